@@ -1,0 +1,29 @@
+// Log level filter, audit and the entry/exit trace of the procedural layers.
+#pragma once
+
+#include <cstdarg>
+
+// Facilities are below LG_FACILITY_COUNT, levels at most LG_LEVEL_MAX.
+constexpr int LG_FACILITY_COUNT = 32;
+constexpr int LG_LEVEL_MAX = 8;
+
+// True when messages of that facility and level are to be written. The control block is never set in
+// this edition, so the answer is always false; an invalid pair is reported on standard error.
+bool LGlog(int facility, int level);
+
+// Audit event kinds, as the callers ask them.
+enum class LGauditEvent { ActorConfiguration, ApplicationActivity, UserAuthentication, Other };
+
+class LGaudit {
+ public:
+  // This system's audit produces nothing: every event kind answers disabled.
+  bool isEnabled(LGauditEvent) const { return false; }
+  void actorConfiguration(const char* source, const char* message);
+};
+
+LGaudit& currentAudit();
+
+// The entry and exit traces ("fn: IN", "fn: OUT (%d)") go here and are discarded.
+void BAtrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline void BAtraceIn(const char* fn) { (void)fn; }
+inline void BAtraceOut(const char* fn, int result) { (void)fn; (void)result; }

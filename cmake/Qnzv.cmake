@@ -1,0 +1,38 @@
+# Helpers shared by every module.
+#
+# qnzv_library(<target> [QT] [DEPS <libs>...] [SOURCES <extra>...])
+#   One static library from the *.cpp/*.c files of the current folder (tests/ excluded).
+# qnzv_tests(<target> [DEPS <libs>...] [ENV <VAR=value>...])
+#   One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest.
+
+function(qnzv_library name)
+  cmake_parse_arguments(A "QT" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+function(qnzv_tests name)
+  if(NOT QNZV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "QT" "" "DEPS;ENV" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name}_tests ${srcs})
+  target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} qnzv_testing GTest::gtest_main GTest::gmock)
+  if(A_QT)
+    set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+  endif()
+  gtest_discover_tests(${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV}")
+endfunction()

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs, idempotently, the Debian packages that the build and the tests need.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libexpat1-dev zlib1g-dev libpng-dev libssl-dev
+  libjpeg62-turbo-dev libgdcm-dev libcharls-dev
+  qt6-base-dev
+  # fonts the drawing context maps the classic face names to
+  fonts-liberation fonts-dejavu-core
+  # tests: a real-world DICOM corpus and reference toolkits
+  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=(sudo)
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq || true
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

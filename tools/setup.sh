@@ -12,7 +12,7 @@ PACKAGES=(
   # fonts the drawing context maps the classic face names to
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
-  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick
+  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs
 )
 
 missing=()

@@ -1,0 +1,104 @@
+// Menus: a model of entries (by position or by command id) loaded from a resource menu, shown as a
+// QMenu. Before a menu shows, each command entry passes through the command-UI update (enable, check,
+// radio, text). Tracking a popup answers the chosen command id, or 0, without sending it anywhere.
+#pragma once
+
+#include "QnResources.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QnMenu;
+
+// Entry flags; BYPOSITION selects by position, else by command id.
+constexpr uint32_t MF_BYCOMMAND = 0x0, MF_BYPOSITION = 0x400, MF_ENABLED = 0x0, MF_GRAYED = 0x1,
+                   MF_DISABLED = 0x2, MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_POPUP = 0x10,
+                   MF_SEPARATOR = 0x800, MF_OWNERDRAW = 0x100, MF_DEFAULT = 0x1000, MF_RADIOCHECK = 0x200;
+constexpr uint32_t QN_MENU_NOT_FOUND = 0xFFFFFFFFu;
+
+struct QnMenuItem {
+  uint32_t id = 0;  // 0 for separators and submenus
+  QString text;     // "&File", "Open\tCtrl+O": mnemonic and right-aligned accelerator
+  uint32_t flags = 0;
+  QIcon icon;
+  uintptr_t data = 0;  // item data for owner-drawn entries
+  std::unique_ptr<QnMenu> sub;
+  bool isSeparator() const { return flags & MF_SEPARATOR; }
+};
+
+// The update record of one entry, filled by the command-UI handlers before the menu shows.
+class QnCmdUI {
+ public:
+  uint32_t id() const { return id_; }
+  int index() const { return index_; }
+  QnMenu* menu() const { return menu_; }
+  void Enable(bool on = true);
+  void SetCheck(int state = 1);  // 0 unchecked, 1 checked
+  void SetRadio(bool on = true);
+  void SetText(const QString& text);
+  bool handled() const { return handled_; }
+
+ private:
+  friend class QnMenu;
+  uint32_t id_ = 0;
+  int index_ = 0;
+  QnMenu* menu_ = nullptr;
+  bool handled_ = false;
+};
+
+using QnCmdUIHandler = std::function<void(QnCmdUI&)>;
+// Paints an owner-drawn entry; the rectangle is the entry's, `selected` while it is highlighted.
+using QnMenuDrawHook = std::function<void(QPainter&, const QRect&, const QnMenuItem&, bool selected)>;
+
+class QnMenu {
+ public:
+  QnMenu() = default;
+  static std::unique_ptr<QnMenu> fromTemplate(const QnMenuTemplate& t);
+  // The resource menu `id` of the libraries; null on a miss.
+  static std::unique_ptr<QnMenu> load(int32_t id);
+
+  int GetMenuItemCount() const { return int(items_.size()); }
+  // The command id at a position: 0 for a separator, -1 (as unsigned) for a submenu or a bad position.
+  uint32_t GetMenuItemID(int pos) const;
+  QnMenu* GetSubMenu(int pos) const;
+  QString GetMenuString(uint32_t item, uint32_t flags) const;
+  // The flags of an entry, QN_MENU_NOT_FOUND when there is none.
+  uint32_t GetMenuState(uint32_t item, uint32_t flags) const;
+  bool ModifyMenuText(uint32_t item, uint32_t flags, const QString& text);
+  // Answer the previous state, QN_MENU_NOT_FOUND when there is no such entry.
+  uint32_t EnableMenuItem(uint32_t item, uint32_t flags);  // MF_ENABLED / MF_GRAYED / MF_DISABLED
+  uint32_t CheckMenuItem(uint32_t item, uint32_t flags);   // MF_CHECKED / MF_UNCHECKED
+  bool CheckMenuRadioItem(uint32_t first, uint32_t last, uint32_t check, uint32_t flags);
+  bool SetDefaultItem(uint32_t item, bool byPosition);
+  int GetDefaultItem() const;  // the position, -1 for none
+  bool RemoveMenu(uint32_t item, uint32_t flags);
+  bool InsertMenu(int pos, uint32_t flags, uint32_t id, const QString& text, std::unique_ptr<QnMenu> sub = nullptr);
+  bool AppendMenu(uint32_t flags, uint32_t id, const QString& text, std::unique_ptr<QnMenu> sub = nullptr);
+  bool SetItemIcon(uint32_t item, uint32_t flags, const QIcon& icon);
+  bool SetItemData(uint32_t item, uint32_t flags, uintptr_t data);
+  // The entry, searched in submenus too when by command id; null when absent.
+  QnMenuItem* FindItem(uint32_t item, uint32_t flags, QnMenu** owner = nullptr);
+  const std::vector<QnMenuItem>& items() const { return items_; }
+  // Drops leading, trailing and doubled separators, here and in the submenus.
+  void TidySeparators();
+  // The highest command id in the menu and its submenus.
+  uint32_t MaxCommandId() const;
+
+  // Builds the QMenu; `update` runs for each command entry each time a (sub)menu is about to show.
+  std::unique_ptr<QMenu> toQMenu(QWidget* parent, QnCmdUIHandler update = {}, QnMenuDrawHook draw = {});
+  // Shows the menu at a global point and answers the chosen command id, 0 when nothing was chosen.
+  uint32_t TrackPopupMenu(const QPoint& globalPos, QWidget* owner, QnCmdUIHandler update = {},
+                          QnMenuDrawHook draw = {});
+
+ private:
+  int indexOf(uint32_t item, uint32_t flags) const;
+  void fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw);
+  std::vector<QnMenuItem> items_;
+};

@@ -2,7 +2,7 @@
 #
 # qnzv_library(<target> [QT] [DEPS <libs>...] [SOURCES <extra>...])
 #   One static library from the *.cpp/*.c files of the current folder (tests/ excluded).
-# qnzv_tests(<target> [DEPS <libs>...] [ENV <VAR=value>...])
+# qnzv_tests(<target> [QT] [DEPS <libs>...])
 #   One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest.
 
 function(qnzv_library name)
@@ -21,7 +21,7 @@ function(qnzv_tests name)
   if(NOT QNZV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "QT" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -34,5 +34,5 @@ function(qnzv_tests name)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

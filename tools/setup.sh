@@ -12,7 +12,9 @@ PACKAGES=(
   # fonts the drawing context maps the classic face names to
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
-  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs
+  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools ffmpeg dicom3tools poppler-utils
+  # benchmarks only (the display-path resize benchmark compares against it; never a product dependency)
+  libopencv-dev
 )
 
 missing=()

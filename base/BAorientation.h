@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct GPobject;
+
 struct BApoint {
   int32_t x = 0;
   int32_t y = 0;
@@ -97,6 +99,13 @@ class BAorientation {
   // For each displayed edge (0 left, 1 top, 2 right, 3 bottom) the image edge (same numbering) shown
   // there: an edge label of the image goes to the displayed edge whose entry names it.
   void getEdges(int32_t edges[4]) const;
+
+  // Writes the source image oriented by the state into the destination (image-library objects): 0 copies,
+  // 1 and 2 mirror, 3, 4 and 5 turn by 270, 180 and 90 degrees, 6 and 7 turn by 270 and 90 and then
+  // reverse the rows. The destination may be the source for states that keep the axes, or for square
+  // images. 0 on success, else the library's status. Defined by the image library (gp), which callers
+  // link.
+  int32_t applyToImage(GPobject* source, GPobject* destination) const;
 
   bool operator==(const BAorientation& o) const { return state_ == o.state_; }
   bool operator!=(const BAorientation& o) const { return state_ != o.state_; }

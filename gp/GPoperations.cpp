@@ -38,11 +38,9 @@ constexpr GPtypeList kMomentsLists[2] = {kT10, {1, kd}};
 // ---------------------------------------------------------------------------------------------------
 // Kernel slots of the families that register themselves (empty until they do)
 
-GPkernel sRotate[11], sConstant[11], sMirrorHor[11], sMirrorVer[11], sAdd[11], sSub[11];
 GPkernel sReSizeNN[11], sReSizeBL[11], sReSizeBLI[11], sReSizeBC[10], sReSizeCS[10];
 GPkernel sReSizeLutNN[16], sReSizeLutBL[16], sReSizeLutBLI[16];
 GPkernel sOffNN[16], sOffBC[16], sOffBL[16], sOffBLI[16], sOffCS[16];
-GPkernel sSubBLI[4], sFrameNN[11], sExtrema[10], sMoments[10], sBound[10];
 
 // ---------------------------------------------------------------------------------------------------
 // Check passes
@@ -284,13 +282,13 @@ int32_t checkMoments(GPnode* n) {
 #define GP_MODE0(name, lists, nin, nout, slots) \
   constinit GPkernelTable name = {0, lists, {nin, kU3}, {nout, kU1}, slots, int32_t(sizeof(slots) / sizeof((slots)[0]))}
 
-GP_MODE1(tRotate, kT11, kRotateIn, 2, kU1, 1, sRotate);
-GP_MODE1(tConstant, kT11, kU1, 1, kU1, 1, sConstant);
-GP_MODE1(tMirrorHor, kT11, kU1, 1, kU1, 1, sMirrorHor);
-GP_MODE1(tMirrorVer, kT11, kU1, 1, kU1, 1, sMirrorVer);
+GP_MODE1(tRotate, kT11, kRotateIn, 2, kU1, 1, GProtateKernels.k);
+GP_MODE1(tConstant, kT11, kU1, 1, kU1, 1, GPconstantKernels.k);
+GP_MODE1(tMirrorHor, kT11, kU1, 1, kU1, 1, GPmirrorHorKernels.k);
+GP_MODE1(tMirrorVer, kT11, kU1, 1, kU1, 1, GPmirrorVerKernels.k);
 GP_MODE0(tConvert, kConvertLists, 1, 1, GPconvertKernels.k);
-GP_MODE1(tAdd, kT11, kU2, 2, kU1, 1, sAdd);
-GP_MODE1(tSub, kT11, kU2, 2, kU1, 1, sSub);
+GP_MODE1(tAdd, kT11, kU2, 2, kU1, 1, GPaddKernels.k);
+GP_MODE1(tSub, kT11, kU2, 2, kU1, 1, GPsubKernels.k);
 GP_MODE1(tReSizeNN, kT11, kU1, 1, kU1, 1, sReSizeNN);
 GP_MODE1(tReSizeBL, kT11, kU1, 1, kU1, 1, sReSizeBL);
 GP_MODE1(tReSizeBLI, kT11, kU1, 1, kU1, 1, sReSizeBLI);
@@ -304,13 +302,13 @@ GP_MODE0(tOffBC, kLutOffsetLists, 3, 1, sOffBC);
 GP_MODE0(tOffBL, kLutOffsetLists, 3, 1, sOffBL);
 GP_MODE0(tOffBLI, kLutOffsetLists, 3, 1, sOffBLI);
 GP_MODE0(tOffCS, kLutOffsetLists, 3, 1, sOffCS);
-GP_MODE0(tSubBLI, kSubLists, 2, 1, sSubBLI);
-GP_MODE1(tFrameNN, kT11, kFrameIn, 2, kU1, 1, sFrameNN);
+GP_MODE0(tSubBLI, kSubLists, 2, 1, GPreSizeSubBLIKernels.k);
+GP_MODE1(tFrameNN, kT11, kFrameIn, 2, kU1, 1, GPreSizeFrameNNKernels.k);
 GP_MODE1(tLookupTable, kT10, kU2, 2, kU1, 1, GPlookupTableKernels.k);
 GP_MODE0(tLookupTableOffset, kLookupOffsetLists, 3, 1, GPlookupTableOffsetKernels.k);
-GP_MODE1(tExtrema, kT10, kExtremaIn, 2, kExtremaOut, 1, sExtrema);
-GP_MODE0(tMoments, kMomentsLists, 1, 1, sMoments);
-GP_MODE1(tBound, kT10, kBoundIn, 3, kU1, 1, sBound);
+GP_MODE1(tExtrema, kT10, kExtremaIn, 2, kExtremaOut, 1, GPextremaKernels.k);
+GP_MODE0(tMoments, kMomentsLists, 1, 1, GPmomentsKernels.k);
+GP_MODE1(tBound, kT10, kBoundIn, 3, kU1, 1, GPboundKernels.k);
 
 constexpr GPoperation kOperations[] = {
     {"rotateRA", &tRotate, checkRotation, 2},

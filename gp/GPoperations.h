@@ -57,6 +57,7 @@ GPoperand* GPconstantOperand(int32_t type, double v);
 // types without a value.
 double GPelementAsDouble(GParray* a, int64_t i);
 
-// A new extrema record of the rank: a frame list of min, max (one element each, type set by the kernel)
-// and the min and max coordinates ('l', rank values).
+// A new extrema record of the rank: a frame list of the maximum and the minimum (one element each, type
+// set by the kernel), then the 0-based coordinates of the first maximum and of the first minimum ('l',
+// rank values).
 GParray* GPnewExtremaRecord(int32_t rank);

@@ -59,9 +59,20 @@ DCelement* asElement(DCrecord* r) { return isElement(r) ? static_cast<DCelement*
 void freeValue(DCvalue* v) {
   std::free(v->data);
   v->data = nullptr;
+  // Values that read from their file hold a reference on its stream.
   switch (v->kind) {
-    case DC_KIND_PROCESSED: delete static_cast<DCprocessedValue*>(v); break;
-    case DC_KIND_DEFERRED: delete static_cast<DCdeferredValue*>(v); break;
+    case DC_KIND_PROCESSED: {
+      auto* pv = static_cast<DCprocessedValue*>(v);
+      if (pv->source) DCioRelease(pv->source);
+      delete pv;
+      break;
+    }
+    case DC_KIND_DEFERRED: {
+      auto* dv = static_cast<DCdeferredValue*>(v);
+      if (dv->source) DCioRelease(dv->source);
+      delete dv;
+      break;
+    }
     default: delete v; break;
   }
 }

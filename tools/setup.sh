@@ -13,6 +13,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
   python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools ffmpeg dicom3tools poppler-utils
+  # fuzz targets (tools/fuzz): clang with libFuzzer
+  clang
   # benchmarks only (the display-path resize benchmark compares against it; never a product dependency)
   libopencv-dev
 )

@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
 out="${2:-$root/build/fuzz}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
 bash "$root/tools/fuzz/build_dataset.sh" "$out"
 corpus="$out/corpus_dcread"
 mkdir -p "$corpus"

@@ -1,0 +1,241 @@
+// Adding DICOM files to a file set: records built from a file, generated file ids, merging by key.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "BApath.h"
+#include "BAtext.h"
+#include "DCDdicomdir.h"
+#include "DCdataset.h"
+#include "DCread.h"
+#include "DCutil.h"
+
+namespace {
+
+bool isFileIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+std::string sixDigits(int32_t n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.6d", n);
+  return b;
+}
+
+}  // namespace
+
+int DCDcheckFileId(const char* text) {
+  if (!text) return DCD_BAD_RECORD;
+  if (!*text) return DCD_OK;
+  int components = text[0] != '\\' ? 1 : 0;
+  size_t run = 0, longest = 0;
+  bool bad = false;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\\') {
+      ++components;
+      run = 0;
+      continue;
+    }
+    if (!isFileIdCharacter(*p)) {
+      bad = true;
+      break;
+    }
+    if (++run > longest) longest = run;
+  }
+  if (components > 8) return DCD_TOO_MANY_COMPONENTS;
+  if (longest > 8) return DCD_COMPONENT_TOO_LONG;
+  if (bad) return DCD_BAD_CHARACTER;
+  return DCD_OK;
+}
+
+int DCDfileDate(const char* path, char* out) {
+  if (!path || !out) return DCD_BAD_RECORD;
+  struct stat st;
+  if (stat(path, &st) != 0) return DCD_FAILED;
+  struct tm tm;
+  if (!gmtime_r(&st.st_mtime, &tm)) return DCD_FAILED;
+  char text[32];
+  int n = std::snprintf(text, sizeof text, "%.4d%.2d%.2d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  if (n != 8) return DCD_FAILED;
+  std::memcpy(out, text, 9);
+  return DCD_OK;
+}
+
+int DCDdicomdir::fileIdExists(const char* fileId) const {
+  if (!fileId) return DCD_BAD_RECORD;
+  std::string path;
+  if (resolveFileId(fileId, path, true) != DCD_OK) return DCD_NO_MEMORY;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? DCD_OK : DCD_NOT_FOUND;
+}
+
+int DCDdicomdir::newFileId(const char* sopClass, std::string& out) { return newFileIdIn(sopClass, nullptr, out); }
+
+int DCDdicomdir::newFileIdIn(const char* sopClass, const char* subFolder, std::string& out) {
+  out.clear();
+  if (!sopClass) return DCD_BAD_RECORD;
+  ++fileIdCounter_;
+  std::string prefix = DCsopClassPrefix(sopClass) ? DCsopClassPrefix(sopClass) : "";
+  prefix = prefix.size() < 2 ? std::string("UN") : prefix.substr(0, 2);
+  std::string id;
+  for (int32_t tries = 0; tries <= 1000000; ++tries) {
+    if (fileIdCounter_ > 999999) fileIdCounter_ = 0;
+    id = prefix + sixDigits(fileIdCounter_);
+    ++fileIdCounter_;
+    std::string probe = subFolder && *subFolder ? std::string(subFolder) + "\\" + id : id;
+    if (fileIdExists(probe.c_str()) == DCD_NOT_FOUND) break;
+  }
+  int st = DCDcheckFileId(id.c_str());
+  if (st != DCD_OK) return st;
+  out = id;
+  return DCD_OK;
+}
+
+int DCDdicomdir::buildRecords(const char* path, DCDcore** leaf) {
+  if (!leaf) return DCD_BAD_RECORD;
+  *leaf = nullptr;
+  if (!path) return DCD_BAD_RECORD;
+  DCcontext* ctx = nullptr;
+  if (DCnewContext(&ctx) != DC_OK) return DCD_NO_MEMORY;
+  int st = DCsetPath(ctx, path) == DC_OK && DCreadFile(ctx) == DC_OK ? DCD_OK : DCD_READ_ERROR;
+  DCDcore* patient = nullptr;
+  DCDcore* last = nullptr;
+  if (st == DCD_OK) {
+    const char* sopClass = DCgetTopText(ctx, 0x00080016);
+    bool interpretation = sopClass && std::strcmp(sopClass, DCD_INTERPRETATION_SOP_CLASS) == 0;
+    const char* types[] = {"PATIENT", "STUDY", interpretation ? "RESULTS" : "SERIES",
+                           interpretation ? "INTERPRETATION" : "IMAGE"};
+    for (const char* t : types) {
+      DCDcore* r = DCDnewRecord(t);
+      if (!r) {
+        st = DCD_NO_MEMORY;
+        break;
+      }
+      if (last) {
+        last->appendChild(r, true);
+      } else {
+        patient = r;
+      }
+      r->readFields(ctx);
+      last = r;
+    }
+    if (st == DCD_OK && last && !last->isFieldSet(DCD_TAG_FILE_SYNTAX)) {
+      if (const char* ts = DCgetTransferSyntax(ctx)) last->setText(DCD_TAG_FILE_SYNTAX, ts);
+    }
+  }
+  DCdeleteContext(&ctx);
+  if (st == DCD_OK) {
+    char date[9];
+    st = DCDfileDate(path, date);
+  }
+  if (st != DCD_OK) {
+    if (patient) patient->deleteSubtree();
+    return st;
+  }
+  // Each record of the chain holds its own reference until it is placed in the tree.
+  *leaf = last;
+  return DCD_OK;
+}
+
+int DCDdicomdir::linkChain(DCDcore** leaf) {
+  if (!leaf || !*leaf) return DCD_BAD_RECORD;
+  std::vector<DCDcore*> chain;
+  for (DCDcore* r = *leaf; r && r != this; r = r->parent()) {
+    if (!r->keyText()) return DCD_NO_KEY;
+    chain.push_back(r);
+  }
+  DCDcore* parent = this;
+  int st = DCD_OK;
+  for (size_t i = chain.size(); i-- > 0;) {
+    DCDcore* placed = nullptr;
+    st = placeUnder(chain[i], parent, &placed);
+    if (st != DCD_OK && st != DCD_EXISTS) return st;
+    if (i > 0) {
+      // The tree holds the placed record now; the chain's own reference goes.
+      placed->release();
+      parent = placed;
+    } else {
+      *leaf = placed;
+    }
+  }
+  return st;
+}
+
+int DCDdicomdir::addChain(DCDcore** leaf) {
+  int st = lock();
+  if (st != DCD_OK) return st;
+  st = reload();
+  if (st == DCD_OK || st == DCD_CANNOT_OPEN) {
+    // A folder without a DICOMDIR yet starts an empty file set.
+    if (st == DCD_CANNOT_OPEN && exists()) {
+      unlock();
+      return st;
+    }
+    st = linkChain(leaf);
+    if (st == DCD_OK) st = save();
+  }
+  unlock();
+  return st;
+}
+
+int DCDdicomdir::addFile(const char* source, bool saveNow, bool copy, const char* fileId, const char* subFolder) {
+  if (!source) return DCD_BAD_RECORD;
+  // Held from the choice of the file id to the save, so that two writers never pick the same id or
+  // overwrite each other's records.
+  int st = lock();
+  if (st != DCD_OK) return st;
+  DCDcore* leaf = nullptr;
+  st = buildRecords(source, &leaf);
+  if (st == DCD_OK && !leaf) st = DCD_FAILED;
+  std::string id, target;
+  bool placedFile = false;
+  if (st == DCD_OK) {
+    std::string sopClass = leaf->getText(DCD_TAG_FILE_SOP_CLASS);
+    if (fileId) {
+      id = fileId;
+    } else {
+      st = newFileIdIn(sopClass.c_str(), subFolder, id);
+      if (st == DCD_OK && id.empty()) st = DCD_FAILED;
+      if (st == DCD_OK && subFolder && *subFolder) id = std::string(subFolder) + "\\" + id;
+    }
+  }
+  if (st == DCD_OK && resolveFileId(id.c_str(), target, fileId != nullptr) != DCD_OK) st = DCD_FAILED;
+  if (st == DCD_OK && !fileId) {
+    size_t slash = target.rfind('/');
+    if (subFolder && *subFolder && slash != std::string::npos && !BAmakeDirectories(target.substr(0, slash).c_str()))
+      st = DCD_FAILED;
+    if (st == DCD_OK) {
+      int rc = copy ? BAfileCopy(source, target.c_str()) : BAfileMove(source, target.c_str());
+      if (rc != 0) st = DCD_FAILED;
+    }
+    if (st == DCD_OK) {
+      placedFile = true;
+      struct stat s;
+      if (stat(target.c_str(), &s) == 0) chmod(target.c_str(), (s.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    }
+  }
+  if (st == DCD_OK) {
+    leaf->setText(DCD_TAG_FILE_ID, id.c_str());
+    st = saveNow ? addChain(&leaf) : linkChain(&leaf);
+  }
+  if (st != DCD_OK && placedFile) {
+    // A copy goes again; a moved file goes back where it came from, never lost.
+    if (copy)
+      BAfileDelete(target.c_str());
+    else
+      BAfileMove(target.c_str(), source);
+  }
+  if (leaf) {
+    if (st == DCD_OK || st == DCD_EXISTS) {
+      leaf->release();
+    } else {
+      DCDcore* top = leaf;
+      while (top->parent() && top->parent() != this) top = top->parent();
+      top->deleteSubtree();
+    }
+  }
+  unlock();
+  return st;
+}
+
+int DCDdicomdir::copyFile(const char* source) { return addFile(source, true, true, nullptr, nullptr); }

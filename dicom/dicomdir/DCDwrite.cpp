@@ -1,0 +1,277 @@
+// Writing the file set, the cross-process lock and the record changes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "BAstream.h"
+#include "DCDdicomdir.h"
+#include "DCdataset.h"
+#include "DCread.h"
+#include "DCwrite.h"
+#include "SYlock.h"
+
+namespace {
+
+struct Written {
+  DCDcore* record;
+  DCelement* item;
+};
+
+int writeRecord(DCDcore* record, DCelement* sequence, std::vector<Written>& list) {
+  DCelement* item = DCnewItem(sequence);
+  if (!item) return DCD_NO_SEQUENCE;
+  if (record->writeHeader(item) != DCD_OK) return DCD_NO_SEQUENCE;
+  if (record->writeFields(item) != DCD_OK) return DCD_NO_SEQUENCE;
+  if (!DCnewItemDelimiter(item)) return DCD_NO_SEQUENCE;
+  list.push_back({record, item});
+  for (DCDcore* c = record->firstChild(); c; c = c->next()) {
+    int st = writeRecord(c, sequence, list);
+    if (st != DCD_OK) return st;
+  }
+  return DCD_OK;
+}
+
+// Rewrites the 32-bit value of the element in place, in the file's byte order.
+int patch(BAstream* s, DCrecord* container, uint32_t tag, int64_t value, bool bigEndian) {
+  DCelement* e = DCfindElement(container, nullptr, tag, 0);
+  DCvalue* v = e ? DCnthValue(e, 0) : nullptr;
+  if (!v || v->fileOffset <= 0) return DCD_WRITE_ERROR;
+  if (value < 0 || value > 0xFFFFFFFFLL) return DCD_WRITE_ERROR;
+  auto u = static_cast<uint32_t>(value);
+  unsigned char b[4];
+  for (int i = 0; i < 4; ++i) b[bigEndian ? 3 - i : i] = static_cast<unsigned char>(u >> (8 * i));
+  if (BAstreamSeek(s, v->fileOffset, 0) != 0) return DCD_SEEK_ERROR;
+  if (BAstreamWrite(s, b, 1, 4) != 4) return DCD_WRITE_ERROR;
+  DCvalueSetInt(v, static_cast<int32_t>(u));
+  return DCD_OK;
+}
+
+bool isNativeSyntax(const std::string& uid) {
+  return uid == "1.2.840.10008.1.2" || uid == "1.2.840.10008.1.2.1" || uid == "1.2.840.10008.1.2.2";
+}
+
+void syncFolder(const std::string& file) {
+  std::string folder = file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/'));
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+// ---- Lock ----
+
+int DCDdicomdir::lock() {
+  if (lockCount_ > 0) {
+    ++lockCount_;
+    return DCD_OK;
+  }
+  // Without a folder there is nothing to guard.
+  if (!hasFolder_) return DCD_OK;
+  if (!lock_) lock_ = std::make_unique<sys::FileLock>(filePath("DICOMDIR.lock"));
+  if (!lock_->acquire(lockTimeoutMs_)) {
+    lock_.reset();
+    return DCD_LOCK_TIMEOUT;
+  }
+  lockCount_ = 1;
+  return DCD_OK;
+}
+
+int DCDdicomdir::unlock() {
+  if (lockCount_ <= 0) return DCD_OK;
+  if (--lockCount_ == 0 && lock_) {
+    lock_->release();
+    lock_.reset();
+  }
+  return DCD_OK;
+}
+
+int DCDdicomdir::save() {
+  int st = lock();
+  if (st != DCD_OK) return st;
+  st = writeFile();
+  unlock();
+  return st;
+}
+
+// ---- Writing ----
+
+int DCDdicomdir::writeFile() {
+  if (!hasFolder_) return DCD_NO_MEMORY;
+  std::string target = filePath();
+  std::string fresh = filePath("DICOMDIR.new");
+  int st = writeTo(fresh);
+  if (st != DCD_OK) {
+    std::remove(fresh.c_str());
+    return st;
+  }
+  if (std::rename(fresh.c_str(), target.c_str()) != 0) {
+    // The old file stays; the new one is kept for inspection.
+    std::fprintf(stderr, "DICOMDIR: cannot replace \"%s\": %s\n", target.c_str(), std::strerror(errno));
+    return DCD_WRITE_ERROR;
+  }
+  syncFolder(target);
+  return DCD_OK;
+}
+
+int DCDdicomdir::writeTo(const std::string& path) {
+  auto fail = [](int st) { return st; };
+  DCcontext* ctx = nullptr;
+  if (DCnewContext(&ctx) != DC_OK) return fail(DCD_NO_MEMORY);
+  std::string syntax = getMetaText(0x00020010);
+  if (!isNativeSyntax(syntax)) syntax = "1.2.840.10008.1.2.1";
+  std::string sopClass = getMetaText(0x00020002), sopInstance = getMetaText(0x00020003);
+  std::string implClass = getMetaText(0x00020012), implVersion = getMetaText(0x00020013);
+  if (sopInstance.empty()) sopInstance = DCDnewFileSetUid();
+  int st = DCsetContext(ctx, 0x20001, 1, 0x20002, sopClass.c_str(), 0x20003, sopInstance.c_str(), 0x20010,
+                        syntax.c_str(), 0x20012, implClass.c_str(), 0x20013, implVersion.c_str(), 0x20000, 0, 0) == DC_OK
+               ? DCD_OK
+               : DCD_NO_SEQUENCE;
+  bool bigEndian = syntax == "1.2.840.10008.1.2.2";
+  DCelement* seq = nullptr;
+  std::vector<Written> list;
+  if (st == DCD_OK) {
+    const char* fileSetId = textField(0x00041130);
+    DCelement* e = DCfindOrCreateElement(ctx, 0x00041130);
+    if (!e || (fileSetId && *fileSetId && DCelementAddText(e, fileSetId) != DC_OK)) st = DCD_NO_SEQUENCE;
+    if (!DCfindOrCreateElement(ctx, 0x00041141) || !DCfindOrCreateElement(ctx, 0x00041142)) st = DCD_NO_SEQUENCE;
+    if (DCaddInt(ctx, 0x00041200, 0) != DC_OK || DCaddInt(ctx, 0x00041202, 0) != DC_OK ||
+        DCaddInt(ctx, 0x00041212, 0) != DC_OK)
+      st = DCD_NO_SEQUENCE;
+    seq = DCnewElement(ctx, 0x0004, 0x1220);
+    if (!seq) st = DCD_NO_SEQUENCE;
+  }
+  for (DCDcore* c = firstChild(); c && st == DCD_OK; c = c->next()) st = writeRecord(c, seq, list);
+  if (st == DCD_OK && !DCnewSequenceDelimiter(seq)) st = DCD_NO_SEQUENCE;
+  BAstream* file = nullptr;
+  BAstream* buffered = nullptr;
+  if (st == DCD_OK) {
+    file = BAstreamOpenFile(path.c_str(), "w+b");
+    if (!file) st = DCD_CANNOT_OPEN;
+  }
+  if (st == DCD_OK) {
+    buffered = BAstreamNewBuffered(file, 1 << 16);
+    if (!buffered) st = DCD_NO_MEMORY;
+  }
+  if (st == DCD_OK) {
+    DCsetStream(ctx, buffered);
+    if (DCwriteStream(ctx) != DC_OK) st = DCD_WRITE_ERROR;
+  }
+  // The links: item offsets are known once everything is written.
+  if (st == DCD_OK && !list.empty()) {
+    DCDcore* first = firstChild();
+    DCDcore* last = lastChild();
+    auto offsetOf = [&](DCDcore* r) -> int64_t {
+      for (const Written& w : list)
+        if (w.record == r) return w.item->fileOffset;
+      return -1;
+    };
+    st = patch(buffered, ctx, 0x00041200, offsetOf(first), bigEndian);
+    if (st == DCD_OK) st = patch(buffered, ctx, 0x00041202, offsetOf(last), bigEndian);
+    // Each record's first child and next sibling follow it in tree order: map records to items once.
+    std::unordered_map<const DCDcore*, DCelement*> items;
+    items.reserve(list.size());
+    for (const Written& w : list) items.emplace(w.record, w.item);
+    for (const Written& w : list) {
+      if (st != DCD_OK) break;
+      if (DCDcore* child = w.record->firstChild())
+        st = patch(buffered, w.item, 0x00041420, items[child]->fileOffset, bigEndian);
+      if (st == DCD_OK)
+        if (DCDcore* sibling = w.record->next())
+          st = patch(buffered, w.item, 0x00041400, items[sibling]->fileOffset, bigEndian);
+    }
+  }
+  if (st == DCD_OK)
+    for (const Written& w : list) w.record->setItemOffset(w.item->fileOffset);
+  if (ctx) {
+    DCcloseStream(ctx);
+    DCdeleteContext(&ctx);
+  }
+  if (buffered && BAstreamRelease(buffered) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
+  if (file && BAstreamRelease(file) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
+  // The preamble: the writer text with the next save count and the mark over the written bytes.
+  if (st == DCD_OK) st = DCDstampFile(path.c_str(), saveCounter() + 1);
+  return st == DCD_OK ? DCD_OK : fail(st);
+}
+
+// ---- Record changes ----
+
+int DCDdicomdir::linkRecord(DCDcore* record, int32_t parentType, const char* parentKey, DCDcore** placed) {
+  if (placed) *placed = nullptr;
+  if (!record) return DCD_BAD_RECORD;
+  record->detach();
+  DCDcore* parent = parentType == DCD_DICOMDIR ? this : findChildByKey(parentType, parentKey);
+  if (!parent) return DCD_NO_PARENT;
+  return placeUnder(record, parent, placed);
+}
+
+int DCDdicomdir::placeUnder(DCDcore* record, DCDcore* parent, DCDcore** placed) {
+  record->detach();
+  const char* key = record->keyText();
+  if (DCDcore* stored = key ? parent->findChildByKey(record->getType(), key) : nullptr) {
+    stored->retain();
+    record->release();
+    if (placed) *placed = stored;
+    return DCD_EXISTS;
+  }
+  parent->appendChild(record, true);
+  record->retain();
+  if (placed) *placed = record;
+  return DCD_OK;
+}
+
+int DCDdicomdir::updateRecord(DCDcore** record) {
+  if (!record || !*record) return DCD_BAD_RECORD;
+  DCDcore* r = *record;
+  DCDcore* parent = r->parent();
+  int32_t parentType = DCD_DICOMDIR;
+  std::string parentKey;
+  if (!parent || parent == this) {
+    if (r->getType() != DCD_PATIENT) return DCD_BAD_ARGUMENT;
+  } else {
+    parentType = parent->getType();
+    const char* k = parent->keyText();
+    if (!k) return DCD_NO_PARENT;
+    parentKey = k;
+  }
+  // Out of the tree before the reload replaces it, so the caller's record survives.
+  r->detach();
+  int st = lock();
+  if (st != DCD_OK) return st;
+  st = reload();
+  if (st == DCD_OK) {
+    DCDcore* placed = nullptr;
+    st = linkRecord(r, parentType, parentKey.c_str(), &placed);
+    if (placed) *record = placed;
+    if (st == DCD_OK) st = save();
+  }
+  unlock();
+  return st;
+}
+
+int DCDdicomdir::deleteRecord(DCDcore* record) {
+  if (!record) return DCD_BAD_RECORD;
+  const char* k = record->keyText();
+  if (!k) return DCD_BAD_ARGUMENT;
+  std::string key = k;
+  int32_t type = record->getType();
+  int st = lock();
+  if (st != DCD_OK) return st;
+  st = reload();
+  if (st == DCD_OK) {
+    DCDcore* stored = findChildByKey(type, key.c_str());
+    if (!stored) {
+      st = DCD_NO_PARENT;
+    } else {
+      stored->removeSubtree();
+      st = save();
+    }
+  }
+  unlock();
+  return st;
+}

@@ -798,6 +798,7 @@ void QnDialog::Notify(int id, int code) {
     fn();
     return;
   }
+  if (OnUnhandledNotify(id, code)) return;
   if (code == BN_CLICKED && id == IDOK) OnOK();
   if (code == BN_CLICKED && id == IDCANCEL) OnCancel();
 }

@@ -132,6 +132,8 @@ class QnDialog : public QDialog, public QnWnd {
   void OnScroll(int id, std::function<void(int code, int pos)> handler);
   // Sends a notification as if the control had.
   void Notify(int id, int code);
+  // Notifications no handler takes (a dialog bar passes button clicks on as commands); true when taken.
+  virtual bool OnUnhandledNotify(int id, int code) { return false; }
 
   bool UpdateData(bool save = true);
   virtual void DoDataExchange(QnDataExchange& dx) {}

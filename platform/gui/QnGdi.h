@@ -147,6 +147,9 @@ bool QnRasterizeRegion(const QnRegion& region, int32_t originX, int32_t originY,
 
 class QnImageBuffer;
 
+enum QnMapMode : int { MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
+                       MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8 };
+
 // The drawing context. It paints through a QPainter it owns (over a device) or borrows (in a paint event).
 class QnDC {
  public:
@@ -211,7 +214,25 @@ class QnDC {
   void bitBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, const QImage& src, int32_t sx, int32_t sy,
               uint32_t rop = SRCCOPY);
 
+  // Mapping of logical to device units: MM_TEXT is one unit per device pixel shifted by the origins;
+  // MM_ANISOTROPIC maps the window (origin, extent) onto the viewport (origin, extent); MM_ISOTROPIC does
+  // the same with one scale for both axes (the smaller one, signs kept). Each setter answers the
+  // previous value.
+  int SetMapMode(int mode);
+  int GetMapMode() const { return mapMode_; }
+  QSize SetWindowExt(int cx, int cy);
+  QSize SetViewportExt(int cx, int cy);
+  QPoint SetWindowOrg(int x, int y);
+  QPoint SetViewportOrg(int x, int y);
+  QPoint LPtoDP(QPoint logical) const;
+  // The capabilities of the device drawn on (HORZRES, LOGPIXELSX, PHYSICALOFFSETX, ...).
+  int GetDeviceCaps(int index) const;
+
  private:
+  void applyMapping();
+  int mapMode_ = MM_TEXT;
+  QPoint winOrg_, vpOrg_;
+  QSize winExt_{1, 1}, vpExt_{1, 1};
   void applyPen();
   void applyBrush();
   void applyMode();

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 void QnCmdUI::Enable(bool on) {
-  handled_ = true;
+  handled_ = enableChanged_ = true;
   if (menu_) menu_->EnableMenuItem(uint32_t(index_), MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
 }
 

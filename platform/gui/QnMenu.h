@@ -33,24 +33,53 @@ struct QnMenuItem {
   bool isSeparator() const { return flags & MF_SEPARATOR; }
 };
 
-// The update record of one entry, filled by the command-UI handlers before the menu shows.
+// The update record of one command (a menu entry, a toolbar button, a status pane, a bar's own
+// record), filled by the command-UI handlers before it shows. Bars derive their own records from it to
+// carry typed values between a view and the bar; the handlers reach them with as<T>().
+class QnCmdTarget;
 class QnCmdUI {
  public:
+  QnCmdUI() = default;
+  explicit QnCmdUI(uint32_t id, int index = 0) : id_(id), index_(index) {}
+  virtual ~QnCmdUI() = default;
   uint32_t id() const { return id_; }
   int index() const { return index_; }
   QnMenu* menu() const { return menu_; }
-  void Enable(bool on = true);
-  void SetCheck(int state = 1);  // 0 unchecked, 1 checked
-  void SetRadio(bool on = true);
-  void SetText(const QString& text);
+  // The window that shows the entry when it is not a menu (a bar), null otherwise.
+  QObject* other() const { return other_; }
+  void setOther(QObject* o) { other_ = o; }
+  virtual void Enable(bool on = true);
+  virtual void SetCheck(int state = 1);  // 0 unchecked, 1 checked
+  virtual void SetRadio(bool on = true);
+  virtual void SetText(const QString& text);
   bool handled() const { return handled_; }
+  // True once Enable was called for this update.
+  bool enableChanged() const { return enableChanged_; }
+  template <class T>
+  T* as() {
+    return dynamic_cast<T*>(this);
+  }
+  // Routes the record through `target`; without an update handler the entry is enabled when some
+  // target handles the command and, with `disableIfNoHandler`, disabled when none does.
+  void DoUpdate(QnCmdTarget* target, bool disableIfNoHandler);
+
+ protected:
+  void markHandled() { handled_ = true; }
+  void markEnableChanged() { enableChanged_ = handled_ = true; }
+  void reset(uint32_t id, int index) {
+    id_ = id;
+    index_ = index;
+    handled_ = enableChanged_ = false;
+  }
 
  private:
   friend class QnMenu;
   uint32_t id_ = 0;
   int index_ = 0;
   QnMenu* menu_ = nullptr;
+  QObject* other_ = nullptr;
   bool handled_ = false;
+  bool enableChanged_ = false;
 };
 
 using QnCmdUIHandler = std::function<void(QnCmdUI&)>;

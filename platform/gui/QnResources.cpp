@@ -1,5 +1,7 @@
 #include "QnResources.h"
 
+#include <QKeySequence>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +190,22 @@ bool QnResLibrary::load(const QString& xmlPath, const QString& filesDir, QString
         x.skipCurrentElement();
       }
       if (!toolbars_.emplace(id, std::move(t)).second) return dup("toolbar", id);
+    } else if (n == QLatin1String("accelerators")) {
+      QnAccelTemplate a;
+      a.id = id;
+      while (x.readNextStartElement()) {
+        if (x.name() != QLatin1String("key"))
+          return fail(QStringLiteral("line %1: unknown accelerator entry").arg(x.lineNumber()));
+        int32_t cmd = 0;
+        if (!p.intAttr("id", cmd)) return fail(p.error);
+        const QString text = p.strAttr("key");
+        QKeySequence k = QKeySequence::fromString(text, QKeySequence::PortableText);
+        if (text.isEmpty() || k.isEmpty() || k.count() != 1)
+          return fail(QStringLiteral("line %1: bad accelerator key \"%2\"").arg(x.lineNumber()).arg(text));
+        a.keys.push_back({k, uint32_t(cmd)});
+        x.skipCurrentElement();
+      }
+      if (!accels_.emplace(id, std::move(a)).second) return dup("accelerators", id);
     } else {
       return fail(QStringLiteral("line %1: unknown resource <%2>").arg(x.lineNumber()).arg(n.toString()));
     }
@@ -267,6 +285,14 @@ const QnMenuTemplate* QnResources::menu(int32_t id) const {
   for (auto& l : libs_) {
     auto it = l->menus().find(id);
     if (it != l->menus().end()) return &it->second;
+  }
+  return nullptr;
+}
+
+const QnAccelTemplate* QnResources::accelerators(int32_t id) const {
+  for (auto& l : libs_) {
+    auto it = l->accelerators().find(id);
+    if (it != l->accelerators().end()) return &it->second;
   }
   return nullptr;
 }

@@ -10,6 +10,7 @@
 //     <bitmap id="300" file="tools.png"/>  <icon id="301" file="app.png"/>
 //     <cursor id="12000" file="pen.png" hotx="2" hoty="14"/>
 //     <toolbar id="400" file="bar.png" width="16" height="15"><button id="38000"/><separator/></toolbar>
+//     <accelerators id="200"><key id="38000" key="Ctrl+O"/></accelerators>
 //   </library>
 //
 // Lookups search the libraries in load order; a miss gives an empty text, a null template or image.
@@ -19,6 +20,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -82,6 +84,15 @@ struct QnToolbarTemplate {
   std::vector<uint32_t> buttons;  // command ids, 0 for a separator
 };
 
+struct QnAccelTemplate {
+  struct Key {
+    QKeySequence key;
+    uint32_t command = 0;
+  };
+  int32_t id = 0;
+  std::vector<Key> keys;
+};
+
 class QnResLibrary {
  public:
   // Parses `xmlPath`; image files are named relative to `filesDir`. False with a message on failure.
@@ -98,6 +109,7 @@ class QnResLibrary {
   const std::map<int32_t, QnImageResource>& icons() const { return icons_; }
   const std::map<int32_t, QnImageResource>& cursors() const { return cursors_; }
   const std::map<int32_t, QnToolbarTemplate>& toolbars() const { return toolbars_; }
+  const std::map<int32_t, QnAccelTemplate>& accelerators() const { return accels_; }
 
  private:
   QString name_, path_, filesDir_;
@@ -106,6 +118,7 @@ class QnResLibrary {
   std::map<int32_t, QnMenuTemplate> menus_;
   std::map<int32_t, QnImageResource> bitmaps_, icons_, cursors_;
   std::map<int32_t, QnToolbarTemplate> toolbars_;
+  std::map<int32_t, QnAccelTemplate> accels_;
 };
 
 // The libraries of the process, searched in load order. Used on the user-interface thread.
@@ -126,6 +139,7 @@ class QnResources {
   const QnDialogTemplate* dialog(int32_t id) const;
   const QnMenuTemplate* menu(int32_t id) const;
   const QnToolbarTemplate* toolbar(int32_t id) const;
+  const QnAccelTemplate* accelerators(int32_t id) const;
   QImage bitmap(int32_t id) const;  // null image on a miss
   QIcon icon(int32_t id) const;
   // The cursor of a resource; `found` tells a miss from an arrow.

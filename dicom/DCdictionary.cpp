@@ -379,3 +379,31 @@ int DCisImageStorage(const char* uid) {
 int DCisWaveformStorage(const char* uid) {
   return inList(uid, kWaveformStorage, std::size(kWaveformStorage)) ? 1 : 0;
 }
+
+int DCvrFromChars(const unsigned char* c) {
+  if (c[0] < 'A' || c[0] > 'Z' || c[1] < 'A' || c[1] > 'Z') return -1;
+  char text[3] = {static_cast<char>(c[0]), static_cast<char>(c[1]), 0};
+  int code = DCvrCode(text);
+  return code == DC_VR_XX ? -1 : code;
+}
+
+bool DCvrHasLongLength(int vr) {
+  switch (vr) {
+    case DC_VR_OB: case DC_VR_OW: case DC_VR_OF: case DC_VR_SQ: case DC_VR_UN: case DC_VR_UT:
+    case DC_VR_UC: case DC_VR_UR: case DC_VR_OD: case DC_VR_OL: case DC_VR_OV: case DC_VR_SV: case DC_VR_UV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool DCvrIsText(int vr) {
+  switch (vr) {
+    case DC_VR_AE: case DC_VR_AS: case DC_VR_CS: case DC_VR_DS: case DC_VR_IS: case DC_VR_LO: case DC_VR_LT:
+    case DC_VR_PN: case DC_VR_SH: case DC_VR_ST: case DC_VR_UI: case DC_VR_UT: case DC_VR_DA: case DC_VR_TM:
+    case DC_VR_DT: case DC_VR_UC: case DC_VR_UR:
+      return true;
+    default:
+      return false;
+  }
+}

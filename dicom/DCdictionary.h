@@ -57,6 +57,12 @@ const char* DCelementName(const DCelement* element);
 const char* DCvrName(int code);      // "UN" for codes outside the table
 int DCvrCode(const char* text);      // code of a two-letter text, -1 when unknown
 int DCvrMaxSize(int code);           // bound of one value in bytes, -1 for none
+// The code of the two VR characters at c, -1 unless they name a VR that files carry.
+int DCvrFromChars(const unsigned char* c);
+// Whether an explicit-VR element of that VR has the 2 reserved bytes and a 4-byte length.
+bool DCvrHasLongLength(int vr);
+// Whether values of that VR are character strings.
+bool DCvrIsText(int vr);
 
 // Transfer syntaxes: codec kind 0 native, 1 lossy JPEG, 2 lossless JPEG, 3 the private lossless
 // syntax, 4 RLE, 5 not in the table (also for null).

@@ -48,36 +48,6 @@ bool readExact(Reader& r, void* buffer, int64_t n) {
   return DCioRead(buffer, 1, static_cast<size_t>(n), r.s) == static_cast<size_t>(n);
 }
 
-bool isLongLengthVr(int vr) {
-  switch (vr) {
-    case DC_VR_OB: case DC_VR_OW: case DC_VR_OF: case DC_VR_SQ: case DC_VR_UN: case DC_VR_UT:
-    case DC_VR_UC: case DC_VR_UR: case DC_VR_OD: case DC_VR_OL: case DC_VR_OV: case DC_VR_SV: case DC_VR_UV:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The code of two VR characters, -1 unless they name a VR that files carry.
-int vrOfChars(const unsigned char* c) {
-  if (c[0] < 'A' || c[0] > 'Z' || c[1] < 'A' || c[1] > 'Z') return -1;
-  char text[3] = {static_cast<char>(c[0]), static_cast<char>(c[1]), 0};
-  int code = DCvrCode(text);
-  if (code == DC_VR_XX) return -1;
-  return code;
-}
-
-bool isTextVr(int vr) {
-  switch (vr) {
-    case DC_VR_AE: case DC_VR_AS: case DC_VR_CS: case DC_VR_DS: case DC_VR_IS: case DC_VR_LO: case DC_VR_LT:
-    case DC_VR_PN: case DC_VR_SH: case DC_VR_ST: case DC_VR_UI: case DC_VR_UT: case DC_VR_DA: case DC_VR_TM:
-    case DC_VR_DT: case DC_VR_UC: case DC_VR_UR:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int numberSize(int vr) {
   switch (vr) {
     case DC_VR_AT: case DC_VR_FL: case DC_VR_SL: case DC_VR_UL: return 4;
@@ -536,7 +506,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
     len32 = big ? be32(b) : le32(b);
   } else if (explicitNow) {
     if (end - pos < 8 || !readExact(r, b, 2)) return DC_READ_ERROR;
-    int code = vrOfChars(b);
+    int code = DCvrFromChars(b);
     if (code < 0 && g != 2) {
       std::fprintf(stderr, "DCparseDataset: unknown VR %02X %02X in (%04X,%04X)\n", b[0], b[1], g, el);
       return DC_BAD_VR;
@@ -546,7 +516,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
       if (!readExact(r, b + 2, 2)) return DC_READ_ERROR;
       len32 = le32(b);
       if (vr == DC_VR_UN && len32 == kUndefined) vr = DC_VR_SQ;
-    } else if (isLongLengthVr(code)) {
+    } else if (DCvrHasLongLength(code)) {
       if (end - pos < 12 || !readExact(r, b, 2)) return DC_SEEK_ERROR;
       if (!readExact(r, b, 4)) return DC_READ_ERROR;
       len32 = big ? be32(b) : le32(b);
@@ -617,7 +587,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
       st = readItemBlock(r, e, valuePos, end);
     else
       st = DC_BAD_LENGTH;
-  } else if (isTextVr(vr)) {
+  } else if (DCvrIsText(vr)) {
     st = readText(r, e, vr, len, valuePos);
   } else if (numberSize(vr) > 0) {
     st = readNumbers(r, e, vr, len, valuePos, big);
@@ -659,7 +629,7 @@ int parseLoop(Reader& r, DCrecord* container, int64_t end, bool definedEnd, bool
 
 // Is the element at the position written with explicit VRs (two upper-case letters naming a VR
 // where the VR stands)?
-bool looksExplicit(const unsigned char* h) { return vrOfChars(h + 4) >= 0; }
+bool looksExplicit(const unsigned char* h) { return DCvrFromChars(h + 4) >= 0; }
 
 int inflateRest(Reader& r, int64_t from, BAstream** out) {
   *out = nullptr;

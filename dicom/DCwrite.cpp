@@ -58,27 +58,8 @@ bool put32(Writer& w, uint32_t v, bool big) {
   return put(w, b, 4);
 }
 
-bool isLongLengthVr(int vr) {
-  switch (vr) {
-    case DC_VR_OB: case DC_VR_OW: case DC_VR_OF: case DC_VR_SQ: case DC_VR_UN: case DC_VR_UT:
-    case DC_VR_UC: case DC_VR_UR: case DC_VR_OD: case DC_VR_OL: case DC_VR_OV: case DC_VR_SV: case DC_VR_UV:
-    case DC_VR_QQ: case DC_VR_RET:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isTextVr(int vr) {
-  switch (vr) {
-    case DC_VR_AE: case DC_VR_AS: case DC_VR_CS: case DC_VR_DS: case DC_VR_IS: case DC_VR_LO: case DC_VR_LT:
-    case DC_VR_PN: case DC_VR_SH: case DC_VR_ST: case DC_VR_UI: case DC_VR_UT: case DC_VR_DA: case DC_VR_TM:
-    case DC_VR_DT: case DC_VR_UC: case DC_VR_UR:
-      return true;
-    default:
-      return false;
-  }
-}
+// Pseudo-VRs of the dictionary are written with the long form too.
+bool isLongLengthVr(int vr) { return DCvrHasLongLength(vr) || vr == DC_VR_QQ || vr == DC_VR_RET; }
 
 int vrOf(const DCelement* e) {
   uint32_t g = e->tag >> 16;
@@ -419,7 +400,7 @@ int writeElement(Writer& w, DCelement* e, bool top) {
     return DC_OK;
   }
   if (first && first->kind == DC_KIND_PROCESSED) return writePixels(w, e, vr, top);
-  if (isTextVr(vr)) return writeText(w, e, vr);
+  if (DCvrIsText(vr)) return writeText(w, e, vr);
   switch (vr) {
     case DC_VR_AT: case DC_VR_FD: case DC_VR_FL: case DC_VR_SL: case DC_VR_UL: case DC_VR_SS: case DC_VR_US:
       return writeNumbers(w, e, vr, top);

@@ -63,34 +63,6 @@ bool readAt(BAstream* s, int64_t offset, void* buffer, size_t n) {
   return DCioSeek(s, offset, 0) == 0 && DCioRead(buffer, 1, n, s) == n;
 }
 
-int vrOfChars(const unsigned char* c) {
-  if (c[0] < 'A' || c[0] > 'Z' || c[1] < 'A' || c[1] > 'Z') return -1;
-  char text[3] = {static_cast<char>(c[0]), static_cast<char>(c[1]), 0};
-  int code = DCvrCode(text);
-  return code == DC_VR_XX ? -1 : code;
-}
-
-bool isLongLengthVr(int vr) {
-  switch (vr) {
-    case DC_VR_OB: case DC_VR_OW: case DC_VR_OF: case DC_VR_SQ: case DC_VR_UN: case DC_VR_UT:
-    case DC_VR_UC: case DC_VR_UR: case DC_VR_OD: case DC_VR_OL: case DC_VR_OV: case DC_VR_SV: case DC_VR_UV:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isTextVr(int vr) {
-  switch (vr) {
-    case DC_VR_AE: case DC_VR_AS: case DC_VR_CS: case DC_VR_DS: case DC_VR_IS: case DC_VR_LO: case DC_VR_LT:
-    case DC_VR_PN: case DC_VR_SH: case DC_VR_ST: case DC_VR_UI: case DC_VR_UT: case DC_VR_DA: case DC_VR_TM:
-    case DC_VR_DT: case DC_VR_UC: case DC_VR_UR:
-      return true;
-    default:
-      return false;
-  }
-}
-
 enum class Range { Ok, Undefined, Broken };
 
 // Where the element's value lies, from the element's header in the file (the reader may have
@@ -107,12 +79,12 @@ Range valueRange(BAstream* s, const DCcontext* ctx, const DCelement* e, int64_t 
   else if (DCtag(rd16(h, true), rd16(h + 2, true)) == e->tag) big = true;
   else return Range::Broken;
   uint16_t group = static_cast<uint16_t>(e->tag >> 16);
-  bool explicitVr = (group == 2 || ctx->explicitVr) && vrOfChars(h + 4) >= 0;
+  bool explicitVr = (group == 2 || ctx->explicitVr) && DCvrFromChars(h + 4) >= 0;
   uint32_t len;
   if (!explicitVr) {
     len = rd32(h + 4, big);
     *start = at + 8;
-  } else if (isLongLengthVr(vrOfChars(h + 4))) {
+  } else if (DCvrHasLongLength(DCvrFromChars(h + 4))) {
     if (n < 12) return Range::Broken;
     len = rd32(h + 8, big);
     *start = at + 12;
@@ -164,7 +136,7 @@ bool listed(const std::vector<uint32_t>& tags, uint32_t tag) {
 int maskingVr(const DCelement* e) {
   if (e->vr != DC_VR_UN) return e->vr;
   int dict = e->entry && e->entry != DCunknownEntry() ? DCentryVr(e->entry) : -1;
-  return dict >= 0 && isTextVr(dict) ? dict : DC_VR_UN;
+  return dict >= 0 && DCvrIsText(dict) ? dict : DC_VR_UN;
 }
 
 // Masks n bytes of a value in place: every character becomes '*', but the '^' separators of a
@@ -251,7 +223,7 @@ int collect(BAstream* s, DCcontext* ctx, const DCcontext* layout, const std::vec
     bool isId = e->tag == kPatientId && pseudonymise;
     if (isId && skipPatientId) continue;
     int vr = maskingVr(e);
-    if (vr == DC_VR_SQ || (!isTextVr(vr) && vr != DC_VR_OB && vr != DC_VR_UN)) continue;
+    if (vr == DC_VR_SQ || (!DCvrIsText(vr) && vr != DC_VR_OB && vr != DC_VR_UN)) continue;
     int64_t start = 0, length = 0;
     Range range = valueRange(s, layout, e, fileSize, &start, &length);
     if (range == Range::Undefined) continue;

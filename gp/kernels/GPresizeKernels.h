@@ -1,0 +1,26 @@
+// The resampling kernel families of the library: plain resizes by nearest neighbour, bilinear,
+// quantised bilinear, bicubic and cubic spline interpolation, and the resizes through a LUT.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "GPnode.h"
+
+// Fills the kernel slots of "reSizeNN", "reSizeBL", "reSizeBLI", "reSizeBC", "reSizeCS", "reSizeLutNN",
+// "reSizeLutBL" and "reSizeLutBLI". Idempotent; 0, or the first failing registration's status. Programs
+// call it once at start-up (it also runs during static initialisation of any program that links it).
+int32_t GPregisterResizeKernels();
+
+// The families in the order of their tables (x, d, f, l, L, i, I, s, S, c, C; the bicubic and spline
+// tables without x; the LUT tables by (LUT, source, destination) position).
+extern const std::array<GPkernel, 11> GPresizeNNKernels;
+extern const std::array<GPkernel, 11> GPresizeBLKernels;
+// The quantised bilinear kernels for s, S, c, C (the "reSizeBLI" table takes the bilinear kernels for the
+// other types).
+extern const std::array<GPkernel, 4> GPresizeQuantisedKernels;
+extern const std::array<GPkernel, 10> GPresizeBCKernels;
+extern const std::array<GPkernel, 10> GPresizeCSKernels;
+extern const std::array<GPkernel, 16> GPresizeLutNNKernels;
+extern const std::array<GPkernel, 16> GPresizeLutBLKernels;
+extern const std::array<GPkernel, 16> GPresizeLutBLIKernels;

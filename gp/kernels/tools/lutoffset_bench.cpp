@@ -1,0 +1,248 @@
+// Benchmark of the grey-level display path: the offset LUT resizes drawing one tile of a scaled image.
+//
+//   gp_kernels_lutoffset_bench [--method NN|BL|BLI|BC|CS|all] [--src WxH] [--type s|S|c|C]
+//                              [--tile WxH] [--zoom Z] [--reps N]
+//
+// Without --src it runs the standard cases: a 512x512 16-bit CT into a 1024x1024 tile, a 4096x4096
+// 16-bit image fitted into 1024x1024, and 4096x4096 into 2048x2048. The zoom defaults to fitting the
+// source into the tile; the tile shows the centre of the scaled image. Prints milliseconds per tile and
+// nanoseconds per destination pixel (best of the repetitions). Built with OpenCV, it also times
+// cv::resize on one thread followed by a 16-bit to 32-bit LUT loop on the same data, and the ratio.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GPresizeLutOffset.h"
+#include "GPtestHarness.h"
+
+#ifdef QNZV_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+const char* kNames[5] = {"NN", "BL", "BLI", "BC", "CS"};
+const char* kOperations[5] = {"reSizeLutOffsetNN", "reSizeLutOffsetBL", "reSizeLutOffsetBLI", "reSizeLutOffsetBC",
+                              "reSizeLutOffsetCS"};
+
+struct Run {
+  int32_t method = -1;  // -1: all
+  int32_t sw = 512, sh = 512, tw = 1024, th = 1024;
+  char type = 's';
+  double zoom = 0.0;  // 0: fit
+  int32_t reps = 0;   // 0: chosen from the size
+};
+
+bool parseInt(const char* b, const char* e, int32_t* v) {
+  const auto r = std::from_chars(b, e, *v);
+  return r.ec == std::errc() && r.ptr == e;
+}
+bool parseSize(const char* s, int32_t* w, int32_t* h) {
+  const char* end = s + std::strlen(s);
+  const char* x = std::find(s, end, 'x');
+  return x != end && parseInt(s, x, w) && parseInt(x + 1, end, h) && *w > 0 && *h > 0;
+}
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A CT-like 16-bit image: a disc of soft tissue with structure, air around it, noise.
+GPtest::Array makeSource(char type, int32_t w, int32_t h, int32_t* smallest) {
+  GPtest::Array a = GPtest::make(type, {w, h});
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(0.0, 12.0);
+  int32_t lo = 0, hi = 255;
+  if (type == 's') lo = -1024, hi = 3071;
+  if (type == 'S') lo = 0, hi = 4095;
+  if (type == 'c') lo = -128, hi = 127;
+  *smallest = lo;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+      const double r = dx * dx + dy * dy;
+      double v = r < 0.8 ? lo + (hi - lo) * (0.3 + 0.1 * std::sin(x * 0.05) * std::cos(y * 0.07)) : lo + 10;
+      if (r < 0.05) v = lo + (hi - lo) * 0.7;
+      v += noise(rng);
+      const int32_t i = std::clamp(int32_t(v), lo, hi);
+      const int64_t k = int64_t(y) * w + x;
+      switch (type) {
+        case 's': a->dataShort()[k] = int16_t(i); break;
+        case 'S': a->dataUShort()[k] = uint16_t(i); break;
+        case 'c': a->dataChar()[k] = int8_t(i); break;
+        default: a->dataUChar()[k] = uint8_t(i); break;
+      }
+    }
+  return a;
+}
+
+struct Timing {
+  double ms = 0.0;
+};
+
+template <class F>
+double bestOf(int32_t reps, F f) {
+  double best = 1e30;
+  for (int32_t i = 0; i < reps; ++i) {
+    const double t0 = now();
+    f();
+    best = std::min(best, now() - t0);
+  }
+  return best * 1000.0;
+}
+
+#ifdef QNZV_BENCH_OPENCV
+// cv::resize of the source to the scaled size, then the window through the LUT with the offset.
+double openCvTime(int interpolation, GParray* src, char type, int32_t Wv, int32_t Hv, int32_t sx, int32_t sy,
+                  int32_t tw, int32_t th, const std::vector<uint32_t>& lut, int32_t offset, int32_t reps) {
+  const int cvType = type == 's' ? CV_16S : type == 'S' ? CV_16U : type == 'c' ? CV_8S : CV_8U;
+  cv::Mat in(src->dims[1], src->dims[0], cvType, src->dataAny(0, nullptr));
+  cv::Mat scaled;
+  std::vector<uint32_t> out(size_t(tw) * th);
+  const int64_t top = int64_t(lut.size()) - 1;
+  return bestOf(reps, [&]() {
+    cv::resize(in, scaled, cv::Size(Wv, Hv), 0, 0, interpolation);
+    for (int32_t y = 0; y < th; ++y) {
+      uint32_t* d = out.data() + int64_t(y) * tw;
+      if (cvType == CV_16S) {
+        const int16_t* s = scaled.ptr<int16_t>(sy + y) + sx;
+        for (int32_t x = 0; x < tw; ++x) d[x] = lut[size_t(std::clamp<int64_t>(int64_t(s[x]) + offset, 0, top))];
+      } else if (cvType == CV_16U) {
+        const uint16_t* s = scaled.ptr<uint16_t>(sy + y) + sx;
+        for (int32_t x = 0; x < tw; ++x) d[x] = lut[size_t(std::clamp<int64_t>(int64_t(s[x]) + offset, 0, top))];
+      } else {
+        const uint8_t* s = scaled.ptr<uint8_t>(sy + y) + sx;
+        for (int32_t x = 0; x < tw; ++x) d[x] = lut[size_t(std::clamp<int64_t>(int64_t(s[x]) + offset, 0, top))];
+      }
+    }
+  });
+}
+#endif
+
+void runCase(const Run& r) {
+  int32_t smallest = 0;
+  GPtest::Array src = makeSource(r.type, r.sw, r.sh, &smallest);
+  const double zoom = r.zoom > 0 ? r.zoom : std::min(double(r.tw) / r.sw, double(r.th) / r.sh);
+  const int32_t Wv = std::max(int32_t(r.sw * zoom + 0.5), 1), Hv = std::max(int32_t(r.sh * zoom + 0.5), 1);
+  const int32_t tw = std::min(r.tw, Wv), th = std::min(r.th, Hv);
+  const int32_t sx = (Wv - tw) / 2, sy = (Hv - th) / 2;
+  std::vector<uint32_t> entries(4096);
+  for (uint32_t i = 0; i < 4096; ++i) {
+    const uint32_t g = i * 255 / 4095;
+    entries[i] = 0xFF000000u | (g << 16) | (g << 8) | g;
+  }
+  GPtest::Array lut = GPtest::make('L', {4096});
+  std::memcpy(lut->dataULong(), entries.data(), entries.size() * 4);
+  GPtest::Array params = GPtest::make('l', {8});
+  const int32_t p[8] = {-smallest, sx, sy, 0, 0, 1, Wv, Hv};
+  std::memcpy(params->dataLong(), p, sizeof p);
+  GPtest::Array tile = GPtest::make('L', {tw, th});
+  const double pixels = double(tw) * th;
+  const int32_t reps = r.reps > 0 ? r.reps : std::clamp(int32_t(2e8 / (double(r.sw) * r.sh + pixels * 20)), 3, 50);
+
+  std::printf("source %dx%d '%c', scaled %dx%d (zoom %.4g), tile %dx%d at (%d, %d), best of %d\n", r.sw, r.sh, r.type,
+              Wv, Hv, zoom, tw, th, sx, sy, reps);
+  for (int32_t m = 0; m < 5; ++m) {
+    if (r.method >= 0 && r.method != m) continue;
+    int32_t status = 0;
+    const double ms = bestOf(reps, [&]() {
+      status = GPtest::evaluate(kOperations[m], {lut.get(), src.get(), params.get()}, tile.get());
+    });
+    std::printf("  %-4s %9.3f ms/tile %8.3f ns/pixel", kNames[m], ms, ms * 1e6 / pixels);
+    if (status != 0) std::printf("  status %d", status);
+#ifdef QNZV_BENCH_OPENCV
+    const bool shrink = Wv < r.sw && Hv < r.sh;
+    struct Counterpart {
+      int interpolation;
+      const char* name;
+    } cp;
+    if (m == 0) cp = {cv::INTER_NEAREST, "INTER_NEAREST"};
+    else if (m == 3 || m == 4) cp = {cv::INTER_CUBIC, "INTER_CUBIC"};
+    else if (m == 2 && shrink) cp = {cv::INTER_AREA, "INTER_AREA"};
+    else cp = {cv::INTER_LINEAR, "INTER_LINEAR"};
+    const double cvMs = openCvTime(cp.interpolation, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
+    std::printf("   | OpenCV %-13s + LUT %9.3f ms  ratio %.2f", cp.name, cvMs, ms / cvMs);
+#endif
+    std::printf("\n");
+  }
+}
+
+int32_t methodOf(const char* s) {
+  for (int32_t m = 0; m < 5; ++m)
+    if (std::strcmp(s, kNames[m]) == 0) return m;
+  return std::strcmp(s, "all") == 0 ? -1 : -2;
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: gp_kernels_lutoffset_bench [--method NN|BL|BLI|BC|CS|all] [--src WxH] [--type s|S|c|C]\n"
+               "                                  [--tile WxH] [--zoom Z] [--reps N]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (GPregisterLutOffsetKernels() != 0) {
+    std::fprintf(stderr, "kernel registration failed\n");
+    return 1;
+  }
+#ifdef QNZV_BENCH_OPENCV
+  cv::setNumThreads(1);
+#endif
+  Run run;
+  bool custom = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!v) {
+      usage();
+      return 2;
+    }
+    ++i;
+    if (a == "--method") {
+      run.method = methodOf(v);
+      if (run.method == -2) return usage(), 2;
+    } else if (a == "--src") {
+      if (!parseSize(v, &run.sw, &run.sh)) return usage(), 2;
+      custom = true;
+    } else if (a == "--type") {
+      run.type = v[0];
+      if (std::strchr("sScC", run.type) == nullptr || v[1] != '\0') return usage(), 2;
+    } else if (a == "--tile") {
+      if (!parseSize(v, &run.tw, &run.th)) return usage(), 2;
+      custom = true;
+    } else if (a == "--zoom") {
+      const char* end = v + std::strlen(v);
+      const auto r = std::from_chars(v, end, run.zoom);
+      if (r.ec != std::errc() || r.ptr != end || !(run.zoom > 0)) return usage(), 2;
+      custom = true;
+    } else if (a == "--reps") {
+      if (!parseInt(v, v + std::strlen(v), &run.reps)) return usage(), 2;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (custom) {
+    runCase(run);
+    return 0;
+  }
+  const int32_t cases[3][4] = {{512, 512, 1024, 1024}, {4096, 4096, 1024, 1024}, {4096, 4096, 2048, 2048}};
+  for (const auto& c : cases) {
+    Run r = run;
+    r.sw = c[0];
+    r.sh = c[1];
+    r.tw = c[2];
+    r.th = c[3];
+    runCase(r);
+  }
+  return 0;
+}

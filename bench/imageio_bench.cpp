@@ -2,16 +2,21 @@
 // frame and a 640x480 RGB frame. The frames are synthetic (smooth anatomy-like shapes with noise), so
 // the figures compare codecs rather than predict a given study.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "IFcodecBuffer.h"
+#include "IFimageInfo.h"
 #include "IFjpegDriver.h"
 #include "IFrle.h"
+#include "OB.h"
 
 namespace {
 
@@ -163,3 +168,150 @@ BENCHMARK_CAPTURE(encodeBench, jpeg12_lossy_ct16, JPEG_LOSSY, ct())->Unit(benchm
 BENCHMARK_CAPTURE(encodeBench, jpeg_lossless_ct16, JPEG_LOSSLESS, ct())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeBench, rle_rgb, RLE, rgb())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeBench, jpeg8_lossy_rgb, JPEG_LOSSY, rgb())->Unit(benchmark::kMillisecond);
+
+// ============================================================================================
+// Frame import: IFreadMultiFrames over files in the page cache, beside a plain read() of the same
+// bytes. A 512x512 16-bit series (one file per image, opened, read and closed per image as the
+// viewer does for single-frame images) and a 640x480 RGB cine (one file, frame after frame).
+// The files are raw pixels described by hand-made image records, so the figures show the import
+// path itself (seek, read, colour reordering, masking, extrema), not header parsing.
+// ============================================================================================
+
+
+
+
+namespace {
+
+struct ImportFixture {
+  std::filesystem::path dir;
+  std::vector<std::string> series;  // 512x512x16, one frame each
+  std::string cine;                 // 640x480 RGB, kCineFrames frames
+  static constexpr int kSeriesImages = 32;
+  static constexpr int kCineFrames = 60;
+
+  ImportFixture() {
+    dir = std::filesystem::temp_directory_path() / ("qnzv-import-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    Frame ct = ctFrame();
+    for (int i = 0; i < kSeriesImages; ++i) {
+      std::string p = (dir / ("ct" + std::to_string(i) + ".raw")).string();
+      write(p, ct.pixels, 1);
+      series.push_back(p);
+    }
+    cine = (dir / "cine.raw").string();
+    write(cine, rgbFrame().pixels, kCineFrames);
+  }
+  ~ImportFixture() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  static void write(const std::string& p, const std::vector<uint8_t>& frame, int times) {
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f) std::abort();
+    for (int i = 0; i < times; ++i) std::fwrite(frame.data(), 1, frame.size(), f);
+    std::fclose(f);
+  }
+};
+
+ImportFixture& importFixture() {
+  static ImportFixture f;
+  return f;
+}
+
+struct ImageRecords {
+  _patientOB* patient = DBcreatePatient();
+  _studyOB* study = DBcreateStudy();
+  _seriesOB* series = DBcreateSeries();
+  _imageOB* image = DBcreateImage();
+  _importInfoOB* info = DBcreateImportInfo();
+  ImageRecords(int rows, int columns, int bits, int stored, int samples, const char* photometric, int frames) {
+    OBcreateLink(2, patient, study);
+    OBcreateLink(3, study, series);
+    OBcreateLink(5, series, image);
+    OBcreateLink(14, info, image);
+    OBimportInfoVaSet(info, 0x13000, "DICOM", 0x13001, "LITTLE_ENDIAN", 0x13003, "1.2.840.10008.1.2.1", 0);
+    OBimageVaSet(image, 0xE02E, rows, 0xE02F, columns, 0xB008, bits, 0xE030, stored, 0xE036, stored - 1, 0xE02C,
+                 samples, 0xE02D, photometric, 0xE02A, frames, 0x1806, 0, 0x1807, 1 << 30, 0);
+  }
+  ~ImageRecords() { OBobjectFree(patient); }
+};
+
+void plainRead(const std::string& path, std::vector<uint8_t>& buf, int64_t bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) std::abort();
+  int64_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::read(fd, buf.data(), static_cast<size_t>(std::min<int64_t>(bytes - done, static_cast<int64_t>(buf.size()))));
+    if (n <= 0) break;
+    done += n;
+  }
+  ::close(fd);
+}
+
+void importSeries(benchmark::State& state) {
+  auto& fx = importFixture();
+  ImageRecords rec(512, 512, 16, 12, 1, "MONOCHROME2", 1);
+  std::vector<uint8_t> buf(512 * 512 * 2);
+  for (auto _ : state) {
+    for (const auto& p : fx.series) {
+      IMAGEINFO* info = IFInitIMAGEINFO(rec.image, p.c_str());
+      if (!info || IFreadMultiFrames(info, 1, buf.data(), 0) != 0) state.SkipWithError("read failed");
+      IFfreeIMAGEINFO(info);
+    }
+    benchmark::DoNotOptimize(buf.data());
+  }
+  int64_t frames = state.iterations() * ImportFixture::kSeriesImages;
+  state.SetBytesProcessed(frames * 512 * 512 * 2);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void plainReadSeries(benchmark::State& state) {
+  auto& fx = importFixture();
+  std::vector<uint8_t> buf(512 * 512 * 2);
+  for (auto _ : state) {
+    for (const auto& p : fx.series) plainRead(p, buf, static_cast<int64_t>(buf.size()));
+    benchmark::DoNotOptimize(buf.data());
+  }
+  int64_t frames = state.iterations() * ImportFixture::kSeriesImages;
+  state.SetBytesProcessed(frames * 512 * 512 * 2);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void importCine(benchmark::State& state) {
+  auto& fx = importFixture();
+  ImageRecords rec(480, 640, 8, 8, 3, "RGB", ImportFixture::kCineFrames);
+  IMAGEINFO* info = IFInitIMAGEINFO(rec.image, fx.cine.c_str());
+  if (!info) {
+    state.SkipWithError("no import record");
+    return;
+  }
+  std::vector<uint8_t> buf(static_cast<size_t>(IFdeliveredFrameSize(info)));
+  for (auto _ : state) {
+    for (int n = 1; n <= ImportFixture::kCineFrames; ++n)
+      if (IFreadMultiFrames(info, n, buf.data(), 0) != 0) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  IFfreeIMAGEINFO(info);
+  int64_t frames = state.iterations() * ImportFixture::kCineFrames;
+  state.SetBytesProcessed(frames * 640 * 480 * 3);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void plainReadCine(benchmark::State& state) {
+  auto& fx = importFixture();
+  std::vector<uint8_t> buf(640 * 480 * 3);
+  for (auto _ : state) {
+    plainRead(fx.cine, buf, int64_t{640} * 480 * 3 * ImportFixture::kCineFrames);
+    benchmark::DoNotOptimize(buf.data());
+  }
+  int64_t frames = state.iterations() * ImportFixture::kCineFrames;
+  state.SetBytesProcessed(frames * 640 * 480 * 3);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(importSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainReadSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(importCine)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainReadCine)->Unit(benchmark::kMillisecond);

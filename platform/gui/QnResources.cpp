@@ -419,7 +419,7 @@ QString QnFormatV(const QString& tmpl, const std::vector<QnFmtArg>& args) {
     }
     const QChar conv = tmpl[j];
     const QnFmtArg* a = nullptr;
-    const QString spec = QStringLiteral("%") + flags + width + (hasPrec ? "." + prec : QString());
+    const QString format = QStringLiteral("%") + flags + width + (hasPrec ? "." + prec : QString());
     const int w = std::clamp(width.toInt(), 0, 4096);
     const int p = std::clamp(prec.toInt(), 0, 512);
     char buf[640];
@@ -428,7 +428,7 @@ QString QnFormatV(const QString& tmpl, const std::vector<QnFmtArg>& args) {
       case 'i':
         a = take();
         if (a) {
-          std::snprintf(buf, sizeof buf, (spec.toLatin1() + "lld").constData(), (long long)asInt(*a));
+          std::snprintf(buf, sizeof buf, (format.toLatin1() + "lld").constData(), (long long)asInt(*a));
           out += QString::fromLatin1(buf);
         }
         break;
@@ -439,7 +439,7 @@ QString QnFormatV(const QString& tmpl, const std::vector<QnFmtArg>& args) {
         a = take();
         if (a) {
           const char cv[2] = {char(conv.unicode()), 0};
-          std::snprintf(buf, sizeof buf, (spec.toLatin1() + "ll" + cv).constData(), (unsigned long long)asInt(*a));
+          std::snprintf(buf, sizeof buf, (format.toLatin1() + "ll" + cv).constData(), (unsigned long long)asInt(*a));
           out += QString::fromLatin1(buf);
         }
         break;
@@ -452,7 +452,7 @@ QString QnFormatV(const QString& tmpl, const std::vector<QnFmtArg>& args) {
         a = take();
         if (a) {
           const char cv[2] = {char(conv.unicode()), 0};
-          std::snprintf(buf, sizeof buf, (spec.toLatin1() + cv).constData(), asDouble(*a));
+          std::snprintf(buf, sizeof buf, (format.toLatin1() + cv).constData(), asDouble(*a));
           out += QString::fromLatin1(buf);
         }
         break;

@@ -14,7 +14,7 @@ PACKAGES=(
   # tests: a real-world DICOM corpus and reference toolkits
   python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools ffmpeg dicom3tools poppler-utils
   # fuzz targets (tools/fuzz): clang with libFuzzer
-  clang
+  clang libclang-rt-14-dev
   # benchmarks only (the display-path resize benchmark compares against it; never a product dependency)
   libopencv-dev
 )

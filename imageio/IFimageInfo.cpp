@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "BAstream.h"
+#include "DCdataset.h"
+#include "DCread.h"
 #include "DCutil.h"
 #include "IFcodecBuffer.h"
 #include "IFcodecCallbacks.h"
@@ -26,11 +28,14 @@ bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 
 
 bool skipsPreparation(int32_t format) { return format == 5 || format == 6 || format == 11; }
 
-bool isEncapsulated(int32_t kind) { return kind != IF_KIND_NATIVE; }
+bool isEncapsulated(int32_t kind) { return kind != IF_KIND_NATIVE && kind != IF_KIND_DEFLATED; }
+
+// Native samples, in the file or in the inflated dataset.
+bool nativePixels(const IMAGEINFO* i) { return i->compressionKind == IF_KIND_NATIVE || i->compressionKind == IF_KIND_DEFLATED; }
 
 int bytesOfLetter(char l) { return l == 'L' ? 4 : (l == 'S' || l == 's') ? 2 : 1; }
 
-bool nativeYbr422(const IMAGEINFO* i) { return i->compressionKind == IF_KIND_NATIVE && same(i->photometric, "YBR_FULL_422") && i->samplesPerPixel == 3; }
+bool nativeYbr422(const IMAGEINFO* i) { return nativePixels(i) && same(i->photometric, "YBR_FULL_422") && i->samplesPerPixel == 3; }
 
 void installCodecsOnce() {
   static const bool done = [] {
@@ -65,7 +70,8 @@ int32_t IFcompressionKind(const char* uid) {
   }
   if (u == "1.2.840.10008.1.2.5") return IF_KIND_RLE;
   if (u == "1.2.999.7.41.1.4.1") return IF_KIND_REFUSED;
-  // Deflated, JPEG 2000 and anything else: the bytes at the pixel offset are no native pixels.
+  if (u == DC_SYNTAX_DEFLATED) return IF_KIND_DEFLATED;
+  // JPEG 2000 and anything else: the bytes at the pixel offset are no native pixels.
   return IF_KIND_UNSUPPORTED;
 }
 
@@ -346,6 +352,28 @@ int IFreadOffsetTable(IMAGEINFO* info) {
   return IF_IMPORT_OK;
 }
 
+static void closeDataset(IMAGEINFO* info) {
+  info->inflated = nullptr;
+  if (info->dataset) DCdeleteContext(&info->dataset);
+  info->dataset = nullptr;
+}
+
+// The dataset of a deflated file, read from the opened stream. Its first frame tells whether the
+// record's offsets are those of the inflated stream (then palette and overlay data are read there).
+static int openDataset(IMAGEINFO* info) {
+  closeDataset(info);
+  DCcontext* c = nullptr;
+  if (DCnewContext(&c) != DC_OK || !c) return IF_READ_ERROR;
+  if (DCsetStream(c, info->stream) != DC_OK || DCreadStream(c) != DC_OK) {
+    DCdeleteContext(&c);
+    return IF_READ_ERROR;
+  }
+  info->dataset = c;
+  auto* first = static_cast<DCprocessedValue*>(DCframeValue(c, 1));
+  if (first && first->source && first->dataOffset == info->pixelOffset) info->inflated = first->source;
+  return IF_IMPORT_OK;
+}
+
 static int openAndPrepare(IMAGEINFO* info, int reuse) {
   int previous = OBgetReuseConnection();
   if (reuse) OBsetReuseConnection(1);
@@ -355,6 +383,10 @@ static int openAndPrepare(IMAGEINFO* info, int reuse) {
   info->closed = 0;
   info->fileSize = DCstreamSize(info->stream);
   if (info->compressionKind == IF_KIND_REFUSED || info->compressionKind == IF_KIND_UNSUPPORTED) return IF_READ_ERROR;
+  if (info->compressionKind == IF_KIND_DEFLATED) {
+    int r = openDataset(info);
+    if (r != 0) return r;
+  }
   if (!skipsPreparation(info->importFormat)) {
     if (isEncapsulated(info->compressionKind)) {
       int r = IFreadOffsetTable(info);
@@ -362,7 +394,9 @@ static int openAndPrepare(IMAGEINFO* info, int reuse) {
     }
     // A truncated native file is read as far as it goes (the 60 % rule decides per frame).
     if (info->palette.entries > 0) {
-      int p = IFreadPaletteData(info->stream, &info->palette);
+      BAstream* tables = info->compressionKind == IF_KIND_DEFLATED ? info->inflated : info->stream;
+      if (!tables) return IF_BAD_PALETTE;
+      int p = IFreadPaletteData(tables, &info->palette);
       if (p != 0) return p;
     }
   }
@@ -372,6 +406,7 @@ static int openAndPrepare(IMAGEINFO* info, int reuse) {
 void IFcloseIMAGEINFO(IMAGEINFO* info) {
   if (!info || info->closed) return;
   freeOffsetTable(info);
+  closeDataset(info);
   if (info->stream) BAstreamRelease(info->stream);
   info->stream = nullptr;
   info->closed = 1;
@@ -537,7 +572,8 @@ int IFminmaxImage(IMAGEINFO* info) {
 static int readOverlays(IMAGEINFO* info) {
   if (!info->overlays || DCODoverlayPlaneCount(info->overlays) == 0) return 0;
   for (DCODoverlayPlane* p = DCODfirstOverlayPlane(info->overlays); p; p = DCODnextOverlayPlane(info->overlays, p))
-    DCODreadOverlayPlane(p, info->currentFrame, info->stream, info->frameBuffer);
+    DCODreadOverlayPlane(p, info->currentFrame, info->compressionKind == IF_KIND_DEFLATED ? info->inflated : info->stream,
+                         info->frameBuffer);
   return 0;
 }
 
@@ -553,12 +589,12 @@ static int arrange(IMAGEINFO* info, int planar, bool decodedColourIsRgb) {
     if (result == 0) readOverlays(info);
     bool ybr = same(info->photometric, "YBR_FULL") || same(info->photometric, "YBR_FULL_422");
     if (result == 0 && ybr && !decodedColourIsRgb &&
-        (info->compressionKind == IF_KIND_NATIVE || info->compressionKind == IF_KIND_RLE))
+        (nativePixels(info) || info->compressionKind == IF_KIND_RLE))
       ybrToRgb(info);
     return result;
   }
   if (same(info->photometric, "RGB")) return 0;
-  if (info->bigEndian && info->bitsAllocated > 8 && info->compressionKind == IF_KIND_NATIVE)
+  if (info->bigEndian && info->bitsAllocated > 8 && nativePixels(info))
     DCswapPairs(info->frameBuffer, int64_t{info->rows} * info->columns * 2);
   if (info->bitsAllocated % 8) result = unpackImage(info);
   // Overlay bits in the pixel data are read from the host-order samples, before masking.
@@ -576,15 +612,44 @@ int IFarangeCurFrame(IMAGEINFO* info) {
 
 // ---------------------------------------------------------------- reading
 
-static int readRawFrame(IMAGEINFO* info, int n) {
-  const int64_t at = info->pixelOffset + int64_t{n - 1} * info->frameSize;
-  if (at < 0 || BAstreamSeek(info->stream, at, BA_SEEK_SET) != 0) return IF_READ_ERROR;
-  size_t got = BAstreamRead(info->stream, info->frameBuffer, 1, static_cast<size_t>(info->frameSize));
+// A native frame of which `got` stored bytes are in the frame buffer: a frame short by 40 % or more
+// is refused, a shorter tail is zero, and the rest is the post-processing of every native frame.
+static int deliverStored(IMAGEINFO* info, size_t got) {
   if (static_cast<double>(got) < static_cast<double>(info->frameSize) * 0.6) return IF_READ_ERROR;
   // A partly present frame: the missing tail is zero, not the previous frame's bytes.
   if (static_cast<int64_t>(got) < info->frameSize)
     std::memset(static_cast<uint8_t*>(info->frameBuffer) + got, 0, static_cast<size_t>(info->frameSize) - got);
   return IFarangeCurFrame(info);
+}
+
+// Bytes of native frame n that the file holds (up to the frame size), or -1 past its start.
+static int64_t presentBytes(const IMAGEINFO* info, int n) {
+  const int64_t at = info->pixelOffset + int64_t{n - 1} * info->frameSize;
+  if (at < 0 || at > info->fileSize) return -1;
+  return std::min(info->frameSize, info->fileSize - at);
+}
+
+static int readRawFrame(IMAGEINFO* info, int n) {
+  const int64_t at = info->pixelOffset + int64_t{n - 1} * info->frameSize;
+  if (at < 0 || BAstreamSeek(info->stream, at, BA_SEEK_SET) != 0) return IF_READ_ERROR;
+  size_t got = BAstreamRead(info->stream, info->frameBuffer, 1, static_cast<size_t>(info->frameSize));
+  return deliverStored(info, got);
+}
+
+// A frame of a deflated file, as the dataset reader inflated it.
+static int readDeflatedFrame(IMAGEINFO* info, int n) {
+  if (!info->dataset) return IF_READ_ERROR;
+  unsigned char* bytes = nullptr;
+  int64_t size = 0;
+  uint32_t order = 0;
+  if (DCreadFrame(info->dataset, n, &bytes, &size, &order) != DC_OK || !bytes) return IF_READ_ERROR;
+  const int64_t take = std::clamp<int64_t>(size, 0, info->frameSize);
+  std::memcpy(info->frameBuffer, bytes, static_cast<size_t>(take));
+  DCreleaseFrameBuffer(info->dataset, n, bytes);
+  // The post-processing takes the samples in the record's byte order.
+  if (info->bitsAllocated > 8 && order != DC_BYTE_ORDER_BYTES && (order == DC_BYTE_ORDER_BIG) != (info->bigEndian != 0))
+    DCswapPairs(info->frameBuffer, take);
+  return deliverStored(info, static_cast<size_t>(take));
 }
 
 static int readEncapsulatedFrame(IMAGEINFO* info, int n) {
@@ -670,11 +735,25 @@ int IFreadMultiFrames(IMAGEINFO* info, int n, void* buffer, int reuse) {
       if (info->stream) BAstreamRelease(info->stream);
       info->stream = nullptr;
       freeOffsetTable(info);
+      closeDataset(info);
       std::memset(buffer, 0, static_cast<size_t>(IFdeliveredFrameSize(info)));
       return info->lastError = r;
     }
   }
-  int r = isEncapsulated(info->compressionKind) ? readEncapsulatedFrame(info, n) : readRawFrame(info, n);
+  if (info->compressionKind == IF_KIND_NATIVE && info->fileSize >= 0) {
+    // Checked before the buffer is touched: a few KiB declaring gigabytes of pixels are refused at once.
+    const int64_t present = presentBytes(info, n);
+    if (present < 0 || static_cast<double>(present) < static_cast<double>(info->frameSize) * 0.6) {
+      // Zeroing a buffer many times the whole file would cost more than the refusal; the frame was
+      // never there.
+      if (IFdeliveredFrameSize(info) / 8 <= info->fileSize)
+        std::memset(buffer, 0, static_cast<size_t>(IFdeliveredFrameSize(info)));
+      return info->lastError = IF_READ_ERROR;
+    }
+  }
+  int r = isEncapsulated(info->compressionKind)       ? readEncapsulatedFrame(info, n)
+          : info->compressionKind == IF_KIND_DEFLATED ? readDeflatedFrame(info, n)
+                                                      : readRawFrame(info, n);
   if (r == 0 && same(info->photometric, "PALETTE COLOR")) {
     int m;
     if (info->bitsAllocated == 16) m = IFmapPalette16(&info->palette, info->columns, info->rows, buffer, buffer);

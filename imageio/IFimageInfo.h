@@ -20,6 +20,7 @@
 #include "DCODoverlay.h"
 
 struct BAstream;
+struct DCcontext;
 struct _imageOB;
 
 // Results of the import layer.
@@ -43,10 +44,11 @@ enum : int32_t {
   IF_KIND_RLE = 21,
   IF_KIND_REFUSED = 22,      // the private lossless syntax "1.2.999.7.41.1.4.1"
   IF_KIND_JPEG_LS = 23,      // decoded with the JPEG-LS codec
-  IF_KIND_UNSUPPORTED = 24,  // JPEG 2000, deflated and any other syntax without a decoder
+  IF_KIND_UNSUPPORTED = 24,  // JPEG 2000 and any other syntax without a decoder
+  IF_KIND_DEFLATED = 25,     // a deflated dataset: native pixels, read through the dataset reader
 };
 // 0 native (also for null), 3..19 lossy JPEG, 20 lossless JPEG, 21 RLE, 22 refused, 23 JPEG-LS,
-// 24 unsupported.
+// 24 unsupported, 25 deflated.
 int32_t IFcompressionKind(const char* transferSyntaxUid);
 // 1 ACR_NEMA, 2 DICOM, 3 INTERFILE, 5 J_MOVIE, else 10000. Formats 5, 6 and 11 open without measuring
 // the file or reading an offset table.
@@ -106,6 +108,11 @@ struct IMAGEINFO {
   _imageOB* image;
   DCODoverlayPlaneList* overlays;
   int32_t lastError;          // status of the last failed creation step or read, for the viewer
+  // Deflated files: the offsets of the record lie in the inflated dataset, so frames come from the
+  // dataset read at open, and palette and overlay data from its inflated stream (null when its
+  // offsets do not agree with the record's).
+  DCcontext* dataset;
+  BAstream* inflated;
 };
 
 // A new record for the image and its file, or null when the record cannot serve (then, when given,
@@ -115,8 +122,10 @@ struct IMAGEINFO {
 IMAGEINFO* IFInitIMAGEINFO(_imageOB* image, const char* fileName, int* status = nullptr);
 // Bytes the caller's buffer must hold: rows x columns elements of the type letter.
 int64_t IFdeliveredFrameSize(const IMAGEINFO* info);
-// Reads frame n (from 1) into the buffer; 0 or a negative code. With `reuse` the file is opened with
-// the thread's connection-reuse flag set.
+// Reads frame n (from 1) into the buffer; 0 or a negative code (the buffer is then zeroed, except
+// when the declared frame is many times the whole file: such a frame is refused with IF_READ_ERROR
+// before the buffer is touched). With `reuse` the file is opened with the thread's connection-reuse
+// flag set.
 int IFreadMultiFrames(IMAGEINFO* info, int n, void* buffer, int reuse);
 void IFcloseIMAGEINFO(IMAGEINFO* info);
 void IFfreeIMAGEINFO(IMAGEINFO* info);

@@ -178,7 +178,7 @@ TEST(ImportFrames, SegmentedPaletteGivesItsRamp) {
 TEST(ImportFrames, UndecodableSyntaxesAreRefusedNotShownAsBytes) {
   auto root = qnzvtest::pydicomDataDir();
   QNZV_REQUIRE_TESTDATA(root);
-  for (const char* name : {"JPEG2000.dcm", "MR_small_jp2klossless.dcm", "image_dfl.dcm"}) {
+  for (const char* name : {"JPEG2000.dcm", "MR_small_jp2klossless.dcm"}) {
     SCOPED_TRACE(name);
     Imported im(pyfile(name));
     ASSERT_NE(im.info, nullptr);

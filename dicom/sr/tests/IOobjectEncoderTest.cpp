@@ -4,10 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "DCODdecoder.h"
 #include "DCiso2022.h"
 #include "DCvalues.h"
 #include "RecordFixtures.h"
@@ -296,108 +295,32 @@ TEST(ObjectEncoder, DataList) {
 
 namespace {
 
-// The records of a file, filled from its dataset by the object decoder's attribute mapping for the
-// attributes the encoder writes back.
+// The records of a file as the object decoder makes them; releasing the patient releases the chain.
 struct Decoded {
-  srtest::RecordChain chain;
+  DCODconfig* config = nullptr;
+  DCODheader* header = nullptr;
   _imageOB* image = nullptr;
-};
+  int result = -1;
 
-void copyText(DCcontext* ctx, uint32_t tag, void* record, int32_t id) {
-  const char* t = DCgetTopText(ctx, tag);
-  OBrecordSetText(record, id, t ? t : "");
-}
-void copyDate(DCcontext* ctx, uint32_t tag, void* record, int32_t id) {
-  char out[16] = "";
-  if (const char* t = DCgetTopText(ctx, tag)) IOdicomDateToRecord(t, out);
-  OBrecordSetText(record, id, out);
-}
-void copyTime(DCcontext* ctx, uint32_t tag, void* record, int32_t id) {
-  const char* t = DCgetTopText(ctx, tag);
-  std::string s = t ? t : "";
-  std::string out = s.size() >= 6 ? s.substr(0, 2) + ":" + s.substr(2, 2) + ":" + s.substr(4, 2) : "";
-  OBrecordSetText(record, id, out.c_str());
-}
-void copyInt(DCcontext* ctx, uint32_t tag, void* record, int32_t id, int def) {
-  OBrecordSetInt(record, id, DCgetTopValueCount(ctx, tag) > 0 ? DCgetTopInt(ctx, tag) : def);
-}
-void copyDouble(DCcontext* ctx, uint32_t tag, int n, void* record, int32_t id) {
-  OBrecordSetFloat(record, id, DCgetTopValueCount(ctx, tag) > n ? DCgetTopDoubleAt(ctx, tag, n) : 0.0);
-}
-
-void decode(DCcontext* ctx, Decoded* d) {
-  auto& c = d->chain;
-  const char* sop = DCgetTopText(ctx, 0x00080016);
-  d->image = c.addImage(sop ? sop : "");
-  _imageOB* im = d->image;
-  const char* name = DCgetText(ctx, 0x00100010);
-  OBpatientFullNameSet(c.patient, name ? name : "", DC_PN_PATTERN);
-  copyText(ctx, 0x00100020, c.patient, 0xA000);
-  copyDate(ctx, 0x00100030, c.patient, 0xA007);
-  copyText(ctx, 0x00100040, c.patient, 0xA009);
-  copyDate(ctx, 0x00080020, c.study, 0xA801);
-  copyTime(ctx, 0x00080030, c.study, 0xA802);
-  for (auto [tag, id] : {std::pair{0x00080050u, 0xA830}, {0x00080090u, 0xA822}, {0x00081030u, 0xA827},
-                         {0x00081060u, 0xA82A}, {0x00102180u, 0xA807}, {0x0020000Du, 0xA800}, {0x00200010u, 0xA803},
-                         {0x00081050u, 0xA829}, {0x00321032u, 0xA810}, {0x00321033u, 0xA811}})
-    copyText(ctx, tag, c.study, id);
-  copyDouble(ctx, 0x00101020, 0, c.study, 0xA836);
-  copyDouble(ctx, 0x00101030, 0, c.study, 0xA835);
-  copyDate(ctx, 0x00080021, c.series, 0xB020);
-  copyTime(ctx, 0x00080031, c.series, 0xB021);
-  for (auto [tag, id] : {std::pair{0x00080060u, 0xB000}, {0x0008103Eu, 0xB027}, {0x00181030u, 0xB026},
-                         {0x00185100u, 0xB023}, {0x0020000Eu, 0xB01D}, {0x00200060u, 0xB01F}, {0x00081070u, 0xB029}})
-    copyText(ctx, tag, c.series, id);
-  copyInt(ctx, 0x00200011, c.series, 0xB01E, 1);
-  copyDate(ctx, 0x00080022, im, 0xE008);
-  copyDate(ctx, 0x00080023, im, 0xE003);
-  copyTime(ctx, 0x00080032, im, 0xE009);
-  copyTime(ctx, 0x00080033, im, 0xE004);
-  copyText(ctx, 0x00200012, im, 0xE007);
-  copyInt(ctx, 0x00200013, im, 0xE000, 1);
-  copyText(ctx, 0x00201002, im, 0xE00A);
-  copyText(ctx, 0x00280004, im, 0xE02D);
-  copyInt(ctx, 0x00280006, im, 0xE031, 0);
-  copyInt(ctx, 0x00280010, im, 0xE02E, 0);
-  copyInt(ctx, 0x00280011, im, 0xE02F, 0);
-  copyInt(ctx, 0x00280002, im, 0xE02C, 1);
-  copyDouble(ctx, 0x00280030, 0, im, 0xE00C);
-  copyDouble(ctx, 0x00280030, 1, im, 0xE00D);
-  OBrecordSetInt(im, 0xE032, DCgetTopValueCount(ctx, 0x00280034) > 0 ? DCgetTopIntAt(ctx, 0x00280034, 0) : 1);
-  OBrecordSetInt(im, 0xE033, DCgetTopValueCount(ctx, 0x00280034) > 1 ? DCgetTopIntAt(ctx, 0x00280034, 1) : 1);
-  for (int i = 0; i < 6; ++i) copyDouble(ctx, 0x00200037, i, im, 0xE00E + i);
-  for (int i = 0; i < 3; ++i) copyDouble(ctx, 0x00200032, i, im, 0xE014 + i);
-  copyDouble(ctx, 0x00180050, 0, im, 0xE017);
-  copyInt(ctx, 0x00280008, im, 0xE02A, 1);
-  copyInt(ctx, 0x00280100, im, 0xB008, 16);
-  copyInt(ctx, 0x00280101, im, 0xE030, 16);
-  copyInt(ctx, 0x00280102, im, 0xE036, 15);
-  copyInt(ctx, 0x00280103, im, 0xB00B, 0);
-  copyInt(ctx, 0x00280106, im, 0xE034, 0);
-  copyInt(ctx, 0x00280107, im, 0xE035, 0);
-  copyText(ctx, 0x00080018, im, 0x2000);
-  const char* modality = DCgetTopText(ctx, 0x00080060);
-  if (modality && std::strcmp(modality, "MR") == 0) copyDouble(ctx, 0x00180088, 0, im, 0xF80C);
-  int windows = DCgetValueCount(ctx, 0x00281050);
-  if (windows > 0) {
-    std::vector<float> centres(windows), widths(windows);
-    for (int i = 0; i < windows; ++i) {
-      centres[i] = static_cast<float>(DCgetDoubleAt(ctx, 0x00281050, i));
-      widths[i] = static_cast<float>(DCgetDoubleAt(ctx, 0x00281051, i));
+  explicit Decoded(const std::string& path) {
+    EXPECT_EQ(DCODnewConfig(&config, DCOD_CFG_PATH, path.c_str(), 0), 0);
+    EXPECT_EQ(DCODnewHeader(&header, 0), 0);
+    void* top = nullptr;
+    result = DCODdecodeFile(config, header, &top);
+    image = static_cast<_imageOB*>(top);
+  }
+  ~Decoded() {
+    if (image) {
+      void* root = image;
+      if (image->series && image->series->study && image->series->study->patient) root = image->series->study->patient;
+      OBobjectFree(root);
     }
-    _voiLutOB* voi = DBcreateVoiLut();
-    ASSERT_EQ(OBcreateLink(12, im, voi), 0);
-    OBrecordSetInt(voi, 0x12001, windows);
-    OBrecordSetPointer(voi, 0x12002, centres.data());
-    OBrecordSetPointer(voi, 0x12003, widths.data());
+    DCODdeleteConfig(&config);
+    DCODdeleteHeader(&header);
   }
-  if (DCgetTopValueCount(ctx, 0x00281052) > 0) {
-    _modalityLutOB* lut = DBcreateModalityLut();
-    ASSERT_EQ(OBcreateLink(13, im, lut), 0);
-    OBrecordSetFloat(lut, 0xB00F, DCgetDouble(ctx, 0x00281053));
-    OBrecordSetFloat(lut, 0xB00E, DCgetDouble(ctx, 0x00281052));
-  }
-}
+  Decoded(const Decoded&) = delete;
+  Decoded& operator=(const Decoded&) = delete;
+};
 
 enum class Kind { Text, Number, Time };
 
@@ -450,8 +373,10 @@ void roundTrip(const char* file) {
   int st = 0;
   DCcontext* original = srtest::readFile(path, &st);
   ASSERT_EQ(st, DC_OK);
-  Decoded d;
-  decode(original, &d);
+  Decoded d(path.string());
+  ASSERT_EQ(d.result, 0);
+  ASSERT_NE(d.image, nullptr);
+  ASSERT_TRUE(OBisImageType(d.image->header.type));
   Context enc;
   ASSERT_EQ(DCODencodeObject(d.image, enc.ctx, nullptr), 0);
 

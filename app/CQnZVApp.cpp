@@ -1,0 +1,282 @@
+#include "CQnZVApp.h"
+
+#include "BApath.h"
+#include "CQnMainFrame.h"
+#include "CSeriesDoc.h"
+#include "DCdictionary.h"
+#include "OBobjects.h"
+#include "QnResources.h"
+#include "QnShell.h"
+#include "QnSingleInstance.h"
+#include "QnUIappConfig.h"
+#include "QnUIconfig.h"
+#include "SYvolume.h"
+#include "ZVdispModeFactory.h"
+#include "ZVfacades.h"
+#include "ZVregisteredMessages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_splashAllowed{true};
+
+constexpr int kSplashMs = 4150;
+constexpr const char* kProgramKey = "Software\\TAVELIN\\QnZV";
+
+QString envRoot() {
+  char* r = BAgetRootFolder();
+  QString s = r ? QString::fromUtf8(r) : QString();
+  free(r);
+  return s;
+}
+
+// A URI handed over is "scheme:rest" with one of the schemes the selection window knows.
+bool looksLikeUri(const QString& a) {
+  static const char* schemes[] = {"file:", "pacs:", "wsrv:", "dicomdir:", "dcmtcp:", "cnx:", "vkt:"};
+  for (const char* s : schemes)
+    if (a.startsWith(QLatin1String(s), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// Centres every dialog of the main window on the screen under the cursor (several screens only).
+class DialogCentring : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      if (auto* w = qobject_cast<QDialog*>(o)) QnCenterWindowOnScreen(w, QnScreenUnderCursor());
+    }
+    return false;
+  }
+};
+}  // namespace
+
+void CQnZVCommandLineInfo::ParseParam(const QString& param, bool flag, bool last) {
+  if (expectDicomDir_) {
+    expectDicomDir_ = false;
+    dicomDir = param;
+    return;
+  }
+  if (param.compare(QLatin1String("RegServer"), Qt::CaseInsensitive) == 0) {
+    regServer = true;
+    return;
+  }
+  if (param.compare(QLatin1String("UnRegServer"), Qt::CaseInsensitive) == 0) {
+    unregServer = true;
+    return;
+  }
+  if (param.compare(QLatin1String("DicomDir"), Qt::CaseInsensitive) == 0) {
+    expectDicomDir_ = true;
+    return;
+  }
+  if (param.compare(QLatin1String("Automated"), Qt::CaseInsensitive) == 0 ||
+      param.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0) {
+    automated = true;
+    runAutomated = true;
+    showSplash = false;
+    return;
+  }
+  if (!flag && looksLikeUri(param)) {
+    uri = param;
+    return;
+  }
+  QnCommandLineInfo::ParseParam(param, flag, last);
+}
+
+CQnZVApp::CQnZVApp() : QnWinApp(QStringLiteral("QnZV")) { SetRegistryKey(QStringLiteral("TAVELIN")); }
+
+CQnZVApp::~CQnZVApp() { ExitInstance(); }
+
+void CQnZVApp::SetSplashAllowed(bool on) { g_splashAllowed = on; }
+
+QString CQnZVApp::FindDicomDirAbove(const QString& start) {
+  QDir dir(start);
+  if (start.isEmpty() || !dir.exists()) return {};
+  dir.makeAbsolute();
+  for (int depth = 0; depth < 64; ++depth) {
+    const QStringList hits = dir.entryList(QDir::Files | QDir::Readable);
+    for (const QString& f : hits)
+      if (f.compare(QLatin1String("DICOMDIR"), Qt::CaseInsensitive) == 0) return dir.absolutePath();
+    if (!dir.cdUp()) break;
+  }
+  return {};
+}
+
+bool CQnZVApp::loadResources(QString* error) {
+  char* bin = BAgetBinFolder();
+  const QString binDir = bin ? QString::fromUtf8(bin) : QString();
+  free(bin);
+  QnResources::instance().clear();
+  QString why;
+  if (!QnResources::instance().loadAll(binDir, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  return true;
+}
+
+CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error) {
+  ZVregisterMessages();
+  ZVdispModeFactory::RegisterSystemModes();
+  ParseCommandLine(cmd_, args);
+  if (cmd_.regServer || cmd_.unregServer) return RegistrationDone;  // no automation server to register
+
+  // 1. One instance per user unless "MultInst" allows more.
+  uint32_t multInst = 0;
+  {
+    QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
+    if (reg) reg->ReadDword(std::string(kProgramKey) + "\\General", "MultInst", multInst);
+  }
+  handover_ = std::make_unique<QnSingleInstance>();
+  QString listenError;
+  if (!handover_->listen(&listenError)) {
+    if (listenError.isEmpty() && multInst == 0) {
+      if (!cmd_.uri.isEmpty() || !cmd_.dicomDir.isEmpty()) {
+        QByteArray uri = cmd_.uri.isEmpty() ? ("dicomdir:" + QDir(cmd_.dicomDir).absolutePath()).toUtf8()
+                                            : cmd_.uri.toUtf8();
+        if (uri.size() > QN_HANDOVER_MAX_URI) {
+          if (error) *error = QStringLiteral("the URI is longer than %1 bytes").arg(QN_HANDOVER_MAX_URI);
+          return Failed;
+        }
+        QnSingleInstance::sendRequest(QStringLiteral("WM_QNZV_OPENURI2"), uri);
+      }
+      QnSingleInstance::sendRequest(QStringLiteral("WM_QNZV_SHOWAPP"), QByteArray::number(SW_RESTORE));
+      return HandedOver;
+    }
+    // Another instance is allowed, or the socket could not be made: run without the hand-over.
+    handover_.reset();
+  }
+
+  // 2. Dialogs follow the cursor's screen when there are several.
+  if (QnScreenCount() > 1) qApp->installEventFilter(new DialogCentring(this));
+
+  // 6. Nothing but the bar state persists for this run; the numbered settings are read once.
+  QnUIconfig::Factory::Instance().SetWriteSuppressed(true);
+  QnUIappConfig::Instance().GetInt(APP_HELP_FILE, 0);
+
+  // 7. The volume serial number for generated UIDs.
+  rootFolder_ = envRoot();
+  DBsetUIDSerial(sys::volumeId(rootFolder_.toStdString()));
+
+  // 8. The seven resource libraries.
+  QString resError;
+  if (!loadResources(&resError)) {
+    if (error) *error = resError;
+    if (!qEnvironmentVariableIsSet("QNZV_NO_MESSAGE_BOXES"))
+      QMessageBox::critical(nullptr, QStringLiteral("QnZV"), resError);
+    return Failed;
+  }
+
+  // 9. The main frame and the document templates.
+  AddDocTemplate(ZVmakeSeriesDocTemplate());
+  frame_ = new CQnMainFrame();
+  frame_->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (handover_) {
+    frame_->setHandover(handover_.get());
+    handover_->setTargetWindow(frame_->hwnd());
+  }
+  SetMainWnd(frame_);
+  if (!frame_->LoadFrame(QStringLiteral("QnZV"))) {
+    if (error) *error = QStringLiteral("the main window could not be created");
+    return Failed;
+  }
+
+  // 10. Shown, with the splash unless automated.
+  showFrame();
+  frame_->ApplyStartupBarSettings();
+
+  // 11. The medium stays in its drive while the viewer runs.
+  if (!rootFolder_.isEmpty()) ejectLocked_ = sys::setEjectLock(rootFolder_.toStdString(), true) == 0;
+
+  // 12. The selection window and the report manager; the user's SOP classes.
+  if (frame_->CreateManagers() != 0) {
+    DCloadSopClasses();
+    if (error) *error = QStringLiteral("the selection window or the report manager could not be created");
+    return Failed;
+  }
+  DCloadSopClasses();
+
+  // 13. The file set named on the command line, or the first one at or above the root.
+  openStartupDicomDir();
+  if (!cmd_.uri.isEmpty()) ZVselection().OpenUri(cmd_.uri.toStdString(), true, false);
+
+  // 14. Through the store like every write, so suppressed for this run.
+  {
+    QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
+    if (reg) reg->WriteDword(kProgramKey, "CompanyInfo", 105);
+  }
+  return Started;
+}
+
+void CQnZVApp::showFrame() {
+  const int screens = QnScreenCount();
+  if (screens > 1) {
+    frame_->showNormal();
+  } else {
+    const QnRect area = QnScreenWorkArea(0);
+    if (area.width() > 0 && area.height() > 0) frame_->setGeometry(area.left, area.top, area.width(), area.height());
+    frame_->showMaximized();
+  }
+  if (cmd_.showSplash && !cmd_.automated && g_splashAllowed) {
+    QPixmap pix(420, 180);
+    pix.fill(QColor(16, 32, 64));
+    {
+      QPainter p(&pix);
+      p.setPen(Qt::white);
+      QFont f = p.font();
+      f.setPointSize(28);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(pix.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("QnZV"));
+      f.setPointSize(10);
+      f.setBold(false);
+      p.setFont(f);
+      p.drawText(pix.rect().adjusted(0, 100, 0, 0), Qt::AlignCenter, QStringLiteral("DICOM image viewer"));
+    }
+    auto* splash = new QSplashScreen(frame_->screen(), pix);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QTimer::singleShot(kSplashMs, splash, &QWidget::close);
+  }
+}
+
+void CQnZVApp::openStartupDicomDir() {
+  QString folder;
+  if (!cmd_.dicomDir.isEmpty()) {
+    QFileInfo fi(cmd_.dicomDir);
+    // "DicomDir" may name the file itself or its folder.
+    folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+  } else if (!rootFolder_.isEmpty()) {
+    folder = FindDicomDirAbove(rootFolder_);
+  }
+  if (folder.isEmpty()) return;
+  if (ZVselection().OpenDicomDirPath(folder.toStdString())) openedDicomDir_ = folder;
+}
+
+int CQnZVApp::ExitInstance() {
+  if (exited_) return 0;
+  exited_ = true;
+  if (frame_) {
+    frame_->Shutdown();
+    frame_->hide();
+    delete frame_;
+    frame_ = nullptr;
+    SetMainWnd(nullptr);
+  }
+  DCfreeSopClasses();
+  if (ejectLocked_) {
+    sys::setEjectLock(rootFolder_.toStdString(), false);
+    ejectLocked_ = false;
+  }
+  handover_.reset();
+  return 0;
+}

@@ -1,0 +1,798 @@
+#include "CQnMainFrame.h"
+
+#include "BAmemoryStatus.h"
+#include "BApath.h"
+#include "QnApp.h"
+#include "QnDocView.h"
+#include "QnResources.h"
+#include "QnShell.h"
+#include "QnSingleInstance.h"
+#include "QnUIappConfig.h"
+#include "QnUIconfig.h"
+#include "QnUser.h"
+#include "SYprocess.h"
+#include "ZVfacades.h"
+#include "ZVregisteredMessages.h"
+#include "ZVslideshow.h"
+#include "ZVtoolbarTable.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+CQnMainFrame* g_frame = nullptr;
+std::unique_ptr<ZVframeReader>& readerSlot() {
+  static std::unique_ptr<ZVframeReader> r;
+  return r;
+}
+
+constexpr int32_t kNoTemplateMessage = 61697;  // the framework's "cannot open" text
+constexpr uint32_t WM_SYSCOMMAND_ID = 0x0112;
+
+std::string section(const char* name) { return std::string(ZVframeSettings::kProgramKey) + "\\" + name; }
+
+QnUIconfig::Registry* userRegistry() { return QnUIconfig::Factory::Instance().GetRegistry(); }
+}  // namespace
+
+const QnMsgMap<CQnMainFrame>& CQnMainFrame::messageMap() {
+  static const QnMsgMap<CQnMainFrame> map = {
+      {"WM_QNZV_OPENURI2", &CQnMainFrame::onOpenUri},
+      {"WM_QNZV_SHOWAPP", &CQnMainFrame::onShowApp},
+      {"WM_QNZV_NEWWINDOW", &CQnMainFrame::onNewWindow},
+      {"WM_QNZV_CLOSEALLSERIES", &CQnMainFrame::onCloseAllSeries},
+      {"WM_QNZV_CLOSEAPP", &CQnMainFrame::onCloseApp},
+      {"WM_QNZV_CLOSEOTHERPATIENTS", &CQnMainFrame::onCloseOtherPatients},
+      {"WM_QNZV_SHOWACTIVESERIES", &CQnMainFrame::onShowActiveSeries},
+      {"WM_QNZV_TILEMODECUSTOM_SET", &CQnMainFrame::onTileModeCustom},
+      {"WM_QNZV_PSEUDOCOLORCHANGED", &CQnMainFrame::onPseudoColorChanged},
+      {"WM_QNZV_NEWSELECT", &CQnMainFrame::onNewSelect},
+      {"WM_BGNDpixelRead_MSG", &CQnMainFrame::onBackgroundRead},
+      {"WM_BGNDpixelRead_MSG_STATE", &CQnMainFrame::onBackgroundState},
+      {"WM_QN_CSLmanager", &CQnMainFrame::onNothing},
+      {"RUV2_UI_WM_USER", &CQnMainFrame::onNothing},
+      {"WM_DDE_EXECUTE", &CQnMainFrame::onDdeExecute},
+      {WM_TIMER, &CQnMainFrame::onTimer},
+  };
+  return map;
+}
+
+const QnCmdMap<CQnMainFrame>& CQnMainFrame::commandMap() {
+  using F = CQnMainFrame;
+  static const QnCmdMap<CQnMainFrame> map = {
+      QnCmd<F>(38024, &F::onSelectionToggle),
+      QnCmd<F>(38025, &F::onSelectionClose),
+      QnCmd<F>(38033, &F::onImportFileConnection),
+      QnCmd<F>(38054, &F::onSynchro),
+      QnCmdUpdate<F>(38054, &F::onSynchroUI),
+      QnCmdUpdate<F>(38165, &F::onSynchroUI),
+      QnCmdUpdate<F>(38169, &F::onSynchroUI),
+      QnCmdRange<F>(38078, 38079, &F::onBarToggle),
+      QnCmdUpdateRange<F>(38078, 38079, &F::onBarToggleUI),
+      QnCmdRange<F>(38081, 38081, &F::onBarToggle),
+      QnCmdUpdateRange<F>(38081, 38081, &F::onBarToggleUI),
+      QnCmd<F>(38080, &F::onOrderNavFocus),
+      QnCmd<F>(38135, &F::onCloseAll),
+      QnCmd<F>(38156, &F::onWorklist),
+      QnCmd<F>(38161, &F::onMinimize),
+      QnCmdRange<F>(38172, 38172, &F::onReferenceLines),
+      QnCmdRange<F>(38174, 38174, &F::onReferenceLines),
+      QnCmdRange<F>(38189, 38189, &F::onReferenceLines),
+      QnCmdUpdateRange<F>(38172, 38172, &F::onReferenceLinesUI),
+      QnCmdUpdateRange<F>(38174, 38174, &F::onReferenceLinesUI),
+      QnCmdUpdateRange<F>(38189, 38189, &F::onReferenceLinesUI),
+      QnCmd<F>(38175, &F::onScanner),
+      QnCmdUpdate<F>(38175, &F::onScannerUI),
+      QnCmd<F>(38179, &F::onCommand38179),
+      QnCmdUpdate<F>(ID_ZV_MEMORY_PANE, &F::onMemoryPaneUI),
+      QnCmdUpdate<F>(ID_ZV_STATUS_PANE, &F::onStatusPaneUI),
+      QnCmd<F>(38183, &F::onTile),
+      QnCmd<F>(38195, &F::onAutoConnect),
+      QnCmd<F>(38196, &F::onSlideshowPrevious),
+      QnCmd<F>(38197, &F::onSlideshowNext),
+      QnCmd<F>(ID_FILE_OPEN, &F::onFileOpen),
+      QnCmd<F>(ID_WINDOW_NEW, &F::onWindowNew),
+      QnCmdRange<F>(57667, 57667, &F::onHelp),
+      QnCmdRange<F>(57669, 57671, &F::onHelp),
+      QnCmd<F>(38132, &F::onReportNew),
+      QnCmdRange<F>(39001, 39128, &F::onEmpty),
+  };
+  return map;
+}
+
+CQnMainFrame::CQnMainFrame() {
+  g_frame = this;
+  setObjectName(QStringLiteral("JRV_ZV_MAINFRM"));
+  useMessageMap(this, messageMap());
+  useCommandMap(this, commandMap());
+  barVisibility_.fill(-1);
+}
+
+CQnMainFrame::~CQnMainFrame() {
+  Shutdown();
+  if (g_frame == this) g_frame = nullptr;
+}
+
+CQnMainFrame* CQnMainFrame::instance() { return g_frame; }
+
+void CQnMainFrame::InstallReader(std::unique_ptr<ZVframeReader> reader) { readerSlot() = std::move(reader); }
+ZVframeReader* CQnMainFrame::reader() { return readerSlot().get(); }
+
+int CQnMainFrame::ScreenCount() const { return std::max(1, QnScreenCount()); }
+
+bool CQnMainFrame::LoadFrame(const QString& title) {
+  if (ScreenCount() > 1) {
+    // Several screens: one frameless window over all of them.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    const QnRect r = QnVirtualScreenRect();
+    setGeometry(r.left, r.top, r.width(), r.height());
+  }
+  if (!QnMDIFrame::LoadFrame(128, title, -1)) return false;
+  setWindowTitle(title);
+  pruneMenus();
+  return true;
+}
+
+void CQnMainFrame::pruneMenus() {
+  QnMenu* menu = GetMenu();
+  if (!menu) return;
+  if (menu->GetMenuItemCount() > 2) menu->RemoveMenu(2, MF_BYPOSITION);
+  if (QnMenu* first = menu->GetSubMenu(0)) {
+    for (uint32_t id : {38033u, 38175u, 38069u, 38157u, 38179u}) first->RemoveMenu(id, MF_BYCOMMAND);
+    first->TidySeparators();
+  }
+  if (QnMenu* second = menu->GetSubMenu(1)) {
+    for (uint32_t id : {38088u, 38181u, 38161u, 38151u}) second->RemoveMenu(id, MF_BYCOMMAND);
+    second->TidySeparators();
+  }
+  DrawMenuBar();
+}
+
+int CQnMainFrame::OnCreate() {
+  LoadSettings();
+  // The cine tick: the processor-level test of older systems has no meaning here.
+  cineTickMs_ = 20;
+  GetMDIClient()->setBackground(QBrush(Qt::black));
+
+  if (!CreateStatusBar({ID_SEPARATOR, ID_SEPARATOR, ID_ZV_STATUS_PANE, ID_ZV_MEMORY_PANE, ID_INDICATOR_CAPS,
+                        ID_INDICATOR_NUM, ID_INDICATOR_SCRL}))
+    return -1;
+  uint32_t id = 0, style = 0;
+  int width = 0;
+  GetStatusBar()->GetPaneInfo(1, id, style, width);
+  GetStatusBar()->SetPaneInfo(1, id, style, 16);
+
+  createToolbars();
+  createDialogBars();
+  EnableDocking(CBRS_ALIGN_ANY);
+
+  int32_t rows = 1, columns = 1;
+  DisplaySession::GetTileMode(0, rows, columns);
+  if (DisplaySession::IsFullTileMode(0)) rows = columns = 0;
+  setTileImage(rows, columns);
+
+  if (ZVframeReader* r = reader()) r->Start(hwnd());
+  if (QnStatusBar* sb = GetStatusBar()) {
+    const int pane = sb->CommandToIndex(ID_ZV_STATUS_PANE);
+    if (pane >= 0) sb->SetPaneText(pane, QString());
+  }
+  return 0;
+}
+
+void CQnMainFrame::createToolbars() {
+  // Filled in by the customisable toolbars: a frame without a layout file has no toolbars.
+}
+
+void CQnMainFrame::createDialogBars() {
+  struct Bar {
+    int32_t tmpl;
+    uint32_t id;
+    int32_t title;
+    QPointer<QnDialogBar>* slot;
+  };
+  const Bar bars[] = {{6015, 59398, 6073, &contrastBar_}, {6016, 59399, 6074, &lutBar_}, {6024, 59400, 6076, &orderBar_}};
+  for (const Bar& b : bars) {
+    if (!QnResources::instance().dialog(b.tmpl)) continue;
+    auto* bar = new QnDialogBar(b.tmpl);
+    if (!bar->Create(this, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT | CBRS_TOOLTIPS | CBRS_FLYBY, b.id)) {
+      delete bar;
+      continue;
+    }
+    bar->SetTitle(QnResString(b.title));
+    bar->EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    ShowControlBar(bar, false);
+    *b.slot = bar;
+  }
+}
+
+int CQnMainFrame::CreateManagers() {
+  ZVselectionFacade& sel = ZVselection();
+  if (!sel.Create(this, ScreenCount() > 1)) return -1;
+  sel.SetTreeAnimation(nullptr);
+  if (!sel.StartHidden() && !startWithoutSelection_) SendCommand(38024);
+  if (!sel.HasWorklist()) {
+    if (QnMenu* m = GetMenu()) {
+      m->RemoveMenu(38156, MF_BYCOMMAND);
+      DrawMenuBar();
+    }
+  }
+  const int rc = ZVreports().Init(&sel, this);
+  if (rc != 1) return -1;
+  sel.SetReportsWanted(true);
+  managersCreated_ = true;
+  return 0;
+}
+
+void CQnMainFrame::LoadSettings() {
+  QnUIconfig::RegistryRef reg(userRegistry());
+  mouse_.Load(reg.get());
+  ZVslideshowLoadSettingsFrom(reg.get());
+  session_.Load(reg.get());
+  DisplaySession::LoadTileModes(reg.get());
+  settings_.Load(reg.get());
+}
+
+void CQnMainFrame::SaveSettings() {
+  QnUIconfig::RegistryRef reg(userRegistry());
+  settings_.Save(reg.get());
+}
+
+void CQnMainFrame::ApplyStartupBarSettings() {
+  for (int i = 0; i < 6; ++i)
+    if (toolbars_[i] && barVisibility_[i] >= 0) ShowControlBar(toolbars_[i], barVisibility_[i] != 0);
+}
+
+void CQnMainFrame::ResetConfigurationSections(int kind) {
+  QnUIconfig::RegistryRef reg(userRegistry());
+  if (!reg) return;
+  if (kind == 1) reg->DeleteKey(section("Full screen Toolbars"));
+  if (kind == 2) {
+    reg->DeleteKey(section("ContrastShortcutConfigs"));
+    reg->DeleteKey(section("DisplaySessionConfigs"));
+    reg->DeleteKey(section("PrintTemplates"));
+  }
+}
+
+void CQnMainFrame::forEachFrameView(const std::function<void(ZVframeView*)>& fn) const {
+  for (QnMDIChildFrame* c : children())
+    if (auto* v = dynamic_cast<ZVframeView*>(c->GetActiveView())) fn(v);
+}
+
+void CQnMainFrame::Shutdown() {
+  if (shutdownDone_) return;
+  if (!startWithoutSelection_) {
+    for (int i = 0; i < 6; ++i) barVisibility_[i] = toolbars_[i] ? (toolbars_[i]->IsVisible() ? 1 : 0) : -1;
+    barVisibility_[7] = contrastBar_ ? contrastBar_->IsVisible() : -1;
+    barVisibility_[8] = lutBar_ ? lutBar_->IsVisible() : -1;
+    barVisibility_[9] = orderBar_ ? orderBar_->IsVisible() : -1;
+    barVisibility_[10] = GetStatusBar() ? GetStatusBar()->isVisible() : -1;
+  }
+  forEachFrameView([](ZVframeView* v) { v->StopWork(); });
+  if (ZVframeReader* r = reader()) {
+    r->Lock();
+    r->Stop();
+    r->Unlock();
+  }
+  if (QnWinApp* app = QnWinApp::instance()) app->CloseAllDocuments(true);
+  for (QnMDIChildFrame* c : children()) c->MDIDestroy();
+  KillTimer(kCineTimer);
+  KillTimer(kStatusTimer);
+  KillTimer(kRestoreTimer);
+  KillTimer(kSlideshowTimer);
+  SaveSettings();
+  if (managersCreated_) {
+    ZVreports().ReleaseGenerators();
+    ZVreports().Release();
+    ZVselection().Destroy();
+    managersCreated_ = false;
+  }
+  shutdownDone_ = true;
+}
+
+bool CQnMainFrame::OnClose() {
+  if (closing_) return false;
+  closing_ = true;
+  Shutdown();
+  closing_ = false;
+  return true;
+}
+
+void CQnMainFrame::closeEvent(QCloseEvent* e) {
+  if (!OnClose()) {
+    e->ignore();
+    return;
+  }
+  QnMDIFrame::closeEvent(e);
+}
+
+void CQnMainFrame::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange && isMinimized()) {
+    // While minimised the background reader pauses; timer 11 releases it once the frame is back.
+    if (ZVframeReader* r = reader()) {
+      r->Lock();
+      SetTimer(kRestoreTimer, 2000);
+    }
+  }
+  QnMDIFrame::changeEvent(e);
+}
+
+// ---- series windows ------------------------------------------------------------------------------
+
+QnMDIChildFrame* CQnMainFrame::OpenSeriesWindow() {
+  QnWinApp* app = QnWinApp::instance();
+  QnDocTemplate* t = app ? app->FindTemplate(ZV_SERIES_TEMPLATE_ID) : nullptr;
+  if (!t) {
+    QMessageBox::warning(this, windowTitle(), QnResString(kNoTemplateMessage));
+    return nullptr;
+  }
+  const auto before = children();
+  QnDocument* doc = t->OpenDocumentFile(QString(), true);
+  if (!doc) return nullptr;
+  for (QnMDIChildFrame* c : children())
+    if (std::find(before.begin(), before.end(), c) == before.end()) {
+      if (MDIGetActive() != c) MDIActivate(c);
+      return c;
+    }
+  return nullptr;
+}
+
+QnDocument* CQnMainFrame::OpenDocumentFile(const QString& path) {
+  ZVselection().OpenFile(path.toStdString(), 0);
+  return nullptr;
+}
+
+int32_t CQnMainFrame::TileIconFor(int32_t rows, int32_t columns) {
+  if (rows == 0 && columns == 0) return 6408;
+  if (rows == 1 && columns == 1) return 6437;
+  if (rows == 1 && columns == 2) return 6410;
+  if (rows == 1 && columns == 3) return 6411;
+  if (rows == 2 && columns == 1) return 6409;
+  if (rows == 3 && columns == 1) return 6438;
+  if (rows == -1 && columns == -1) return 6412;
+  if (rows >= 2 && columns >= 2) return 6435;
+  return 6437;
+}
+
+int32_t CQnMainFrame::FitIconFor(int mode) {
+  switch (mode) {
+    case 1: return 6501;
+    case 2: return 6513;
+    case 3: return 6720;
+    default: return 6499;
+  }
+}
+
+int32_t CQnMainFrame::IndexIcon(int index, int32_t first, int32_t second, int32_t other) {
+  return index == 0 ? first : index == 1 ? second : other;
+}
+
+void CQnMainFrame::setTileImage(int32_t rows, int32_t columns) {
+  const int32_t icon = TileIconFor(rows, columns);
+  if (icon == lastTileIcon_) return;
+  lastTileIcon_ = icon;
+  if (QnToolBar* tb = toolbars_[ZV_TB_STANDARD]) tb->SetButtonImage(38183, QnResources::instance().icon(icon));
+}
+
+void CQnMainFrame::SetTileMode(int32_t rows, int32_t columns, int screen) {
+  const int count = ScreenCount();
+  // Layouts arriving from messages or settings are capped.
+  rows = std::clamp(rows, -1, 16);
+  columns = std::clamp(columns, -1, 16);
+  if (screen >= 0 && screen < count) {
+    DisplaySession::SetFullTileMode(screen, rows == 0 && columns == 0);
+    DisplaySession::SetTileMode(screen, rows, columns);
+    return;
+  }
+  if (screen != count) return;
+  for (int s = 0; s < count && s < DisplaySession::kScreens; ++s) {
+    if (rows != 0 || columns != 0) {
+      DisplaySession::SetFullTileMode(s, false);
+      DisplaySession::SetTileMode(s, rows, columns);
+    } else if (s == 0) {
+      DisplaySession::SetFullTileMode(0, true);
+      DisplaySession::SetTileMode(0, 0, 0);
+    } else {
+      DisplaySession::SetFullTileMode(s, false);
+      DisplaySession::SetTileMode(s, 1, 1);
+    }
+  }
+}
+
+void CQnMainFrame::TileWindows(int screen, int cell) {
+  if (screen < 0) {
+    screen = 0;
+    if (QnMDIChildFrame* c = MDIGetActive())
+      if (auto* v = dynamic_cast<ZVframeView*>(c->GetActiveView())) screen = v->ScreenIndex();
+  }
+  int32_t rows = 0, columns = 0;
+  if (!DisplaySession::IsFullTileMode(screen)) DisplaySession::GetTileMode(screen, rows, columns);
+  std::vector<QnMDIChildFrame*> wins;
+  for (QnMDIChildFrame* c : children())
+    if (c->isVisible() && !c->isMinimized()) wins.push_back(c);
+  if (rows == -1 || columns == -1 || rows == 0 || columns == 0) {
+    MDICascade();
+  } else if (!wins.empty()) {
+    // The active window goes to the given cell, the others fill the grid in creation order.
+    QnMDIChildFrame* active = MDIGetActive();
+    if (cell >= 0 && active) {
+      wins.erase(std::find(wins.begin(), wins.end(), active));
+      wins.insert(wins.begin() + std::min<size_t>(size_t(cell), wins.size()), active);
+    }
+    const QRect area = GetMDIClient()->viewport()->rect();
+    const int cells = rows * columns;
+    const int w = std::max(1, area.width() / columns), h = std::max(1, area.height() / rows);
+    for (size_t i = 0; i < wins.size(); ++i) {
+      const int k = int(i) % cells;
+      const int r = k / columns, c = k % columns;
+      if (wins[i]->isMaximized()) wins[i]->showNormal();
+      wins[i]->setGeometry(area.left() + c * w, area.top() + r * h, w, h);
+    }
+  }
+  setTileImage(DisplaySession::IsFullTileMode(screen) ? 0 : rows, DisplaySession::IsFullTileMode(screen) ? 0 : columns);
+  GetMDIClient()->viewport()->update();
+}
+
+QnMDIChildFrame* CQnMainFrame::GetActiveSeriesFrame() const { return MDIGetActive(); }
+
+QnView* CQnMainFrame::GetActiveSeriesView() const {
+  QnMDIChildFrame* c = MDIGetActive();
+  return c ? c->GetActiveView() : nullptr;
+}
+
+// ---- cine ----------------------------------------------------------------------------------------
+
+void CQnMainFrame::CineAdd(QnWnd* view, int32_t speed) {
+  if (!view) return;
+  if (cine_.Add(view->hwnd(), speed)) SetTimer(kCineTimer, cineTickMs_);
+}
+
+void CQnMainFrame::CineRemove(QnWnd* view) {
+  if (!view) return;
+  if (cine_.Remove(view->hwnd())) KillTimer(kCineTimer);
+}
+
+bool CQnMainFrame::CineChangeSpeed(QnWnd* view, int32_t delta) { return view && cine_.ChangeSpeed(view->hwnd(), delta); }
+
+void CQnMainFrame::OnCineTick() {
+  const std::vector<QnHwnd> due = cine_.Tick();
+  for (QnHwnd h : due) {
+    auto* v = dynamic_cast<ZVframeView*>(QnWnd::fromHwnd(h));
+    if (v && v->IsCinePlaying()) v->CineNextFrame();
+  }
+}
+
+// ---- status --------------------------------------------------------------------------------------
+
+void CQnMainFrame::SetStatusText(const QString& text, bool beep) {
+  if (beep) QApplication::beep();
+  SetMessageText(text);
+}
+
+void CQnMainFrame::SetStatusTextId(int32_t id, bool beep) { SetStatusText(QnResString(id), beep); }
+
+QString CQnMainFrame::FormatMemoryPane(uint64_t bytesInUse, int32_t percent) {
+  const uint64_t kb = bytesInUse / 1024;
+  QString amount;
+  if (kb < 10241)
+    amount = QString::number(kb);
+  else
+    amount = QString::number(double(kb) / 1024.0, 'f', 1) + QStringLiteral("M");
+  return QnResFormat(ID_ZV_MEMORY_PANE, amount, percent);
+}
+
+void CQnMainFrame::onMemoryPaneUI(QnCmdUI* ui) {
+  uint64_t total = 0, avail = 0;
+  int32_t availPercent = 0;
+  if (!BAmemoryStatus::GetMemory(&availPercent, &total, &avail)) {
+    ui->SetText(QString());
+    return;
+  }
+  ui->Enable(true);
+  ui->SetText(FormatMemoryPane(total - avail, BAmemoryStatus::GetLoadPercent()));
+}
+
+void CQnMainFrame::onStatusPaneUI(QnCmdUI* ui) { ui->Enable(true); }
+
+// ---- registered messages -------------------------------------------------------------------------
+
+LRESULT CQnMainFrame::onOpenUri(WPARAM flag, LPARAM) {
+  QnWaitCursor wait;
+  // The hand-over keeps the URI for the message; without one nothing was sent.
+  QByteArray uri = handover_ ? handover_->takePayload(QStringLiteral("WM_QNZV_OPENURI2")) : QByteArray();
+  if (uri.isEmpty()) return -1;
+  uri.truncate(QN_HANDOVER_MAX_URI);
+  const int rc = ZVselection().OpenUri(uri.toStdString(), true, flag != 0);
+  switch (rc) {
+    case -74: return -501;
+    case -75: return -503;
+    case -76: return -504;
+    default: return rc;
+  }
+}
+
+LRESULT CQnMainFrame::onShowApp(WPARAM cmd, LPARAM) {
+  int show = int(cmd);
+  if (show == SW_SHOWMAXIMIZED && ScreenCount() > 1) show = SW_SHOWNORMAL;
+  if (show < 0 || show > 9) return 0;
+  QnShowWindow(this, show);
+  if (show == 1 || show == 2 || show == 3 || show == 5 || show == 9) {
+    raise();
+    activateWindow();
+  }
+  return 0;
+}
+
+LRESULT CQnMainFrame::onNewWindow(WPARAM, LPARAM) {
+  QnWaitCursor wait;
+  onWindowNew();
+  return 0;
+}
+
+LRESULT CQnMainFrame::onCloseAllSeries(WPARAM, LPARAM) {
+  if (QnWinApp* app = QnWinApp::instance()) app->CloseAllDocuments(false);
+  for (QnMDIChildFrame* c : children()) c->MDIDestroy();
+  return 0;
+}
+
+LRESULT CQnMainFrame::onCloseApp(WPARAM, LPARAM) {
+  close();
+  return 0;
+}
+
+LRESULT CQnMainFrame::onCloseOtherPatients(WPARAM, LPARAM) {
+  forEachFrameView([](ZVframeView* v) { v->StopWork(); });
+  return 0;
+}
+
+LRESULT CQnMainFrame::onShowActiveSeries(WPARAM, LPARAM) { return 0; }
+
+LRESULT CQnMainFrame::onTileModeCustom(WPARAM w, LPARAM l) {
+  const int32_t rows = int32_t(QnLoWord(w)), columns = int32_t(QnHiWord(w));
+  const int x = int(int16_t(QnLoWord(uintptr_t(l)))), y = int(int16_t(QnHiWord(uintptr_t(l))));
+  int screen = QnScreenFromPoint(QnPoint{x, y});
+  if (screen < 0) screen = 0;
+  SetTileMode(rows, columns, screen);
+  TileWindows(screen, -1);
+  return 0;
+}
+
+LRESULT CQnMainFrame::onPseudoColorChanged(WPARAM, LPARAM) { return 0; }  // only palette screens need it
+
+LRESULT CQnMainFrame::onNewSelect(WPARAM, LPARAM) {
+  QnWaitCursor wait;
+  onCloseAllSeries(0, 0);
+  if (ZVframeReader* r = reader()) r->Reset();
+  ZVselection().ShowWindow();
+  ZVselection().Refresh();
+  return 0;
+}
+
+LRESULT CQnMainFrame::onBackgroundRead(WPARAM w, LPARAM l) {
+  if (ZVframeReader* r = reader()) r->OnRead(w, l);
+  return 0;
+}
+
+LRESULT CQnMainFrame::onBackgroundState(WPARAM w, LPARAM) {
+  if (w == 1) {
+    busy_ = true;
+    SetTimer(kStatusTimer, 350);
+  } else {
+    busy_ = false;
+    KillTimer(kStatusTimer);
+    statusPhase_ = 0;
+    if (QnStatusBar* sb = GetStatusBar()) sb->SetPaneText(1, QString());
+  }
+  return 0;
+}
+
+LRESULT CQnMainFrame::onDdeExecute(WPARAM, LPARAM) {
+  const QByteArray cmd = handover_ ? handover_->takePayload(QStringLiteral("WM_DDE_EXECUTE")) : QByteArray();
+  if (cmd.isEmpty() || cmd.size() >= 520 || !isEnabled()) return 0;
+  // The shell's one command: [open("path")].
+  const QString text = QString::fromUtf8(cmd).trimmed();
+  static const QString prefix = QStringLiteral("[open(\""), suffix = QStringLiteral("\")]");
+  if (text.startsWith(prefix, Qt::CaseInsensitive) && text.endsWith(suffix)) {
+    const QString path = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+    if (!path.isEmpty()) OpenDocumentFile(path);
+    return 1;
+  }
+  return 0;
+}
+
+LRESULT CQnMainFrame::onTimer(WPARAM id, LPARAM) {
+  switch (id) {
+    case kCineTimer: OnCineTick(); break;
+    case kStatusTimer:
+      if (QnStatusBar* sb = GetStatusBar()) {
+        static const char* phases[] = {"|", "/", "-", "\\"};
+        sb->SetPaneText(1, QString::fromLatin1(phases[statusPhase_++ & 3]));
+      }
+      break;
+    case kRestoreTimer:
+      if (!isMinimized()) {
+        KillTimer(kRestoreTimer);
+        if (ZVframeReader* r = reader()) r->Unlock();
+      }
+      break;
+    case kSlideshowTimer: SendCommand(38197); break;
+    default: break;
+  }
+  return 0;
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void CQnMainFrame::onSelectionToggle() {
+  ZVselectionFacade& s = ZVselection();
+  if (s.IsVisible())
+    s.Hide();
+  else
+    s.ShowWindow();
+}
+
+void CQnMainFrame::onSelectionClose() { ZVselection().Close(); }
+void CQnMainFrame::onImportFileConnection() { ZVselection().ImportFromFileConnection(); }
+void CQnMainFrame::onSynchro() { synchro_ = !synchro_; }
+void CQnMainFrame::onSynchroUI(QnCmdUI* ui) {
+  ui->Enable(true);
+  if (ui->id() == 38054) ui->SetCheck(synchro_ ? 1 : 0);
+}
+
+QnControlBar* CQnMainFrame::barForCommand(uint32_t id) const {
+  switch (id) {
+    case 38078: return contrastBar_.data();
+    case 38079: return lutBar_.data();
+    case 38081: return orderBar_.data();
+    default: return nullptr;
+  }
+}
+
+bool CQnMainFrame::toggleBar(QnControlBar* bar) {
+  if (!bar) return false;
+  ShowControlBar(bar, !bar->IsVisible());
+  return true;
+}
+
+void CQnMainFrame::onBarToggle(uint32_t id) { toggleBar(barForCommand(id)); }
+void CQnMainFrame::onBarToggleUI(QnCmdUI* ui) {
+  QnControlBar* bar = barForCommand(ui->id());
+  ui->Enable(bar != nullptr);
+  ui->SetCheck(bar && bar->IsVisible() ? 1 : 0);
+}
+
+void CQnMainFrame::onOrderNavFocus() {
+  if (!orderBar_) return;
+  ShowControlBar(orderBar_, true);
+  orderBar_->setFocus();
+}
+
+void CQnMainFrame::onCloseAll() {
+  if (QnWinApp* app = QnWinApp::instance()) app->CloseAllDocuments(false);
+}
+
+void CQnMainFrame::onWorklist() { ZVselection().Worklist(); }
+void CQnMainFrame::onMinimize() { showMinimized(); }
+
+void CQnMainFrame::onReferenceLines(uint32_t id) {
+  const int i = id == 38172 ? 0 : id == 38174 ? 1 : 2;
+  refLines_[i] = !refLines_[i];
+  if (QnView* v = GetActiveSeriesView()) v->Invalidate();
+}
+
+void CQnMainFrame::onReferenceLinesUI(QnCmdUI* ui) {
+  const uint32_t id = ui->id();
+  const int i = id == 38172 ? 0 : id == 38174 ? 1 : 2;
+  ui->Enable(true);
+  ui->SetCheck(refLines_[i] ? 1 : 0);
+}
+
+namespace {
+std::string scannerPath() {
+  char* bin = BAgetBinFolder();
+  if (!bin) return {};
+  std::string p = BAjoinPathString(bin, "QnScanner.exe");
+  free(bin);
+  return p;
+}
+}  // namespace
+
+void CQnMainFrame::onScanner() {
+  const std::string p = scannerPath();
+  if (!p.empty() && QFileInfo(QString::fromStdString(p)).isExecutable()) sys::spawnDetached(p, {});
+}
+
+void CQnMainFrame::onScannerUI(QnCmdUI* ui) {
+  const std::string p = scannerPath();
+  ui->Enable(!p.empty() && QFileInfo(QString::fromStdString(p)).isExecutable());
+}
+
+void CQnMainFrame::onCommand38179() { ZVselection().Command38179(); }
+
+void CQnMainFrame::onTile() {
+  if (MDIGetActive()) {
+    TileWindows(-1, -1);
+    return;
+  }
+  for (int s = 0; s < ScreenCount(); ++s) TileWindows(s, -1);
+}
+
+void CQnMainFrame::onAutoConnect() { ZVselection().AutoConnect(); }
+
+void CQnMainFrame::onSlideshowNext() {
+  if (!ZVslideshowIsEnabled()) return;
+  if (!ZVselection().ShowNextStudy(true)) {
+    slideshow_ = false;
+    KillTimer(kSlideshowTimer);
+    return;
+  }
+  if (!slideshow_) {
+    slideshow_ = true;
+    SetTimer(kSlideshowTimer, int(std::min<uint32_t>(ZVslideshowGetDelay(), 86400) * 1000));
+  }
+}
+
+void CQnMainFrame::onSlideshowPrevious() {
+  if (slideshow_) {
+    slideshow_ = false;
+    KillTimer(kSlideshowTimer);
+    return;
+  }
+  ZVselection().ShowNextStudy(false);
+}
+
+void CQnMainFrame::onFileOpen() {
+  ZVselection().ImportFiles(this);
+  TileWindows(-1, -1);
+}
+
+void CQnMainFrame::onWindowNew() {
+  // A further window of the active series comes from the series document once it exists.
+  if (QnMDIChildFrame* c = MDIGetActive()) {
+    if (QnDocument* doc = c->GetActiveDocument())
+      if (QnDocTemplate* t = doc->GetDocTemplate())
+        if (QnMDIChildFrame* f = t->CreateNewFrame(doc)) {
+          t->InitialUpdateFrame(f, doc, true);
+          TileWindows(-1, -1);
+        }
+  }
+}
+
+void CQnMainFrame::onReportNew() { ZVreports().NewReport(); }
+
+QString CQnMainFrame::HelpFilePath(QString* why) {
+  const std::string name = QnUIappConfig::Instance().GetString(APP_HELP_FILE, "Help.pdf");
+  // Only a plain file name: the help file lives in the root folder and is opened, never run.
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      name == "." || name == "..") {
+    if (why) *why = QStringLiteral("not a plain file name");
+    return {};
+  }
+  char* root = BAgetRootFolder();
+  if (!root) return {};
+  const std::string path = BAjoinPathString(root, name);
+  free(root);
+  return QString::fromStdString(path);
+}
+
+void CQnMainFrame::onHelp(uint32_t) {
+  QString why;
+  const QString path = HelpFilePath(&why);
+  int code = 0;
+  if (path.isEmpty())
+    code = 2;
+  else if (!QFileInfo(path).isFile())
+    code = 2;
+  else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    code = 31;
+  if (code) QMessageBox::warning(this, windowTitle(), QnResFormat(6613, path, code));
+}

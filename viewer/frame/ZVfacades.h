@@ -1,0 +1,56 @@
+// How the main frame reaches the selection window and the report manager. Both sit above the frame's
+// library, so they install their implementation at start-up; until one is installed the frame works
+// with the default, which answers as "no selection window" and "a report manager without generators".
+#pragma once
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+class ZVselectionFacade {
+ public:
+  virtual ~ZVselectionFacade() = default;
+  // SLcreate: false ends start-up.
+  virtual bool Create(QWidget* mainFrame, bool centreOnScreen) { return true; }
+  virtual void Destroy() {}
+  virtual bool IsVisible() { return false; }
+  virtual void ShowWindow() {}
+  virtual void Hide() {}
+  virtual void Close() { Hide(); }
+  virtual void Show(int showFlag) {}
+  // The start-up query: true keeps the selection window hidden at creation.
+  virtual bool StartHidden() { return true; }
+  // Whether the selection window offers a worklist (menu entry 38156 stays only then).
+  virtual bool HasWorklist() { return false; }
+  virtual void SetReportsWanted(bool) {}
+  virtual void SetTreeAnimation(void*) {}
+  // 0 on success, the selection window's negative codes otherwise.
+  virtual int OpenUri(const std::string& uri, bool showErrors, bool taggedOnly) { return -74; }
+  virtual bool OpenDicomDirPath(const std::string& folder) { return false; }
+  virtual void AutoConnect() {}
+  virtual int OpenFile(const std::string& path, int flag) { return -1; }
+  virtual void ImportFiles(QWidget* parent) {}
+  virtual void ImportFromFileConnection() {}
+  virtual void Command38179() {}
+  virtual void Worklist() {}
+  // The next or previous study of a slideshow; false when there is none.
+  virtual bool ShowNextStudy(bool forward) { return false; }
+  virtual void Refresh() {}
+};
+
+class ZVreportFacade {
+ public:
+  virtual ~ZVreportFacade() = default;
+  // 1 when the manager is ready (reports are then listed in the selection window).
+  virtual int Init(ZVselectionFacade* selection, QWidget* frame) { return 1; }
+  virtual void ReleaseGenerators() {}
+  virtual void Release() {}
+  virtual void NewReport() {}
+};
+
+// The installed facades (never null: the defaults until something else is installed).
+ZVselectionFacade& ZVselection();
+ZVreportFacade& ZVreports();
+void ZVinstallSelectionFacade(std::unique_ptr<ZVselectionFacade> f);
+void ZVinstallReportFacade(std::unique_ptr<ZVreportFacade> f);

@@ -171,8 +171,8 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
   QString resError;
   if (!loadResources(&resError)) {
     if (error) *error = resError;
-    if (!qEnvironmentVariableIsSet("QNZV_NO_MESSAGE_BOXES"))
-      QMessageBox::critical(nullptr, QStringLiteral("QnZV"), resError);
+    // An automated run has nobody to answer a message box.
+    if (!cmd_.automated) QMessageBox::critical(nullptr, QStringLiteral("QnZV"), resError);
     return Failed;
   }
 

@@ -1,0 +1,179 @@
+// Start-up and shutdown of the application object against fixture roots, and the hand-over from a
+// second process of the real program.
+#include "CQnMainFrame.h"
+#include "CQnZVApp.h"
+#include "QnResources.h"
+#include "QnSingleInstance.h"
+#include "QnUIconfig.h"
+#include "QnzvTest.h"
+#include "ZVfacades.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+QApplication* app() {
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return a;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+class RecordingSelection : public ZVselectionFacade {
+ public:
+  explicit RecordingSelection(std::vector<std::string>* log) : log_(log) {}
+  bool Create(QWidget*, bool) override {
+    log_->push_back("create");
+    return true;
+  }
+  void Destroy() override { log_->push_back("destroy"); }
+  bool OpenDicomDirPath(const std::string& folder) override {
+    log_->push_back("dicomdir " + folder);
+    return true;
+  }
+  int OpenUri(const std::string& uri, bool, bool) override {
+    log_->push_back("uri " + uri);
+    return 0;
+  }
+  std::vector<std::string>* log_;
+};
+
+// A root folder: bin/ with the build's resource libraries (all but `leaveOut`), etc/ with its data.
+void makeRoot(const fs::path& root, const std::string& leaveOut = {}) {
+  const fs::path bin = qnzvtest::installTree() / "bin";
+  fs::create_directories(root / "bin");
+  for (const QString& lib : QnResLibraryNames()) {
+    const std::string name = lib.toStdString();
+    if (name == leaveOut) continue;
+    fs::copy_file(bin / (name + ".res.xml"), root / "bin" / (name + ".res.xml"));
+    if (fs::exists(bin / name)) fs::copy(bin / name, root / "bin" / name, fs::copy_options::recursive);
+  }
+  fs::copy(qnzvtest::installTree() / "etc", root / "etc", fs::copy_options::recursive);
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    fs::create_directories(dir_ / "run");
+    fs::permissions(dir_ / "run", fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
+    ZVinstallSelectionFacade(std::make_unique<RecordingSelection>(&log_));
+  }
+  void TearDown() override {
+    ZVinstallSelectionFacade(nullptr);
+    QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
+    unsetenv("TAVELIN_ZV_ROOT_FOLDER");
+  }
+  qnzvtest::TempDir dir_;
+  std::vector<std::string> log_;
+};
+}  // namespace
+
+TEST_F(AppTest, StartsAndShutsDownInOrder) {
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  // A file set at the root: start-up finds it and hands its folder to the selection window.
+  qnzvtest::writeFile(root / "dicomdir", "x");
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  CQnZVApp a;
+  QString error;
+  ASSERT_EQ(a.InitInstance({QStringLiteral("Automated")}, &error), CQnZVApp::Started) << error.toStdString();
+  CQnMainFrame* f = a.mainFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(QnResources::instance().count(), 7);
+  EXPECT_TRUE(QnUIconfig::Factory::Instance().IsWriteSuppressed());
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "create");
+  EXPECT_EQ(log_[1], "dicomdir " + fs::canonical(root).string());
+  // "CompanyInfo" went through the store, so nothing was written.
+  EXPECT_FALSE(fs::exists(dir_ / "config" / "TAVELIN" / "HKEY_CURRENT_USER.reg"));
+  EXPECT_EQ(a.ExitInstance(), 0);
+  EXPECT_EQ(log_.back(), "destroy");
+  EXPECT_EQ(a.mainFrame(), nullptr);
+  EXPECT_EQ(a.ExitInstance(), 0);  // a second shutdown does nothing
+}
+
+TEST_F(AppTest, DicomDirOnTheCommandLineWins) {
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  fs::create_directories(dir_ / "set");
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  CQnZVApp a;
+  ASSERT_EQ(a.InitInstance({"automated", "dicomdir", QString::fromStdString((dir_ / "set").string())}), CQnZVApp::Started);
+  EXPECT_TRUE(a.commandLine().automated);
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "dicomdir " + (dir_ / "set").string()), log_.end());
+  a.ExitInstance();
+}
+
+TEST_F(AppTest, AMissingResourceLibraryEndsStartUpWithItsName) {
+  for (const char* missing : {"QnZVres", "Tessik", "ZVres2"}) {
+    const fs::path root = dir_ / (std::string("root-") + missing);
+    makeRoot(root, missing);
+    setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+    CQnZVApp a;
+    QString error;
+    EXPECT_EQ(a.InitInstance({QStringLiteral("Automated")}, &error), CQnZVApp::Failed) << missing;
+    EXPECT_TRUE(error.contains(QString::fromLatin1(missing))) << error.toStdString();
+    EXPECT_EQ(a.mainFrame(), nullptr);
+    a.ExitInstance();
+  }
+}
+
+TEST_F(AppTest, ASecondProcessHandsItsUriOverAndExits) {
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  CQnZVApp first;
+  ASSERT_EQ(first.InitInstance({QStringLiteral("Automated")}), CQnZVApp::Started);
+  ASSERT_NE(first.handover(), nullptr);
+
+  auto run = [](const QStringList& args, QString* err) {
+    QProcess p;
+    p.start(QStringLiteral(QNZV_PROGRAM), args);
+    if (!p.waitForStarted(5000)) return -100;
+    // The first instance answers from this thread's event loop.
+    pumpUntil([&] { return p.state() == QProcess::NotRunning; }, 20000);
+    if (err) *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
+  };
+  QString err;
+  EXPECT_EQ(run({QStringLiteral("dicomdir:/media/cdrom")}, &err), 0) << err.toStdString();
+  EXPECT_TRUE(pumpUntil([&] {
+    return std::find(log_.begin(), log_.end(), "uri dicomdir:/media/cdrom") != log_.end();
+  }));
+
+  // Over 1024 bytes: refused by the second process, nothing reaches the first.
+  const QString longUri = QStringLiteral("dicomdir:/") + QString(1100, QLatin1Char('a'));
+  const size_t before = log_.size();
+  EXPECT_EQ(run({longUri}, &err), 1);
+  EXPECT_TRUE(err.contains(QStringLiteral("1024"))) << err.toStdString();
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(log_.size(), before);
+  first.ExitInstance();
+}

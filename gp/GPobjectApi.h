@@ -41,7 +41,8 @@ int32_t GPslice(GPobject* source, GPobject* destination, int32_t axis, int32_t f
 // end per frame when they are frame lists, else shared); for a plain source and frame-list corners one
 // view per corner pair. *view receives the new view or frame list of views (the caller destroys it with
 // GPdestroyFrameList). -15 missing argument, -159 a frame-list start with a plain end, -239 shapes.
-int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** view);
+// keepColumns as for GPnewRegionView.
+int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** view, bool keepColumns = false);
 
 // Frame n (1-based) of the object uses the caller's buffer (not copied, never freed): 1, or 0 when there
 // is no such frame.

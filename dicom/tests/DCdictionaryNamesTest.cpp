@@ -46,7 +46,8 @@ TEST(DCdictionaryNames, EveryNameEqualsTheRegistryText) {
     const DCdictEntry* e = DCdictionaryEntry(tag);
     ASSERT_NE(e, nullptr) << line;
     ++compared;
-    if (want != e->name && ++wrong <= 20) ADD_FAILURE() << line.substr(0, a) << ": \"" << e->name << "\", registry \"" << want << "\"";
+    if (want != e->name && ++wrong <= 20)
+      ADD_FAILURE() << line.substr(0, a) << ": \"" << e->name << "\", registry \"" << want << "\"";
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(compared, 4000);  // the registry rows that spell their keywords

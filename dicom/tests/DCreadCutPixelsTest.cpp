@@ -18,12 +18,13 @@ namespace {
 
 // Rows x columns 8-bit grey samples, `frames` frames declared, Pixel Data of `declared` bytes
 // holding the first `present` bytes of the ramp 0, 1, 2 ...
-std::string nativeFile(const char* syntax, int rows, int columns, int frames, uint32_t declared, size_t present) {
-  std::string ds = ex(0x00280002, "US", le16(1)) + ex(0x00280004, "CS", "MONOCHROME2 ") +
-                   ex(0x00280008, "IS", std::to_string(frames) + (std::to_string(frames).size() & 1 ? " " : "")) +
-                   ex(0x00280010, "US", le16(rows)) + ex(0x00280011, "US", le16(columns)) +
-                   ex(0x00280100, "US", le16(8)) + ex(0x00280101, "US", le16(8)) + ex(0x00280102, "US", le16(7)) +
-                   ex(0x00280103, "US", le16(0));
+std::string nativeFile(const char* syntax, int rows, int columns, int frames, uint32_t declared,
+                       size_t present) {
+  std::string ds =
+      ex(0x00280002, "US", le16(1)) + ex(0x00280004, "CS", "MONOCHROME2 ") +
+      ex(0x00280008, "IS", std::to_string(frames) + (std::to_string(frames).size() & 1 ? " " : "")) +
+      ex(0x00280010, "US", le16(rows)) + ex(0x00280011, "US", le16(columns)) + ex(0x00280100, "US", le16(8)) +
+      ex(0x00280101, "US", le16(8)) + ex(0x00280102, "US", le16(7)) + ex(0x00280103, "US", le16(0));
   std::string pixels;
   for (size_t i = 0; i < present; ++i) pixels += static_cast<char>(i & 0xFF);
   return dctest::part10(syntax, ds + ex(0x7FE00010, "OB", pixels, declared));
@@ -47,8 +48,9 @@ TEST(DCreadCutPixels, NativePixelDataRunningPastTheEndKeepsItsLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.present << " of " << c.declared);
     Ctx ctx;
-    ASSERT_EQ(dctest::readBytes(ctx.c, nativeFile("1.2.840.10008.1.2.1", 4, 4, c.frames, c.declared, c.present)),
-              DC_OK);
+    ASSERT_EQ(
+        dctest::readBytes(ctx.c, nativeFile("1.2.840.10008.1.2.1", 4, 4, c.frames, c.declared, c.present)),
+        DC_OK);
     DCelement* px = DCfindElement(ctx.r(), nullptr, 0x7FE00010, 0);
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(px->length, c.declared);
@@ -71,8 +73,8 @@ TEST(DCreadCutPixels, NativePixelDataRunningPastTheEndKeepsItsLayout) {
 TEST(DCreadCutPixels, OtherValuesRunningPastTheEndAreRefused) {
   Ctx ctx;
   // An element before Pixel Data that announces more than is left.
-  std::string cutHeader = dctest::part10("1.2.840.10008.1.2.1", ex(0x00080060, "CS", "MR") +
-                                                                      ex(0x00100010, "PN", "Doe^John", 40));
+  std::string cutHeader = dctest::part10("1.2.840.10008.1.2.1",
+                                         ex(0x00080060, "CS", "MR") + ex(0x00100010, "PN", "Doe^John", 40));
   EXPECT_EQ(dctest::readBytes(ctx.c, cutHeader), DC_BAD_LENGTH);
   EXPECT_STREQ(DCgetText(ctx.r(), 0x00080060), "MR");
 
@@ -83,7 +85,8 @@ TEST(DCreadCutPixels, OtherValuesRunningPastTheEndAreRefused) {
 
   // Pixel Data inside a sequence item is an ordinary value.
   std::string pixels = ex(0x7FE00010, "OB", std::string(6, '\0'), 64);
-  std::string seq = ex(0x00880200, "SQ", "", 0xFFFFFFFF) + le16(0xFFFE) + le16(0xE000) + le32(0xFFFFFFFF) + pixels;
+  std::string seq =
+      ex(0x00880200, "SQ", "", 0xFFFFFFFF) + le16(0xFFFE) + le16(0xE000) + le32(0xFFFFFFFF) + pixels;
   Ctx nested;
   EXPECT_NE(dctest::readBytes(nested.c, dctest::part10("1.2.840.10008.1.2.1", seq)), DC_OK);
 }

@@ -28,8 +28,8 @@ TEST(ImportCutFile, FrameIsDeliveredWhereTheFileHoldsIt) {
     std::string cut, whole;
     int result;
   } const cases[] = {
-      {(tmp / "ct_3000.dcm").string(), ct.string(), 0},                 // 91 % of the frame
-      {mrCut.string(), mr.string(), 0},                                 // pydicom's own cut file, 99 %
+      {(tmp / "ct_3000.dcm").string(), ct.string(), 0},               // 91 % of the frame
+      {mrCut.string(), mr.string(), 0},                               // pydicom's own cut file, 99 %
       {(tmp / "ct_20000.dcm").string(), ct.string(), IF_READ_ERROR},  // 39 %: refused
   };
   for (const Case& c : cases) {

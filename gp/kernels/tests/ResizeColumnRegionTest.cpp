@@ -107,7 +107,8 @@ TEST_F(ResizeColumnRegion, OneRowSubImageStaysARow) {
   EXPECT_EQ(GPgetSizeY(sub), 1);
   ASSERT_EQ(GPcopy(src.o, sub, 0), 0);  // scale 1/2: every other column of row 0
   for (int32_t y = 0; y < 10; ++y)
-    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(big.at(x, y), y == 4 ? nearest(x, 20, 10) : 7) << x << "," << y;
+    for (int32_t x = 0; x < 10; ++x)
+      EXPECT_EQ(big.at(x, y), y == 4 ? nearest(x, 20, 10) : 7) << x << "," << y;
   GPfreeObject(sub);
   GPfreeObject(first);
   GPfreeObject(last);

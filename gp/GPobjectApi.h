@@ -26,7 +26,8 @@ int32_t GPassign(GPobject* source, GPobject* destination);
 // top-left region of the destination that keeps its aspect ratio (interpolation codes as GPreSize).
 int32_t GPcopy(GPobject* source, GPobject* destination, int32_t interpolation);
 // Makes the destination (which must have no array) a view of the rectangle between two 1-based corners of
-// the source; writing the view writes the source. The corner objects are left as they are.
+// the source; writing the view writes the source. The corner objects are left as they are. A view one
+// column wide keeps both axes (1 x rows); one row wide it is one-dimensional.
 int32_t GPsubImage(GPobject* firstCorner, GPobject* lastCorner, GPobject* source, GPobject* destination);
 // "rotateRA" of the source by the angle (degrees, a multiple of 90) into the destination.
 int32_t GProtateRA(GPobject* angle, GPobject* source, GPobject* destination);

@@ -139,7 +139,7 @@ class Registry {
 
   // Copies the key of `source` (as `source` reads it, fallback included) into this registry under the
   // same path: its values with CopyValues, its subkeys with everything below them with CopySubKeys.
-  // False when the source has no such key.
+  // False when the source has no such key; true under write suppression.
   bool CopyKey(Registry& source, std::string_view key, unsigned flags = CopyValues | CopySubKeys);
 
   // Writes the key (the whole store for an empty path) of this registry to a .reg file. Allowed under

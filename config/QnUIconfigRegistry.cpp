@@ -246,11 +246,12 @@ bool Registry::WalkKeys(std::string_view key, const std::function<bool(const std
 }
 
 bool Registry::CopyKey(Registry& source, std::string_view key, unsigned flags) {
+  // A suppressed copy reports success whatever the source holds, like a suppressed deletion.
+  if (Factory::Instance().IsWriteSuppressed()) return true;
   if (!source.KeyExists(key)) {
     lastError_ = "no key to copy";
     return false;
   }
-  if (Factory::Instance().IsWriteSuppressed()) return true;
   sys::RegKey tree;
   collect(source, std::string(key), tree, (flags & CopyValues) != 0, (flags & CopySubKeys) != 0, 0);
   std::function<void(sys::RegKey&, const sys::RegKey&)> merge = [&](sys::RegKey& to, const sys::RegKey& from) {

@@ -386,7 +386,9 @@ int readEncapsulatedFrames(Reader& r, DCelement* e, int64_t pos, int64_t end) {
   return DCioSeek(r.s, blockEnd, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
 }
 
-int readNativeFrames(Reader& r, DCelement* e, int64_t len, int64_t pos) {
+// `len` is the declared length, which may run past `end` (a file cut short): the frames keep the
+// layout it declares, and only those that begin before the end get a value.
+int readNativeFrames(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t end) {
   if (len == 0) return DC_OK;
   int64_t frames = DCgetInt(r.ctx, 0x00280008);
   if (frames < 1) frames = 1;
@@ -397,6 +399,11 @@ int readNativeFrames(Reader& r, DCelement* e, int64_t len, int64_t pos) {
     frames = 1;
   } else if (frames > len / frameSize) {
     frames = len / frameSize;
+  }
+  const int64_t present = end - pos;
+  if (len > present) {
+    const int64_t begun = present <= 0 ? 0 : (present - 1) / frameSize + 1;
+    if (frames > begun) frames = begun;
   }
   const DCcodecCallbacks* table = DCcodecCallbackTable();
   uint32_t order = r.ctx->bitsAllocated > 8 ? r.ctx->byteOrder : DC_BYTE_ORDER_BYTES;
@@ -414,13 +421,13 @@ int readNativeFrames(Reader& r, DCelement* e, int64_t len, int64_t pos) {
     v->release = table->release;
     v->dataByteOrder = order;
   }
-  return DCioSeek(r.s, pos + len, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
+  return DCioSeek(r.s, len > present ? end : pos + len, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
 }
 
 int readPixelData(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t end) {
   if (!r.ctx->imageDescriptionCached) DCcacheImageDescription(r.ctx);
   if (len == kUndefined) return readEncapsulatedFrames(r, e, pos, end);
-  return readNativeFrames(r, e, len, pos);
+  return readNativeFrames(r, e, len, pos, end);
 }
 
 int readSequence(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t end, bool implicitContent) {
@@ -558,9 +565,16 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
     len = end - valuePos;
   }
   if (defined && len > end - valuePos) {
-    std::fprintf(stderr, "DCparseDataset: (%04X,%04X) of %lld bytes is longer than the data left\n", g, el,
-                 static_cast<long long>(len));
-    return DC_BAD_LENGTH;
+    if (top && tag == DC_TAG_PIXEL_DATA && !DCisEncapsulatedSyntax(r.ctx->transferSyntax)) {
+      // Native pixels cut short by the end of the file: the frames that are there still serve, the
+      // import completing a frame it mostly holds.
+      std::fprintf(stderr, "DCparseDataset: (7FE0,0010) is cut short: %lld of %lld bytes\n",
+                   static_cast<long long>(end - valuePos), static_cast<long long>(len));
+    } else {
+      std::fprintf(stderr, "DCparseDataset: (%04X,%04X) of %lld bytes is longer than the data left\n", g, el,
+                   static_cast<long long>(len));
+      return DC_BAD_LENGTH;
+    }
   }
 
   // Plausibility of the length against the dictionary.

@@ -305,7 +305,7 @@ GParray* GPnewMaskLike(const GParray* a) {
   return new GParray(GP_TYPE_c, a->rank, a->dims);
 }
 
-GParray* GPnewRegionView(GParray* source, const int32_t* start, const int32_t* end) {
+GParray* GPnewRegionView(GParray* source, const int32_t* start, const int32_t* end, bool keepColumns) {
   if (!source || !start || !end || source->isFrameList() || source->rank < 0) return nullptr;
   if (!source->dataAny(0, nullptr)) return nullptr;
   source->layoutRank();
@@ -336,6 +336,11 @@ GParray* GPnewRegionView(GParray* source, const int32_t* start, const int32_t* e
     for (int32_t k = 0; k < r; ++k)
       if (extent[k] == 1) { unit = k; break; }
     int32_t lr = source->layout < (unit < 0 ? 1 : unit) ? source->layout : (unit < 0 ? 1 : unit);
+    if (keepColumns && unit == 0) {
+      unit = -1;
+      for (int32_t k = 1; k < r; ++k)
+        if (extent[k] == 1) { unit = k; break; }
+    }
     if (unit >= 0 && r > 1) {
       // Drop the axis of extent 1; the others keep the strides of the source axes they came from.
       int32_t nr = r - 1;

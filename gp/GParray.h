@@ -124,7 +124,9 @@ GParray* GPnewMaskLike(const GParray* a);     // a's dims, type 'c'
 // A view of the rectangle start..end (0-based, inclusive, one value per axis of the source) of a plain
 // source: corners ordered and clamped per axis, data shared, strides copied, axes of extent 1 removed
 // (at most one). Null for a missing argument, a frame list or a failed allocation.
-GParray* GPnewRegionView(GParray* source, const int32_t* start, const int32_t* end);
+// With keepColumns axis 0 is never the one removed: a region one column wide stays a column of its
+// rows, as an image to resize or copy into must (without axis 0 it would read as one row).
+GParray* GPnewRegionView(GParray* source, const int32_t* start, const int32_t* end, bool keepColumns = false);
 
 int32_t GPsameDims(const GParray* a, const GParray* b);
 int32_t GPsameShape(GParray* a, GParray* b);

@@ -290,14 +290,15 @@ int32_t GPcopy(GPobject* source, GPobject* destination, int32_t code) {
     hi[size_t(k)] = GPtruncToInt32(double(src->dim(k)) * scale - 0.5);
     if (zeroed && hi[size_t(k)] >= dst->dim(0) - 1) hi[size_t(k)] = dst->dim(0) - 2;
   }
-  GParray* view = GPnewRegionView(dst, lo.data(), hi.data());
+  // The target region is an image of its own: one column wide, it stays a column.
+  GParray* view = GPnewRegionView(dst, lo.data(), hi.data(), true);
   if (!view) return GP_ERR_NO_MEMORY;
   int32_t r;
   if (scale != 1.0) {
     const int32_t method = scale < 1.0 ? (code < 32 ? 0 : 3) : m;
     r = evaluateInto(view, GPopArrays(resizeOperation(method), {src}));
   } else if (zeroed) {
-    GParray* part = GPnewRegionView(src, lo.data(), hi.data());
+    GParray* part = GPnewRegionView(src, lo.data(), hi.data(), true);
     r = part ? evaluateInto(view, GPopConvert(part)) : GP_ERR_NO_MEMORY;
     delete part;
   } else {
@@ -308,7 +309,7 @@ int32_t GPcopy(GPobject* source, GPobject* destination, int32_t code) {
   return r;
 }
 
-int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** out) {
+int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** out, bool keepColumns) {
   if (out) *out = nullptr;
   if (!source || !start || !end || !out) return GP_NO_ARRAY;
   if (source->isFrameList() || start->isFrameList()) {
@@ -328,7 +329,7 @@ int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** ou
       GParray* src = source->isFrameList() ? source->frame(f) : source;
       GParray* st = start->isFrameList() ? start->frame(f) : start;
       GParray* en = end->isFrameList() ? end->frame(f) : end;
-      int32_t r = GPregionView(src, st, en, &slots[i]);
+      int32_t r = GPregionView(src, st, en, &slots[i], keepColumns);
       if (r != 0) {
         GPdestroyFrameList(list);
         return r;
@@ -341,7 +342,7 @@ int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** ou
   if (!readInts(start, s) || !readInts(end, e)) return GP_NO_MEMORY;
   const size_t rank = size_t(source->rank < 0 ? 0 : source->rank);
   if (s.size() != rank || e.size() != rank) return GP_SHAPE;
-  GParray* v = GPnewRegionView(source, s.data(), e.data());
+  GParray* v = GPnewRegionView(source, s.data(), e.data(), keepColumns);
   if (!v) return GP_NO_MEMORY;
   *out = v;
   return 0;
@@ -367,7 +368,8 @@ int32_t GPsubImage(GPobject* firstCorner, GPobject* lastCorner, GPobject* source
     // A single frame-list source frame is viewed as the plain frame it holds.
     GParray* src = s.a;
     if (src->isFrameList() && src->frameCount() == 1 && !f.a->isFrameList()) src = src->frame(0);
-    r = src ? GPregionView(src, start, end, &view) : GP_OBJECT_NO_ARRAY;
+    // A sub-image one column wide is a column of the source, to be resized or copied into as such.
+    r = src ? GPregionView(src, start, end, &view, true) : GP_OBJECT_NO_ARRAY;
   }
   GPdestroyFrameList(start);
   if (end != start) GPdestroyFrameList(end);

@@ -26,7 +26,8 @@ int32_t GPassign(GPobject* source, GPobject* destination);
 // top-left region of the destination that keeps its aspect ratio (interpolation codes as GPreSize).
 int32_t GPcopy(GPobject* source, GPobject* destination, int32_t interpolation);
 // Makes the destination (which must have no array) a view of the rectangle between two 1-based corners of
-// the source; writing the view writes the source. The corner objects are left as they are.
+// the source; writing the view writes the source. The corner objects are left as they are. A view one
+// column wide keeps both axes (1 x rows); one row wide it is one-dimensional.
 int32_t GPsubImage(GPobject* firstCorner, GPobject* lastCorner, GPobject* source, GPobject* destination);
 // "rotateRA" of the source by the angle (degrees, a multiple of 90) into the destination.
 int32_t GProtateRA(GPobject* angle, GPobject* source, GPobject* destination);
@@ -41,7 +42,8 @@ int32_t GPslice(GPobject* source, GPobject* destination, int32_t axis, int32_t f
 // end per frame when they are frame lists, else shared); for a plain source and frame-list corners one
 // view per corner pair. *view receives the new view or frame list of views (the caller destroys it with
 // GPdestroyFrameList). -15 missing argument, -159 a frame-list start with a plain end, -239 shapes.
-int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** view);
+// keepColumns as for GPnewRegionView.
+int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** view, bool keepColumns = false);
 
 // Frame n (1-based) of the object uses the caller's buffer (not copied, never freed): 1, or 0 when there
 // is no such frame.

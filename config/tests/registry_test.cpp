@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "ConfigFixture.h"
 #include "QnUIconfig.h"
 
@@ -158,6 +163,59 @@ TEST_F(ConfigRegistry, WriteSuppressionChangesNothingButExportStillWorks) {
   std::string out = (dir_ / "export.reg").string();
   ASSERT_TRUE(r->ExportReg(kProgramKey, out));
   EXPECT_NE(qnzvtest::readFile(out).find("\"keep\"=dword:00000001"), std::string::npos);
+}
+
+// Every suppressed write, deletion, copy and import answers success, also where the unsuppressed
+// call would fail (a missing key or value, a malformed file), and no hive file changes.
+TEST_F(ConfigRegistry, SuppressedCallsAnswerSuccessAndChangeNoFile) {
+  writeEtc("HKEY_LOCAL_MACHINE.reg",
+           "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\TAVELIN]\n\"m\"=dword:00000001\n");
+  RegistryRef r(Factory::Instance().GetRegistry());
+  RegistryRef machine(Factory::Instance().GetLocalMachineRegistry());
+  RegistryRef other(CreateRegStoreRegistry("HKEY_CURRENT_USER", (dir_ / "other.reg").string(), false));
+  ASSERT_TRUE(r->WriteDword(kWL, "keep", 1));
+  ASSERT_TRUE(other->WriteString("Software\\Elsewhere", "x", "y"));
+  const std::string malformed = (dir_ / "bad.reg").string();
+  qnzvtest::writeFile(malformed, "not a registry file\n");
+  const std::string files[] = {userHive().string(), (etc() / "HKEY_LOCAL_MACHINE.reg").string(),
+                               (dir_ / "other.reg").string()};
+  std::vector<std::string> before;
+  for (const auto& f : files) before.push_back(qnzvtest::readFile(f));
+  ASSERT_FALSE(before[0].empty());
+  ASSERT_FALSE(before[1].empty());
+
+  // Unsuppressed, the calls marked so would answer false.
+  ASSERT_FALSE(r->CopyKey(*r, "Software\\Missing"));
+  ASSERT_FALSE(r->DeleteValue(kWL, "never there"));
+  ASSERT_FALSE(r->ImportReg(malformed));
+
+  const std::pair<const char*, std::function<bool()>> calls[] = {
+      {"write", [&] { return r->WriteDword(kWL, "keep", 2); }},
+      {"write a new key", [&] { return r->WriteString("Software\\Created", "v", "w"); }},
+      {"create a key", [&] { return r->CreateKey("Software\\Created2"); }},
+      {"write the read-only hive", [&] { return machine->WriteDword("Software\\TAVELIN", "m", 2); }},
+      {"delete a value", [&] { return r->DeleteValue(kWL, "keep"); }},
+      {"delete a missing value", [&] { return r->DeleteValue(kWL, "never there"); }},
+      {"delete a key", [&] { return r->DeleteKey(kWL); }},
+      {"delete a missing key", [&] { return r->DeleteKey("Software\\Missing"); }},
+      {"clear a missing key", [&] { return r->DeleteKeyContent("Software\\Missing"); }},
+      {"copy a key", [&] { return r->CopyKey(*r, kWL); }},
+      {"copy from another store", [&] { return r->CopyKey(*other, "Software\\Elsewhere"); }},
+      {"copy a key the source lacks", [&] { return r->CopyKey(*r, "Software\\Missing"); }},
+      {"copy a key the other store lacks", [&] { return r->CopyKey(*other, "Software\\Missing", CopyValues); }},
+      {"copy into the read-only hive", [&] { return machine->CopyKey(*r, kWL); }},
+      {"import a malformed file", [&] { return r->ImportReg(malformed); }},
+  };
+  Factory::Instance().SetWriteSuppressed(true);
+  for (const auto& [what, call] : calls) {
+    EXPECT_TRUE(call()) << what;
+    for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(qnzvtest::readFile(files[i]), before[i]) << what << ": " << files[i];
+  }
+  Factory::Instance().SetWriteSuppressed(false);
+  uint32_t d = 0;
+  ASSERT_TRUE(r->ReadDword(kWL, "keep", d));
+  EXPECT_EQ(d, 1u);
+  EXPECT_FALSE(r->KeyExists("Software\\Created"));
 }
 
 TEST_F(ConfigRegistry, ExportedFileImportsIntoAnEmptyStore) {

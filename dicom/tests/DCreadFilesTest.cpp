@@ -91,14 +91,18 @@ TEST(DCreadFiles, EverySharedTestFileReadsOrIsRefused) {
   EXPECT_GT(refused, 0);
 }
 
+// Its Pixel Data runs past the end: the file reads, and its one frame is laid out as declared.
 TEST(DCreadFiles, TruncatedFileKeepsWhatWasRead) {
   fs::path p = qnzvtest::pydicomFile("MR_truncated.dcm");
   QNZV_REQUIRE_TESTDATA(p);
   Ctx c;
-  EXPECT_EQ(dctest::readPath(c.c, p), DC_BAD_LENGTH);
+  EXPECT_EQ(dctest::readPath(c.c, p), DC_OK);
   EXPECT_STREQ(DCgetText(c.r(), 0x00080060), "MR");
   EXPECT_EQ(DCgetInt(c.r(), 0x00280010), 64);
-  EXPECT_EQ(DCframeCount(c.c), 0);
+  DCelement* px = DCfindElement(c.r(), nullptr, 0x7FE00010, 0);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px->length, 8192);
+  EXPECT_EQ(DCframeCount(c.c), 1);
 }
 
 // The datasets read equal the reference dump: tags, VRs, lengths and values (Pixel Data excepted).

@@ -243,9 +243,20 @@ TEST(DCread, LengthsBeyondTheDataAreRefused) {
     EXPECT_EQ(dctest::readBytes(c.c, ds), DC_BAD_LENGTH);
   }
   {
+    // Native Pixel Data may run past the end (a cut file), but nothing is allocated for what is
+    // not there: its frame is refused when read.
     Ctx c;
     std::string huge = ex(0x7FE00010, "OB", "abcd", 0x7FFFFFF0);
-    EXPECT_EQ(dctest::readBytes(c.c, dctest::part10("1.2.840.10008.1.2.1", huge)), DC_BAD_LENGTH);
+    ASSERT_EQ(dctest::readBytes(c.c, dctest::part10("1.2.840.10008.1.2.1", huge)), DC_OK);
+    EXPECT_EQ(DCfindElement(c.r(), nullptr, 0x7FE00010, 0)->length, 0x7FFFFFF0);
+    ASSERT_EQ(DCframeCount(c.c), 1);
+    unsigned char* bytes = nullptr;
+    int64_t size = 0;
+    EXPECT_NE(DCreadFrameBytes(c.c, 1, &bytes, &size), DC_OK);
+    EXPECT_EQ(bytes, nullptr);
+    // In an encapsulated syntax a defined length is bounded like any other.
+    Ctx jpeg;
+    EXPECT_EQ(dctest::readBytes(jpeg.c, dctest::part10("1.2.840.10008.1.2.4.50", huge)), DC_BAD_LENGTH);
   }
 }
 

@@ -127,6 +127,29 @@ TEST(GParray, ColumnAndPlaneViews) {
   EXPECT_EQ(GPtest::at<uint8_t>(plane.get(), 3, 2), 23);
 }
 
+TEST(GParray, ColumnViewsKeptAsColumns) {
+  Array img = GPtest::make('i', {4, 3});
+  int32_t* p = img->dataInt();
+  for (int i = 0; i < 12; ++i) p[i] = i;
+  const int32_t c0[2] = {2, 0}, c1[2] = {2, 2};
+  Array column(GPnewRegionView(img.get(), c0, c1, true));
+  ASSERT_EQ(column->rank, 2);
+  EXPECT_EQ(column->dims[0], 1);
+  EXPECT_EQ(column->dims[1], 3);
+  EXPECT_EQ(column->layoutRank(), 0);
+  EXPECT_EQ(GPtest::typedValues<int32_t>(column.get()), (std::vector<int32_t>{2, 6, 10}));
+  EXPECT_EQ(GPtest::at<int32_t>(column.get(), 0, 2), 10);
+  // One element: only the row axis goes.
+  Array cell(GPnewRegionView(img.get(), c1, c1, true));
+  EXPECT_EQ(cell->rank, 1);
+  EXPECT_EQ(GPtest::typedValues<int32_t>(cell.get()), (std::vector<int32_t>{10}));
+  // A one-row region is one-dimensional either way.
+  const int32_t r0[2] = {1, 1}, r1[2] = {3, 1};
+  Array row(GPnewRegionView(img.get(), r0, r1, true));
+  EXPECT_EQ(row->rank, 1);
+  EXPECT_EQ(GPtest::typedValues<int32_t>(row.get()), (std::vector<int32_t>{5, 6, 7}));
+}
+
 TEST(GParray, WalkOfAViewVisitsOnlyItsElements) {
   Array parent = GPtest::make('i', {5, 4});
   int32_t* p = parent->dataInt();

@@ -47,15 +47,52 @@ def max_vm(vm):
 
 
 def words(keyword):
-    """'PatientName' -> 'Patient Name', 'SOPClassUID' -> 'SOP Class UID'."""
+    """'PatientName' -> 'Patient Name', 'SOPClassUID' -> 'SOP Class UID',
+    'OtherPatientIDs' -> 'Other Patient IDs' (a run of capitals ending in a plural s is one word)."""
     s = re.sub(r'(?<=[a-z])(?=[A-Z0-9])', ' ', keyword)
-    s = re.sub(r'(?<=[A-Z])(?=[A-Z][a-z])', ' ', s)
+    s = re.sub(r'(?<=[A-Z])(?=[A-Z][a-z])(?![A-Z]s(?:[^a-z]|$))', ' ', s)
     s = re.sub(r'(?<=[0-9])(?=[A-Z][a-z])', ' ', s)
     return s
 
 
-def row_name(keyword, retired):
-    name = words(keyword)
+def registry_words(name):
+    """The words of a registry name as a keyword spells them: "Patient's Name" -> ['Patient', 'Name'],
+    "Physician(s) of Record" -> ['Physicians', 'of', 'Record'], "X-Ray Tube" -> ['X', 'Ray', 'Tube'],
+    "R-R Interval" -> ['RR', 'Interval'] (a hyphen between capitals joins one term)."""
+    name = name.replace("'s", '').replace('(s)', 's')
+    name = re.sub(r'\b([A-Z]+)-(?=[A-Z]+\b)', r'\1', name)
+    return re.findall(r'[A-Za-z0-9]+', name)
+
+
+def boundaries(split):
+    """Positions in the unsplit text where a new word of `split` begins."""
+    out, at = set(), 0
+    for w in split[:-1]:
+        at += len(w)
+        out.add(at)
+    return out
+
+
+def name_words(keyword, registry_name):
+    """The keyword's words. Inside a run of capitals and digits ('RTROI', 'VOILUT', 'LUT1') the
+    keyword cannot tell where one word ends: there the registry's own name decides, when it spells
+    the keyword."""
+    mine = words(keyword).split(' ')
+    theirs = registry_words(registry_name) if registry_name else []
+    if ''.join(theirs).lower() != keyword.lower():
+        return ' '.join(mine)
+
+    def in_run(p):  # between two capitals or digits
+        return not keyword[p - 1].islower() and not keyword[p].islower()
+
+    cuts = {p for p in boundaries(mine) if not in_run(p)}
+    cuts |= {p for p in boundaries(theirs) if in_run(p)}
+    edges = [0] + sorted(cuts) + [len(keyword)]
+    return ' '.join(keyword[a:b] for a, b in zip(edges, edges[1:]))
+
+
+def row_name(keyword, retired, registry_name=None):
+    name = name_words(keyword, registry_name)
     if retired:
         name += ' (RET)'
     return name
@@ -81,13 +118,13 @@ def expand_repeater(mask):
 
 def main():
     rows = {}
-    for tag, (vr, vm, _name, retired, keyword) in DicomDictionary.items():
-        rows[tag] = (vr_code(vr), max_vm(vm), row_name(keyword, retired))
-    for mask, (vr, vm, _name, retired, keyword) in RepeatersDictionary.items():
+    for tag, (vr, vm, name, retired, keyword) in DicomDictionary.items():
+        rows[tag] = (vr_code(vr), max_vm(vm), row_name(keyword, retired, name))
+    for mask, (vr, vm, name, retired, keyword) in RepeatersDictionary.items():
         for tag in expand_repeater(mask):
             if tag in rows:
                 sys.exit('repeater %s collides at %08x' % (mask, tag))
-            rows[tag] = (vr_code(vr), max_vm(vm), row_name(keyword, retired))
+            rows[tag] = (vr_code(vr), max_vm(vm), row_name(keyword, retired, name))
 
     # Group lengths of every even group.
     group_names = {0x0002: 'Meta Element Group Length', 0x7FE0: 'Pixel Data Group Length'}

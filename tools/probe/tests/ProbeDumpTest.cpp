@@ -52,7 +52,8 @@ TEST(ProbeCommand, BadInputGivesOneErrorLine) {
   qnzvtest::writeFile(scratch / "empty.dcm", "");
   qnzvtest::writeFile(scratch / "text.dcm", "this is not a DICOM file at all, only some text\n");
   std::string cut = qnzvtest::readFile(qnzvtest::pydicomFile("CT_small.dcm"));
-  qnzvtest::writeFile(scratch / "cut.dcm", cut.substr(0, cut.size() / 3));
+  qnzvtest::writeFile(scratch / "cut.dcm", cut.substr(0, cut.size() / 8));  // inside the header
+  qnzvtest::writeFile(scratch / "cut_pixels.dcm", cut.substr(0, cut.size() / 3));  // 20 % of the frame
   struct Case {
     std::vector<std::string> args;
     int status;  // 0: any
@@ -67,6 +68,7 @@ TEST(ProbeCommand, BadInputGivesOneErrorLine) {
       {{"dump", (scratch / "empty.dcm").string()}, 0},
       {{"dump", (scratch / "text.dcm").string()}, 0},
       {{"dump", (scratch / "cut.dcm").string()}, 0},
+      {{"frames", (scratch / "cut_pixels.dcm").string(), (scratch / "f").string()}, 0},
   };
   for (const Case& c : cases) {
     std::string trace;

@@ -13,7 +13,7 @@ TEST(ProbeMalformed, EachFileFailsWhereItIsBroken) {
     const char* name;
     bool dumps, informs, delivers;
   } cases[] = {
-      {"MR_truncated.dcm", false, false, false},      // Pixel Data runs past the end
+      {"MR_truncated.dcm", true, true, true},         // Pixel Data runs past the end: 99 % of the frame
       {"rtplan_truncated.dcm", false, false, false},  // a sequence cut short
       {"badVR.dcm", true, false, false},              // 32-bit grey: no delivered form
       {"meta_missing_tsyntax.dcm", true, false, false},

@@ -13,6 +13,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
   python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools ffmpeg dicom3tools poppler-utils
+  # the program in a real X server (start-up test and benchmark)
+  xvfb x11-utils x11-apps
   # fuzz targets (tools/fuzz): clang with libFuzzer
   clang libclang-rt-14-dev
   # benchmarks only (the display-path resize benchmark compares against it; never a product dependency)

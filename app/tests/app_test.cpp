@@ -112,7 +112,9 @@ TEST_F(AppTest, StartsAndShutsDownInOrder) {
   EXPECT_EQ(log_[0], "create");
   EXPECT_EQ(log_[1], "dicomdir " + fs::canonical(root).string());
   // "CompanyInfo" went through the store, so nothing was written.
-  EXPECT_FALSE(fs::exists(dir_ / "config" / "TAVELIN" / "HKEY_CURRENT_USER.reg"));
+  const std::string hive = QnUIconfig::Factory::Instance().UserHivePath();
+  ASSERT_FALSE(hive.empty());
+  EXPECT_FALSE(fs::exists(hive)) << hive;
   EXPECT_EQ(a.ExitInstance(), 0);
   EXPECT_EQ(log_.back(), "destroy");
   EXPECT_EQ(a.mainFrame(), nullptr);

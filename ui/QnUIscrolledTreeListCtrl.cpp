@@ -109,9 +109,21 @@ int CQnUIscrolledTreeListCtrl::rowHeight() const {
 void CQnUIscrolledTreeListCtrl::setHeadersShown(bool shown) {
   headersShown_ = shown;
   header_->setVisible(shown);
-  setViewportMargins(0, shown ? header_->sizeHint().height() : 0, 0, 0);
-  QResizeEvent e(size(), size());
-  resizeEvent(&e);
+  layoutHeader();
+}
+
+int CQnUIscrolledTreeListCtrl::headerHeight() const {
+  if (!headersShown_) return 0;
+  // An empty header has no size of its own yet.
+  return std::max(header_->sizeHint().height(), QFontMetrics(header_->font()).height() + 6);
+}
+
+void CQnUIscrolledTreeListCtrl::layoutHeader() {
+  const int hh = headerHeight();
+  setViewportMargins(0, hh, 0, 0);
+  const QRect vg = viewport()->geometry();
+  header_->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
+  updateScrollBars();
 }
 
 void CQnUIscrolledTreeListCtrl::insertListColumns(QnUIscrolledTreeHeader* h) {
@@ -130,7 +142,7 @@ void CQnUIscrolledTreeListCtrl::insertListColumns(QnUIscrolledTreeHeader* h) {
   }
   for (int i = 0; i < n; ++i) header_->resizeSection(i, h->GetColumn(i)->width);
   headers_.busy = false;
-  updateScrollBars();
+  layoutHeader();
   viewport()->update();
 }
 
@@ -474,10 +486,18 @@ void CQnUIscrolledTreeListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CQnUIscrolledTreeListCtrl::mouseMoveEvent(QMouseEvent* e) {
+  lastMouse_ = e->position().toPoint();
   if (e->buttons() == Qt::NoButton) updateTitleTip(e->position().toPoint());
 }
 
-void CQnUIscrolledTreeListCtrl::leaveEvent(QEvent*) { tip_->Hide(); }
+void CQnUIscrolledTreeListCtrl::leaveEvent(QEvent*) { mouseLeft(); }
+
+void CQnUIscrolledTreeListCtrl::mouseLeft() {
+  // Showing the tip under the cursor may count as leaving the list although the mouse never left
+  // the cell: the tip goes only when the mouse was last seen away from the cell's inside.
+  if (tip_->isShown() && tip_->cellInParent().adjusted(1, 1, -1, -1).contains(lastMouse_)) return;
+  tip_->Hide();
+}
 
 void CQnUIscrolledTreeListCtrl::contextMenuEvent(QContextMenuEvent* e) {
   const QPoint pt = viewport()->mapFromGlobal(e->globalPos());
@@ -626,10 +646,7 @@ void CQnUIscrolledTreeListCtrl::changeEvent(QEvent* e) {
 
 void CQnUIscrolledTreeListCtrl::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
-  const QRect vg = viewport()->geometry();
-  const int hh = headersShown_ ? header_->sizeHint().height() : 0;
-  header_->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
-  updateScrollBars();
+  layoutHeader();
 }
 
 void CQnUIscrolledTreeListCtrl::scrollContentsBy(int, int) {
@@ -647,6 +664,6 @@ bool CQnUIscrolledTreeListCtrl::eventFilter(QObject* o, QEvent* e) {
       return true;
     }
   }
-  if (o == viewport() && e->type() == QEvent::Leave) tip_->Hide();
+  if (o == viewport() && e->type() == QEvent::Leave) mouseLeft();
   return QAbstractScrollArea::eventFilter(o, e);
 }

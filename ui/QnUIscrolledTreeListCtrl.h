@@ -99,6 +99,9 @@ class CQnUIscrolledTreeListCtrl : public QAbstractScrollArea {
   void drawRow(QPainter& p, CQnUIscrolledTreeItem* item, const QRect& row);
   void updateScrollBars();
   void updateTitleTip(QPoint p);
+  void mouseLeft();
+  int headerHeight() const;
+  void layoutHeader();
   void insertListColumns(QnUIscrolledTreeHeader* h);
   void userResizedColumn();
   int keyFlags(Qt::KeyboardModifiers m) const;
@@ -121,4 +124,5 @@ class CQnUIscrolledTreeListCtrl : public QAbstractScrollArea {
   CQnUIscrolledTreeItem* focus_ = nullptr;
   mutable int rowHeight_ = -1;
   bool pressedOnRow_ = false;
+  QPoint lastMouse_{-1, -1};
 };

@@ -14,7 +14,10 @@
 // ---- Items ----
 
 CQnUIscrolledTreeItem::CQnUIscrolledTreeItem() = default;
-CQnUIscrolledTreeItem::~CQnUIscrolledTreeItem() = default;
+CQnUIscrolledTreeItem::~CQnUIscrolledTreeItem() {
+  // An item released by someone else while the tree still shows it takes its row and its marks along.
+  if (tree_) tree_->ItemDestroyed(this);
+}
 
 int CQnUIscrolledTreeItem::GetColumnText(int textColumn, QString& text) {
   if (textColumn != 0) return 0;
@@ -357,6 +360,13 @@ void CQnUIscrolledTree::Forget(CQnUIscrolledTreeItem* item) {
   for (int i = 0; i < kPanes; ++i)
     if (anchor_[size_t(i)] == item) anchor_[size_t(i)] = nullptr;
   if (splitOwner_ == item) splitOwner_ = nullptr;
+}
+
+void CQnUIscrolledTree::ItemDestroyed(CQnUIscrolledTreeItem* item) {
+  Forget(item);
+  RemoveRow(item);
+  for (int i = 0; i < kPanes; ++i)
+    if (auto* p = GetPane(i)) p->itemRemoved(item);
 }
 
 void CQnUIscrolledTree::DeleteItemRec(CQnUIscrolledTreeItem* item, bool removeRows) {

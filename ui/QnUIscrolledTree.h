@@ -251,6 +251,7 @@ class CQnUIscrolledTree {
   bool RangeSelectionPane(int pane) const;
   void PaneFocused(int pane) { focusPane_ = pane; }
   void PaneDestroyed(CQnUIscrolledTreeListCtrl* pane);
+  void ItemDestroyed(CQnUIscrolledTreeItem* item);
   // The item that fills the split pane, null when none.
   CQnUIscrolledTreeItem* GetSplitOwner() const { return splitOwner_; }
 

@@ -181,8 +181,18 @@ QnUIscrolledTreeHeader* CQnUIscrolledTreeListCtrl::widestHeader() const {
 // ---- Rows ----
 
 void CQnUIscrolledTreeListCtrl::rowsChanged() {
-  updateScrollBars();
+  // Filling a pane row by row must not reconfigure the scroll bars each time: once per event loop pass.
+  if (!layoutPending_) {
+    layoutPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { flushLayout(); }, Qt::QueuedConnection);
+  }
   if (redrawOff_ == 0) viewport()->update();
+}
+
+void CQnUIscrolledTreeListCtrl::flushLayout() {
+  if (!layoutPending_) return;
+  layoutPending_ = false;
+  updateScrollBars();
 }
 
 void CQnUIscrolledTreeListCtrl::itemRemoved(CQnUIscrolledTreeItem* item) {
@@ -204,6 +214,7 @@ int CQnUIscrolledTreeListCtrl::visibleRows() const { return std::max(1, viewport
 int CQnUIscrolledTreeListCtrl::topRow() const { return verticalScrollBar()->value(); }
 
 void CQnUIscrolledTreeListCtrl::updateScrollBars() {
+  layoutPending_ = false;
   const int vis = visibleRows();
   verticalScrollBar()->setRange(0, std::max(0, rows_.size() - vis));
   verticalScrollBar()->setPageStep(vis);
@@ -347,6 +358,7 @@ bool CQnUIscrolledTreeListCtrl::cellAt(QPoint p, QRect* cell, QString* text, CQn
 // ---- Drawing ----
 
 void CQnUIscrolledTreeListCtrl::paintEvent(QPaintEvent*) {
+  flushLayout();
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
   const int top = topRow();

@@ -98,6 +98,7 @@ class CQnUIscrolledTreeListCtrl : public QAbstractScrollArea {
   std::vector<CellGeometry> layoutRow(const CQnUIscrolledTreeItem* item, const QRect& row) const;
   void drawRow(QPainter& p, CQnUIscrolledTreeItem* item, const QRect& row);
   void updateScrollBars();
+  void flushLayout();
   void updateTitleTip(QPoint p);
   void mouseLeft();
   int headerHeight() const;
@@ -125,4 +126,5 @@ class CQnUIscrolledTreeListCtrl : public QAbstractScrollArea {
   mutable int rowHeight_ = -1;
   bool pressedOnRow_ = false;
   QPoint lastMouse_{-1, -1};
+  bool layoutPending_ = false;
 };

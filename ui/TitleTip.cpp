@@ -20,6 +20,10 @@ bool CTitleTip::Create(QWidget* parent) {
   if (!parent) return false;
   parentList_ = parent;
   setParent(parent, windowFlags());
+  // Without a focused window in the application the tip goes away.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (!now) Hide();
+  });
   setFont(parent->font());
   hide();
   return true;

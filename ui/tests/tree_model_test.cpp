@@ -227,3 +227,29 @@ TEST_F(TreeFixture, SortItemsReordersRowsAndKeepsThemFindable) {
   EXPECT_EQ(rows(), (QStringList{"c", "b", "a"}));
   for (int r = 0; r < 3; ++r) EXPECT_EQ(tree_->GetTopIndex(tree_->GetItemData(r, 0)), r);
 }
+
+TEST_F(TreeFixture, OutsideReleasesAndWindowDestructionLeaveNothingDangling) {
+  auto* a = add(nullptr, "a");
+  auto* b = add(nullptr, "b");
+  auto* b1 = add(b, "b1", false);
+  tree_->OpenItem(b);
+  tree_->Select(b1, 0);
+  pane(0)->setFocusItem(b1);
+  // Someone else's reference ends the item: its row and marks go with it.
+  b1->release();
+  EXPECT_EQ(rows(), (QStringList{"a", "b"}));
+  EXPECT_EQ(pane(0)->focusItem(), nullptr);
+  EXPECT_EQ(b->GetFirstChildItem(), nullptr);
+  tree_->SetMultiSelect(1, false);
+  auto* b2 = add(b, "b2");
+  tree_->Select(b2, 0);
+  EXPECT_TRUE(b2->IsSelected());
+  // The dialog goes first: the panes' destruction deletes the items, and the tree stays usable.
+  a->retain();
+  host_.reset();
+  EXPECT_EQ(tree_->GetPane(0), nullptr);
+  EXPECT_EQ(tree_->GetFirstItem(), nullptr);
+  EXPECT_EQ(a->GetTree(), nullptr);
+  a->release();
+  EXPECT_EQ(tree_->CreateItem(nullptr, -1, 0, nullptr, 0, true)->HasRowBit(), false);
+}

@@ -96,3 +96,35 @@ TEST_F(TreeFixture, TreeColumnLayoutFollowsDepthButtonsAndIcons) {
   EXPECT_NE(CQnUIscrolledTreeListCtrl::buttonImages()[0].toImage(), CQnUIscrolledTreeListCtrl::buttonImages()[1].toImage());
   tree_->SetImageList(nullptr);
 }
+
+namespace {
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+}  // namespace
+
+TEST_F(TreeFixture, ButtonToggleNeverRedrawsAndSortMarksShowInTheHeader) {
+  auto* a = add(nullptr, "a");
+  show();
+  QApplication::processEvents();
+  PaintCounter counter;
+  pane(0)->viewport()->installEventFilter(&counter);
+  tree_->SetItemButton(a, 2, true);
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0) << "code 2 does not redraw even when asked";
+  tree_->SetItemButton(a, 1, true);
+  ASSERT_TRUE(pumpUntil([&] { return counter.paints > 0; }));
+  pane(0)->viewport()->removeEventFilter(&counter);
+
+  h0_->SetColumnSort(0, 2);
+  tree_->RefreshColumns();
+  const auto* model = pane(0)->headerView()->model();
+  EXPECT_FALSE(model->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
+  EXPECT_TRUE(model->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Value");
+  EXPECT_EQ(pane(0)->sortIconCount(), 2);
+}

@@ -99,7 +99,8 @@ int CQnUIscrolledTree::Create(int id0, QWidget* parent0, int id1, QWidget* paren
   for (int i = 0; i < kPanes; ++i) {
     QWidget* ctrl = findControl(parents[i], ids[i]);
     if (!ctrl) {
-      result = i == 0 ? 0 : result;
+      // Pane 0 alone stays usable when pane 1 has no place; the answer still tells the failure.
+      result = 0;
       break;
     }
     delete panes_[size_t(i)];
@@ -264,8 +265,8 @@ void CQnUIscrolledTree::InsertItemRow(CQnUIscrolledTreeItem* item) {
   if (!parent->row_) return;
   if (parent->rowPane_ == pane) {
     InsertRowAt(pane, RowOf(parent) + 1, item);
-  } else if (parent == splitOwner_) {
-    // The other pane shows the children of one item only.
+  } else if (!IsSplitItem(parent) || parent == splitOwner_) {
+    // The split pane shows the children of one item only.
     InsertRowAt(pane, 0, item);
   }
 }
@@ -553,7 +554,11 @@ void CQnUIscrolledTree::EnsureVisible(CQnUIscrolledTreeItem* item) {
   if (auto* p = GetPane(item->rowPane_)) p->ensureVisible(RowOf(item));
 }
 
-int CQnUIscrolledTree::GetTopIndex(CQnUIscrolledTreeItem* item) const { return item ? RowOf(item) : -1; }
+int CQnUIscrolledTree::GetTopIndex(CQnUIscrolledTreeItem* item) const {
+  if (!item) return -1;
+  auto* p = GetPane(item->row_ ? item->rowPane_ : PaneOf(item));
+  return p ? p->topRow() : -1;
+}
 
 void CQnUIscrolledTree::InvalidateAll() { RepaintAll(); }
 

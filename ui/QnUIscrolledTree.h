@@ -168,8 +168,8 @@ class CQnUIscrolledTree {
 
   // ---- Set-up ----
   // Puts pane 0 in the place of control id0 of parent0 and pane 1 in that of id1 of parent1 (the
-  // controls, found by their dialog id, are hidden). 0 when pane 0 could not be placed (pane 1 is then
-  // not tried), 1 otherwise. `style` is kept for the owner.
+  // controls, found by their dialog id, are hidden). 0 when a pane could not be placed (pane 1 is not
+  // tried when pane 0 failed), 1 otherwise. `style` is kept for the owner.
   int Create(int id0, QWidget* parent0, int id1, QWidget* parent1, uint32_t style = 0);
   void SetItemFactory(QnUIscrolledTreeItemFactory* factory);  // null: the built-in one
   void SetFont(const QFont* font);
@@ -210,7 +210,8 @@ class CQnUIscrolledTree {
   void SetItemButton(CQnUIscrolledTreeItem* item, int code, bool repaint);
   void SetItemImage(CQnUIscrolledTreeItem* item, int image, bool repaint);
   void EnsureVisible(CQnUIscrolledTreeItem* item);
-  int GetTopIndex(CQnUIscrolledTreeItem* item) const;  // the item's row, -1 without one
+  // The first visible row of the item's pane, -1 without an item.
+  int GetTopIndex(CQnUIscrolledTreeItem* item) const;
   void InvalidateAll();
   int GetItemCount(int pane) const;
   CQnUIscrolledTreeItem* GetItemData(int row, int pane) const;
@@ -246,7 +247,7 @@ class CQnUIscrolledTree {
   void Notify(QnUIscrolledTreeEvent event, CQnUIscrolledTreeItem* item, QPoint point = QPoint(-1, -1),
               QnUIscrolledTreeHeader* header = nullptr, int column = -1, intptr_t state = 0);
   int PaneOf(const CQnUIscrolledTreeItem* item) const;
-  int RowOf(const CQnUIscrolledTreeItem* item) const;
+  int RowOf(const CQnUIscrolledTreeItem* item) const;  // the item's row, -1 without one
   // True when Shift and Ctrl selection apply in the pane: the last pane, or any pane without a split.
   bool RangeSelectionPane(int pane) const;
   void PaneFocused(int pane) { focusPane_ = pane; }

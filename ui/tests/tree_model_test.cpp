@@ -131,7 +131,7 @@ TEST_F(TreeFixture, DepthIsLimitedTo31AndMovesRecomputeIt) {
   EXPECT_EQ(b11->GetDepth(), 1);
   EXPECT_EQ(rows().last(), "b1");
   // The moved item's indentation follows its new depth.
-  EXPECT_TRUE(pane(0)->hitLabel(tree_->GetTopIndex(b1), QPoint(2 + 1, pane(0)->rowRect(tree_->GetTopIndex(b1)).center().y())));
+  EXPECT_TRUE(pane(0)->hitLabel(tree_->RowOf(b1), QPoint(2 + 1, pane(0)->rowRect(tree_->RowOf(b1)).center().y())));
 }
 
 TEST_F(TreeFixture, DeletingSendsEventsChildrenFirstAndRemovesRows) {
@@ -225,7 +225,7 @@ TEST_F(TreeFixture, SortItemsReordersRowsAndKeepsThemFindable) {
   for (const char* n : {"b", "c", "a"}) add(nullptr, n);
   tree_->SortItems(descending, nullptr, 0);
   EXPECT_EQ(rows(), (QStringList{"c", "b", "a"}));
-  for (int r = 0; r < 3; ++r) EXPECT_EQ(tree_->GetTopIndex(tree_->GetItemData(r, 0)), r);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(tree_->RowOf(tree_->GetItemData(r, 0)), r);
 }
 
 TEST_F(TreeFixture, OutsideReleasesAndWindowDestructionLeaveNothingDangling) {
@@ -252,4 +252,43 @@ TEST_F(TreeFixture, OutsideReleasesAndWindowDestructionLeaveNothingDangling) {
   EXPECT_EQ(a->GetTree(), nullptr);
   a->release();
   EXPECT_EQ(tree_->CreateItem(nullptr, -1, 0, nullptr, 0, true)->HasRowBit(), false);
+}
+
+TEST_F(TreeFixture, EnsureVisibleScrollsAndTopIndexFollows) {
+  std::vector<CQnUIscrolledTreeItem*> items;
+  for (int i = 0; i < 300; ++i) items.push_back(add(nullptr, QString::number(i)));
+  show();
+  EXPECT_EQ(tree_->GetTopIndex(items[0]), 0);
+  EXPECT_EQ(tree_->GetTopIndex(nullptr), -1);
+  tree_->EnsureVisible(items[250]);
+  const int top = tree_->GetTopIndex(items[0]);
+  const int visible = pane(0)->viewport()->height() / pane(0)->rowHeight();
+  EXPECT_EQ(top, 250 - visible + 1) << "scrolled just far enough";
+  tree_->EnsureVisible(items[10]);
+  EXPECT_EQ(tree_->GetTopIndex(items[0]), 10);
+  // Hit tests follow the scrolling.
+  EXPECT_EQ(pane(0)->rowAt(QPoint(5, 1)), 10);
+}
+
+TEST(TreeCreate, FailsWithoutThePlaces) {
+  uiApp();
+  QWidget host;
+  auto* place = new QWidget(&host);
+  place->setProperty("qnCtrlId", 7);
+  {
+    CQnUIscrolledTree tree;
+    EXPECT_EQ(tree.Create(99, &host, 7, &host), 0);
+    EXPECT_EQ(tree.GetPane(0), nullptr);
+    EXPECT_EQ(tree.GetPane(1), nullptr) << "pane 1 is not tried when pane 0 failed";
+    EXPECT_EQ(tree.AddHeader(0), nullptr);
+  }
+  {
+    CQnUIscrolledTree tree;
+    EXPECT_EQ(tree.Create(7, &host, 98, &host), 0);
+    ASSERT_NE(tree.GetPane(0), nullptr);
+    EXPECT_EQ(tree.GetPane(0)->geometry(), place->geometry());
+    EXPECT_TRUE(place->isHidden());
+    auto* item = tree.CreateItem(nullptr, -1, 0, tree.AddHeader(0), 0, true);
+    EXPECT_TRUE(item->HasRowBit());
+  }
 }

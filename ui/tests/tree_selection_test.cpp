@@ -29,7 +29,7 @@ class SelectionTest : public TreeFixture {
       if (name(tree_->GetItemData(r, 0)) == n) return tree_->GetItemData(r, 0);
     return nullptr;
   }
-  int row(const QString& n) const { return tree_->GetTopIndex(item(n)); }
+  int row(const QString& n) const { return tree_->RowOf(item(n)); }
   void click(const QString& n, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QTest::mouseClick(pane(0)->viewport(), Qt::LeftButton, m, labelPoint(row(n)));
   }

@@ -2,19 +2,18 @@
 // filled one item at a time, opened, a range of 1000 rows selected, a page painted and everything
 // deleted. Each step is printed beside the time of inserting the same rows' keys into a std::map in the
 // same run; a step that is more than three times slower is marked.
-#include "QnUIscrolledTree.h"
-#include "QnUIscrolledTreeListCtrl.h"
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
-
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+
+#include "QnUIscrolledTree.h"
+#include "QnUIscrolledTreeListCtrl.h"
 
 namespace {
 
@@ -80,7 +79,8 @@ void BM_TreeFileSet(benchmark::State& state) {
           for (int e = 0; e < kSeries; ++e) {
             auto* series = tree->CreateItem(study, -1, -1, header, key++, false);
             all.push_back(series);
-            for (int i = 0; i < kImages; ++i) all.push_back(tree->CreateItem(series, -1, -1, header, key++, false));
+            for (int i = 0; i < kImages; ++i)
+              all.push_back(tree->CreateItem(series, -1, -1, header, key++, false));
           }
         }
       }
@@ -108,8 +108,11 @@ void BM_TreeFileSet(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(keys);
     std::printf("%d items, %d rows; std::map of %d row keys: %.4f s\n", rows, shown, rows, baseline);
-    for (auto [name, t] : {std::pair<const char*, double>{"fill one by one", fill}, {"open all", open},
-                           {"select 1000 rows", select}, {"paint a page", paint}, {"delete all", erase}})
+    for (auto [name, t] : {std::pair<const char*, double>{"fill one by one", fill},
+                           {"open all", open},
+                           {"select 1000 rows", select},
+                           {"paint a page", paint},
+                           {"delete all", erase}})
       std::printf("  %-18s %.4f s  %5.2fx%s\n", name, t, t / baseline, t > 3 * baseline ? "  SLOW" : "");
     state.counters["fill_x"] = fill / baseline;
     state.counters["open_x"] = open / baseline;

@@ -1,8 +1,8 @@
 #include "QnUIColumnHeaderDlg.h"
 
-#include "platform/gui/QnUser.h"
-
 #include <new>
+
+#include "platform/gui/QnUser.h"
 
 CQnUIColumnHeaderDlg::CQnUIColumnHeaderDlg(QWidget* parent) : QnDialog(kTemplate, parent) {
   OnCommand(IDC_LIST, LBN_SELCHANGE, [this] { SelectionChanged(); });

@@ -7,10 +7,10 @@
 //     for (int pos = -1; (pos = dlg.GetItemState(pos, &id, &format)) >= 0;) ...
 #pragma once
 
-#include "platform/gui/QnDialog.h"
-
 #include <memory>
 #include <vector>
+
+#include "platform/gui/QnDialog.h"
 
 class CQnUIColumnHeaderDlg : public QnDialog {
  public:

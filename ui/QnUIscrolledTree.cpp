@@ -1,15 +1,14 @@
 #include "QnUIscrolledTree.h"
 
-#include "QnUIscrolledTreeListCtrl.h"
-#include "QnUItreeImageList.h"
-#include "TitleTip.h"
-
 #include <QFont>
 #include <QHeaderView>
 #include <QVariant>
 #include <QWidget>
-
 #include <algorithm>
+
+#include "QnUIscrolledTreeListCtrl.h"
+#include "QnUItreeImageList.h"
+#include "TitleTip.h"
 
 // ---- Items ----
 
@@ -326,9 +325,11 @@ bool CQnUIscrolledTree::LinkItem(CQnUIscrolledTreeItem* item, CQnUIscrolledTreeI
   const bool setParent = parent != nullptr;
   if (position == -2 || position == -3) {
     if (compare_) {
-      for (auto* s = static_cast<CQnUIscrolledTreeItem*>(container->getFirstChild()); s; s = s->GetNextItem()) {
+      for (auto* s = static_cast<CQnUIscrolledTreeItem*>(container->getFirstChild()); s;
+           s = s->GetNextItem()) {
         const int c = compare_(s, item, compareData_);
-        if ((position == -2 && c > 0) || (position == -3 && c < 0)) return container->insertBefore(s, item, setParent);
+        if ((position == -2 && c > 0) || (position == -3 && c < 0))
+          return container->insertBefore(s, item, setParent);
       }
     }
     return container->appendChild(item, setParent);
@@ -427,7 +428,8 @@ int CQnUIscrolledTree::SubtreeHeight(const CQnUIscrolledTreeItem* item) {
 }
 
 void CQnUIscrolledTree::UpdateDepths(CQnUIscrolledTreeItem* item, int depth) {
-  if (item->depth_ < 32 && lastSelected_[size_t(item->depth_)] == item) lastSelected_[size_t(item->depth_)] = nullptr;
+  if (item->depth_ < 32 && lastSelected_[size_t(item->depth_)] == item)
+    lastSelected_[size_t(item->depth_)] = nullptr;
   item->depth_ = int16_t(depth);
   for (auto* c = item->GetFirstChildItem(); c; c = c->GetNextItem()) UpdateDepths(c, depth + 1);
 }
@@ -607,8 +609,9 @@ void CQnUIscrolledTree::SortItems(QnUIscrolledTreeRowCompare fn, void* data, int
   auto* p = GetPane(pane);
   if (!p || !fn) return;
   std::vector<CQnUIscrolledTreeItem*> items = p->rows().items();
-  std::stable_sort(items.begin(), items.end(),
-                   [fn, data](CQnUIscrolledTreeItem* a, CQnUIscrolledTreeItem* b) { return fn(a, b, data) < 0; });
+  std::stable_sort(
+      items.begin(), items.end(),
+      [fn, data](CQnUIscrolledTreeItem* a, CQnUIscrolledTreeItem* b) { return fn(a, b, data) < 0; });
   p->rows().assign(items, [](CQnUIscrolledTreeItem* it, QnUIrowNode* n) { it->row_ = n; });
   p->rowsChanged();
 }
@@ -715,7 +718,8 @@ void CQnUIscrolledTree::SelectRange(CQnUIscrolledTreeItem* item, int row, int pa
     anchor = item;
     anchorRow_[size_t(pane)] = row;
   }
-  // Across parents only the anchor's siblings in the range are selected. The anchor's row as it is now: rows may have come and gone since it was set.
+  // Across parents only the anchor's siblings in the range are selected. The anchor's row as it is now: rows
+  // may have come and gone since it was set.
   const int from = RowOf(anchor);
   const int lo = std::min(from, row), hi = std::max(from, row);
   BAtree* container = anchor->getContainer();

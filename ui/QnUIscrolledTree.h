@@ -16,18 +16,16 @@
 //   auto* patient = tree.CreateItem(nullptr, -1, 0, h, value, true);
 #pragma once
 
-#include "QnUIscrolledTreeHeader.h"
-#include "QnUIscrolledTreeRows.h"
-
-#include "base/BAtree.h"
-
 #include <QPoint>
 #include <QRect>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "QnUIscrolledTreeHeader.h"
+#include "QnUIscrolledTreeRows.h"
+#include "base/BAtree.h"
 
 class CQnUIscrolledTree;
 class CQnUIscrolledTreeListCtrl;
@@ -39,12 +37,12 @@ class CQnUIscrolledTreeItem : public BAtree {
  public:
   // Display state bits.
   enum : uint32_t {
-    HasRow = 0x01,      // the item has a row in its pane
-    OpenBit = 0x02,     // the rows of its children are (to be) shown
+    HasRow = 0x01,   // the item has a row in its pane
+    OpenBit = 0x02,  // the rows of its children are (to be) shown
     SelectedBit = 0x04,
     Selectable = 0x08,
-    ShownBit = 0x10,    // not filtered out
-    ButtonBit = 0x20,   // draws a +/- button
+    ShownBit = 0x10,   // not filtered out
+    ButtonBit = 0x20,  // draws a +/- button
   };
   // Bits of the general state word that the owners keep.
   enum : uint32_t { Expanded = 0x4, Expandable = 0x8 };
@@ -70,9 +68,13 @@ class CQnUIscrolledTreeItem : public BAtree {
 
   CQnUIscrolledTree* GetTree() const { return tree_; }
   CQnUIscrolledTreeItem* GetParentItem() const { return static_cast<CQnUIscrolledTreeItem*>(getParent()); }
-  CQnUIscrolledTreeItem* GetFirstChildItem() const { return static_cast<CQnUIscrolledTreeItem*>(getFirstChild()); }
+  CQnUIscrolledTreeItem* GetFirstChildItem() const {
+    return static_cast<CQnUIscrolledTreeItem*>(getFirstChild());
+  }
   CQnUIscrolledTreeItem* GetNextItem() const { return static_cast<CQnUIscrolledTreeItem*>(getNext()); }
-  CQnUIscrolledTreeItem* GetPreviousItem() const { return static_cast<CQnUIscrolledTreeItem*>(getPrevious()); }
+  CQnUIscrolledTreeItem* GetPreviousItem() const {
+    return static_cast<CQnUIscrolledTreeItem*>(getPrevious());
+  }
   int GetImage() const { return image_; }
   QnUIscrolledTreeHeader* GetHeader() const { return header_; }
   void SetHeader(QnUIscrolledTreeHeader* h) { header_ = h; }
@@ -122,18 +124,18 @@ class QnUIscrolledTreeItemFactory {
 };
 
 enum class QnUIscrolledTreeEvent : int32_t {
-  Selection = 0,        // item selected or deselected through Select; `state` 1 or 0; the click point or -1, -1
+  Selection = 0,  // item selected or deselected through Select; `state` 1 or 0; the click point or -1, -1
   AfterSelection = 1,
   DoubleClick = 2,
-  Deleting = 3,         // before the item is unlinked
-  ContextMenu = 4,      // x, y in pane client coordinates
+  Deleting = 3,     // before the item is unlinked
+  ContextMenu = 4,  // x, y in pane client coordinates
   Unused = 5,
   ExpandRequest = 6,    // +/- button or the + keys on an item that is not open
   CollapseRequest = 7,  // +/- button or the - keys on an open item
   DeleteKey = 8,
   F5Key = 9,
   AltEnter = 10,
-  HeaderChanged = 11,   // the user changed a column width; the pane's current header
+  HeaderChanged = 11,     // the user changed a column width; the pane's current header
   HeaderRightClick = 12,  // column under the cursor
   HeaderDividerDoubleClick = 13,
   HeaderClick = 14,
@@ -150,9 +152,11 @@ struct QnUIscrolledTreeNotify {
   int32_t column = -1;  // header events
 };
 
-using QnUIscrolledTreeCallback = void (*)(CQnUIscrolledTree* tree, void* context, const QnUIscrolledTreeNotify& n);
+using QnUIscrolledTreeCallback = void (*)(CQnUIscrolledTree* tree, void* context,
+                                          const QnUIscrolledTreeNotify& n);
 // Compares an existing child with a new item: negative, 0 or positive.
-using QnUIscrolledTreeCompare = int (*)(CQnUIscrolledTreeItem* existing, CQnUIscrolledTreeItem* added, void* data);
+using QnUIscrolledTreeCompare = int (*)(CQnUIscrolledTreeItem* existing, CQnUIscrolledTreeItem* added,
+                                        void* data);
 // The list-control sort of a pane's rows: negative when a comes first.
 using QnUIscrolledTreeRowCompare = int (*)(CQnUIscrolledTreeItem* a, CQnUIscrolledTreeItem* b, void* data);
 

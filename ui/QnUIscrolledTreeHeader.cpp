@@ -35,14 +35,16 @@ QnUIscrolledTreeHeaderColumn* QnUIscrolledTreeHeader::AddColumnFirst(QnUItreeIma
 
 QnUIscrolledTreeHeaderColumn* QnUIscrolledTreeHeader::InsertColumn(QnUItreeImageList* list, int32_t width) {
   const size_t at = size_t(GetImageColumnCount());
-  auto it = columns_.insert(columns_.begin() + long(at), std::make_unique<QnUIscrolledTreeHeaderColumn>(list, width));
+  auto it = columns_.insert(columns_.begin() + long(at),
+                            std::make_unique<QnUIscrolledTreeHeaderColumn>(list, width));
   return it->get();
 }
 
 QnUIscrolledTreeHeaderColumn* QnUIscrolledTreeHeader::AddColumn(const QString& title, int32_t width) {
   const int last = GetLastLeadingTextColumn();
   const size_t at = last < 0 ? columns_.size() : size_t(last) + 1;
-  auto it = columns_.insert(columns_.begin() + long(at), std::make_unique<QnUIscrolledTreeHeaderColumn>(title, width));
+  auto it = columns_.insert(columns_.begin() + long(at),
+                            std::make_unique<QnUIscrolledTreeHeaderColumn>(title, width));
   return it->get();
 }
 
@@ -101,7 +103,8 @@ int QnUIscrolledTreeHeader::GetTreeColumn() const {
 int QnUIscrolledTreeHeader::GetLastLeadingTextColumn() const {
   int i = GetTreeColumn();
   if (i < 0) return -1;
-  while (i + 1 < int(columns_.size()) && columns_[size_t(i + 1)]->type == QnUIscrolledTreeHeaderColumn::Text) ++i;
+  while (i + 1 < int(columns_.size()) && columns_[size_t(i + 1)]->type == QnUIscrolledTreeHeaderColumn::Text)
+    ++i;
   return i;
 }
 
@@ -157,7 +160,8 @@ void QnUIscrolledTreeHeaderList::AlignAll(const QnUIscrolledTreeHeader* skip) {
 }
 
 void QnUIscrolledTreeHeaderList::Align(QnUIscrolledTreeHeader& h, const QnUIheaderLayout& target) {
-  const int images = std::min({h.GetImageColumnCount(), int(target.imageColumns), QnUIheaderLayout::kImagePlaces});
+  const int images =
+      std::min({h.GetImageColumnCount(), int(target.imageColumns), QnUIheaderLayout::kImagePlaces});
   for (int i = 0; i < images; ++i) h.GetColumn(i)->width = target.imageWidths[size_t(i)];
 
   int32_t total = h.GetTotalWidth();

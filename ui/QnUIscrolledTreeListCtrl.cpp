@@ -1,11 +1,5 @@
 #include "QnUIscrolledTreeListCtrl.h"
 
-#include "QnUIscrolledTree.h"
-#include "QnUItreeImageList.h"
-#include "TitleTip.h"
-
-#include "platform/gui/QnResources.h"
-
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -14,8 +8,12 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
-
 #include <algorithm>
+
+#include "QnUIscrolledTree.h"
+#include "QnUItreeImageList.h"
+#include "TitleTip.h"
+#include "platform/gui/QnResources.h"
 
 namespace {
 constexpr int kIndent = 16;
@@ -71,7 +69,8 @@ CQnUIscrolledTreeListCtrl::CQnUIscrolledTreeListCtrl(CQnUIscrolledTree* tree, in
     tree_->Notify(QnUIscrolledTreeEvent::HeaderClick, nullptr, pt, headers_.current, section);
   });
   connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
-    tree_->Notify(QnUIscrolledTreeEvent::HeaderDividerDoubleClick, nullptr, QPoint(-1, -1), headers_.current, section);
+    tree_->Notify(QnUIscrolledTreeEvent::HeaderDividerDoubleClick, nullptr, QPoint(-1, -1), headers_.current,
+                  section);
   });
   for (int id : {kSortIcon1, kSortIcon2}) {
     const QIcon icon = QnResources::instance().icon(id);
@@ -134,7 +133,9 @@ void CQnUIscrolledTreeListCtrl::insertListColumns(QnUIscrolledTreeHeader* h) {
   for (int i = 0; i < n; ++i) {
     const QnUIscrolledTreeHeaderColumn* c = h->GetColumn(i);
     auto* item = new QStandardItem(c->title);
-    const Qt::Alignment a = c->format == 1 ? Qt::AlignRight : c->format == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment a = c->format == 1   ? Qt::AlignRight
+                            : c->format == 2 ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
     item->setTextAlignment(a | Qt::AlignVCenter);
     if ((c->sortState == 1 || c->sortState == 2) && c->sortState <= int(sortIcons_.size()))
       item->setIcon(QIcon(sortIcons_[size_t(c->sortState - 1)]));
@@ -161,7 +162,8 @@ void CQnUIscrolledTreeListCtrl::applyHeader(QnUIscrolledTreeHeader* h) {
 void CQnUIscrolledTreeListCtrl::userResizedColumn() {
   QnUIscrolledTreeHeader* h = headers_.current;
   if (headers_.busy || !h) return;
-  for (int i = 0; i < h->GetColumnCount() && i < header_->count(); ++i) h->GetColumn(i)->width = header_->sectionSize(i);
+  for (int i = 0; i < h->GetColumnCount() && i < header_->count(); ++i)
+    h->GetColumn(i)->width = header_->sectionSize(i);
   headers_.ComputeLayout(*h);
   headers_.AlignAll(h);
   updateScrollBars();
@@ -184,7 +186,8 @@ void CQnUIscrolledTreeListCtrl::rowsChanged() {
   // Filling a pane row by row must not reconfigure the scroll bars each time: once per event loop pass.
   if (!layoutPending_) {
     layoutPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { flushLayout(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flushLayout(); }, Qt::QueuedConnection);
   }
   if (redrawOff_ == 0) viewport()->update();
 }
@@ -339,7 +342,8 @@ std::vector<CQnUIscrolledTreeListCtrl::CellGeometry> CQnUIscrolledTreeListCtrl::
   return out;
 }
 
-bool CQnUIscrolledTreeListCtrl::cellAt(QPoint p, QRect* cell, QString* text, CQnUIscrolledTreeItem** itemOut) const {
+bool CQnUIscrolledTreeListCtrl::cellAt(QPoint p, QRect* cell, QString* text,
+                                       CQnUIscrolledTreeItem** itemOut) const {
   const int row = rowAt(p);
   QnUIrowNode* n = rows_.at(row);
   if (!n) return false;
@@ -372,8 +376,10 @@ void CQnUIscrolledTreeListCtrl::drawRow(QPainter& p, CQnUIscrolledTreeItem* item
   const bool focused = hasFocus();
   const bool selected = item->IsSelected();
   const QColor window = pal.color(QPalette::Base);
-  const QColor background = selected ? (focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid)) : window;
-  const QColor textColor = selected ? (focused ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text))
+  const QColor background =
+      selected ? (focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid)) : window;
+  const QColor textColor = selected
+                               ? (focused ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text))
                            : item->IsSelectable() ? pal.color(QPalette::Text)
                                                   : pal.color(QPalette::Dark);
   QnUIscrolledTreeHeader* h = item->GetHeader() ? item->GetHeader() : headers_.current;
@@ -398,7 +404,8 @@ void CQnUIscrolledTreeListCtrl::drawRow(QPainter& p, CQnUIscrolledTreeItem* item
       p.fillRect(g.cell, window);
     } else {
       if (g.tree) {
-        p.fillRect(QRect(g.cell.left(), g.cell.top(), g.fill.left() - g.cell.left(), g.cell.height()), window);
+        p.fillRect(QRect(g.cell.left(), g.cell.top(), g.fill.left() - g.cell.left(), g.cell.height()),
+                   window);
         const auto& buttons = buttonImages();
         if (showButtons_ && item->HasButton() && buttons.size() >= 2) {
           const QPixmap& pm = buttons[item->IsOpen() ? 1 : 0];
@@ -458,8 +465,9 @@ void CQnUIscrolledTreeListCtrl::mousePressEvent(QMouseEvent* e) {
       if ((e->modifiers() & Qt::ShiftModifier) && tree_->RangeSelectionPane(pane_)) {
         tree_->SelectRange(item, row, pane_);
       } else if (hitButton(row, pt)) {
-        tree_->Notify(item->IsOpen() ? QnUIscrolledTreeEvent::CollapseRequest : QnUIscrolledTreeEvent::ExpandRequest,
-                      item);
+        tree_->Notify(
+            item->IsOpen() ? QnUIscrolledTreeEvent::CollapseRequest : QnUIscrolledTreeEvent::ExpandRequest,
+            item);
       } else if (hitLabel(row, pt) && !item->IsSelected()) {
         tree_->SelectOnlyAndAnchor(item, row, pt);
       }
@@ -550,7 +558,8 @@ void CQnUIscrolledTreeListCtrl::keyPressEvent(QKeyEvent* e) {
   tip_->Hide();
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const int key = e->key();
-  const bool moveKey = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  const bool moveKey =
+      key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
   // The list's own handling moves the focused row first.
   if (moveKey || key == Qt::Key_Home || key == Qt::Key_End) {
     const int count = rows_.size();
@@ -672,7 +681,8 @@ bool CQnUIscrolledTreeListCtrl::eventFilter(QObject* o, QEvent* e) {
     auto* me = static_cast<QMouseEvent*>(e);
     if (me->button() == Qt::RightButton) {
       const QPoint pt = me->position().toPoint();
-      tree_->Notify(QnUIscrolledTreeEvent::HeaderRightClick, nullptr, pt, headers_.current, header_->logicalIndexAt(pt));
+      tree_->Notify(QnUIscrolledTreeEvent::HeaderRightClick, nullptr, pt, headers_.current,
+                    header_->logicalIndexAt(pt));
       return true;
     }
   }

@@ -2,13 +2,12 @@
 // header, its header list and its title tip. It hands the mouse and the keys to its tree.
 #pragma once
 
-#include "QnUIscrolledTreeHeader.h"
-#include "QnUIscrolledTreeRows.h"
-
 #include <QAbstractScrollArea>
 #include <QPixmap>
-
 #include <vector>
+
+#include "QnUIscrolledTreeHeader.h"
+#include "QnUIscrolledTreeRows.h"
 
 class CQnUIscrolledTree;
 class CQnUIscrolledTreeItem;

@@ -4,7 +4,6 @@
 
 #include <QPixmap>
 #include <QSize>
-
 #include <vector>
 
 class QnUItreeImageList {

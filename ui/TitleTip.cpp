@@ -60,8 +60,8 @@ void CTitleTip::paintEvent(QPaintEvent*) {
   p.drawRect(r.adjusted(0, 0, -1, -1));
   p.setPen(textColor_);
   p.setFont(font());
-  p.drawText(QRect(kTextMargin, 0, r.width() - kTextMargin, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             text_);
+  p.drawText(QRect(kTextMargin, 0, r.width() - kTextMargin, r.height()),
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
 }
 
 // Events that reach the tip although it lets input through belong to the list beneath it.
@@ -70,7 +70,8 @@ void CTitleTip::forwardMouse(QMouseEvent* e) {
   const QPointF global = e->globalPosition();
   QWidget* target = parentList_;
   if (QWidget* under = parentList_->childAt(parentList_->mapFromGlobal(global.toPoint()))) target = under;
-  QMouseEvent copy(e->type(), target->mapFromGlobal(global), global, e->button(), e->buttons(), e->modifiers());
+  QMouseEvent copy(e->type(), target->mapFromGlobal(global), global, e->button(), e->buttons(),
+                   e->modifiers());
   QApplication::sendEvent(target, &copy);
 }
 
@@ -111,5 +112,5 @@ void CTitleTip::keyPressEvent(QKeyEvent* e) {
     target = target->parentWidget();
   if (target)
     QApplication::postEvent(target, new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text(),
-                                                         e->isAutoRepeat(), ushort(e->count())));
+                                                  e->isAutoRepeat(), ushort(e->count())));
 }

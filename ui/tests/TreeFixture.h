@@ -2,27 +2,24 @@
 // the tree's notifications.
 #pragma once
 
-#include "QnUIscrolledTree.h"
-#include "QnUIscrolledTreeListCtrl.h"
-#include "QnUItreeImageList.h"
-#include "TitleTip.h"
-
-#include "platform/gui/QnResources.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QnUIscrolledTree.h"
+#include "QnUIscrolledTreeListCtrl.h"
+#include "QnUItreeImageList.h"
 #include "QnzvTest.h"
+#include "TitleTip.h"
+#include "platform/gui/QnResources.h"
 
 inline QApplication* uiApp() {
   static int argc = 1;
@@ -120,7 +117,8 @@ class TreeFixture : public ::testing::Test {
   }
 
   static void record(CQnUIscrolledTree*, void* ctx, const QnUIscrolledTreeNotify& n) {
-    static_cast<TreeFixture*>(ctx)->events_.push_back({n.event, n.item, n.state, n.x, n.y, n.header, n.column});
+    static_cast<TreeFixture*>(ctx)->events_.push_back(
+        {n.event, n.item, n.state, n.x, n.y, n.header, n.column});
   }
   int count(QnUIscrolledTreeEvent e) const {
     int c = 0;
@@ -138,7 +136,9 @@ class TreeFixture : public ::testing::Test {
     factory_.next = {name, name + "-v"};
     return static_cast<TextItem*>(tree_->CreateItem(parent, position, -1, header ? header : h0_, 0, row));
   }
-  QString name(const CQnUIscrolledTreeItem* it) const { return static_cast<const TextItem*>(it)->texts.value(0); }
+  QString name(const CQnUIscrolledTreeItem* it) const {
+    return static_cast<const TextItem*>(it)->texts.value(0);
+  }
   // The names of a pane's rows, in row order.
   QStringList rows(int pane = 0) const {
     QStringList out;

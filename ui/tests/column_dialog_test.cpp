@@ -1,13 +1,11 @@
 // The column chooser: order, visibility and alignment of the entries, and its refusal to hide all.
-#include "QnUIColumnHeaderDlg.h"
-
-#include "TreeFixture.h"
-
-#include "platform/gui/QnUser.h"
-
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include "QnUIColumnHeaderDlg.h"
+#include "TreeFixture.h"
+#include "platform/gui/QnUser.h"
 
 namespace {
 std::vector<QString> messages;

@@ -1,8 +1,8 @@
 // The title tip over clipped cells: shown only when the text does not fit, never in the way of keys
 // or clicks; and a screenshot of a two-pane tree for a person to look at.
-#include "TreeFixture.h"
-
 #include <QPainter>
+
+#include "TreeFixture.h"
 
 namespace {
 class TitleTipTest : public TreeFixture {
@@ -32,7 +32,8 @@ TEST_F(TitleTipTest, ShownOnlyForClippedText) {
   EXPECT_EQ(tip()->text(), long_->texts[0]);
   // Exactly over the cell: its left edge where the row's text starts, its height the row's.
   const QRect row = pane(0)->rowRect(0);
-  const QPoint expected = pane(0)->viewport()->mapToGlobal(QPoint(row.left() + 2 + 1 - CTitleTip::kTextMargin, row.top()));
+  const QPoint expected =
+      pane(0)->viewport()->mapToGlobal(QPoint(row.left() + 2 + 1 - CTitleTip::kTextMargin, row.top()));
   EXPECT_EQ(tip()->geometry().topLeft(), expected);
   EXPECT_EQ(tip()->height(), row.height());
   EXPECT_GT(tip()->width(), 200);

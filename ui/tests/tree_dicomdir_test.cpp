@@ -1,12 +1,11 @@
 // The tree filled from a real DICOMDIR's record tree: after opening everything, one row per record, in
 // depth-first pre-order, checked against the reference dump of the file.
-#include "TreeFixture.h"
-
-#include "dicom/dicomdir/DCDdicomdir.h"
-
 #include <map>
 #include <regex>
 #include <set>
+
+#include "TreeFixture.h"
+#include "dicom/dicomdir/DCDdicomdir.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +65,8 @@ TEST_F(TreeFixture, DicomdirRecordsGiveOneRowEachInPreOrder) {
   RecordFactory factory;
   tree_->SetItemFactory(&factory);
   // Built as an owner does: top-level rows first, children without rows, then everything opened.
-  std::function<void(DCDcore*, CQnUIscrolledTreeItem*)> fill = [&](DCDcore* r, CQnUIscrolledTreeItem* parent) {
+  std::function<void(DCDcore*, CQnUIscrolledTreeItem*)> fill = [&](DCDcore* r,
+                                                                   CQnUIscrolledTreeItem* parent) {
     for (DCDcore* c = r->firstChild(); c; c = c->next()) {
       factory.pending = c;
       CQnUIscrolledTreeItem* it = tree_->CreateItem(parent, -1, -1, h0_, uintptr_t(c), parent == nullptr);

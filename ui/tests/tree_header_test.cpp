@@ -1,15 +1,16 @@
 // Column sets: insertion places, normalising a header list and aligning headers to a target.
-#include "QnUIscrolledTreeHeader.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "QnUIscrolledTreeHeader.h"
 
 namespace {
 using Col = QnUIscrolledTreeHeaderColumn;
 
 // "I" for an image column, "T" for a text one, "F" for a filler.
-QnUIscrolledTreeHeader* build(QnUIscrolledTreeHeaderList& list, const std::vector<std::pair<char, int>>& cols) {
+QnUIscrolledTreeHeader* build(QnUIscrolledTreeHeaderList& list,
+                              const std::vector<std::pair<char, int>>& cols) {
   auto* h = list.Add(0);
   for (auto [kind, width] : cols) {
     Col* c = kind == 'I' ? h->InsertColumn(nullptr, width) : h->AddColumn("t", width);
@@ -35,13 +36,13 @@ TEST(TreeHeader, ColumnsGoToTheirRuns) {
   QnUIscrolledTreeHeaderList list;
   auto* h = list.Add(1);
   EXPECT_EQ(h->GetPane(), 1);
-  h->AddColumn("a", 10);            // T
-  h->InsertColumn(nullptr, 5);      // I T: at the head without image columns
-  h->AddColumn("b", 20);            // I T T
-  h->InsertColumn(nullptr, 6);      // I I T T
-  h->AddColumnFirst(nullptr, 7);    // I I I T T
+  h->AddColumn("a", 10);          // T
+  h->InsertColumn(nullptr, 5);    // I T: at the head without image columns
+  h->AddColumn("b", 20);          // I T T
+  h->InsertColumn(nullptr, 6);    // I I T T
+  h->AddColumnFirst(nullptr, 7);  // I I I T T
   h->GetColumn(4)->type = Col::Filler;
-  h->AddColumn("c", 30);            // I I I T T(c) F
+  h->AddColumn("c", 30);  // I I I T T(c) F
   EXPECT_EQ(kinds(*h), "IIITTF");
   EXPECT_EQ(h->GetColumn(4)->title, "c");
   EXPECT_EQ(h->GetImageColumnCount(), 3);
@@ -64,7 +65,8 @@ TEST(TreeHeader, NormalisingPadsImageColumnsAndAligns) {
   auto* narrow = build(list, {{'I', 10}, {'T', 60}});
   list.Normalise();
   EXPECT_EQ(kinds(*narrow), "IIT") << "padded at the end of its image run";
-  EXPECT_EQ(widths(*narrow), (std::vector<int>{20, 18, 150})) << "image places aligned, the text column takes the rest";
+  EXPECT_EQ(widths(*narrow), (std::vector<int>{20, 18, 150}))
+      << "image places aligned, the text column takes the rest";
   EXPECT_EQ(widths(*wide), (std::vector<int>{20, 18, 100, 50}));
   EXPECT_EQ(list.layout.columnCount, 4);
   EXPECT_EQ(list.layout.totalWidth, 188);
@@ -78,7 +80,10 @@ TEST(TreeHeader, AligningToATargetTotal) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {"smaller total widens the last leading text column", {{'T', 50}, {'T', 50}, {'F', 10}}, 200, {50, 140, 10}},
+      {"smaller total widens the last leading text column",
+       {{'T', 50}, {'T', 50}, {'F', 10}},
+       200,
+       {50, 140, 10}},
       {"larger total shrinks the head first", {{'T', 100}, {'T', 100}}, 150, {50, 100}},
       {"a column gives no more than down to 16", {{'T', 40}, {'T', 100}}, 60, {16, 44}},
       {"image columns stop at 4", {{'I', 30}, {'T', 40}}, 20, {4, 16}},

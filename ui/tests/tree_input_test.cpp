@@ -1,8 +1,8 @@
 // Keys, mouse and column-header input of the panes and the notifications they give.
-#include "TreeFixture.h"
-
 #include <QContextMenuEvent>
 #include <QHeaderView>
+
+#include "TreeFixture.h"
 
 using Ev = QnUIscrolledTreeEvent;
 
@@ -35,9 +35,9 @@ TEST_F(InputTest, KeysGiveTheirEvents) {
     Ev event;  // Unused: no event expected
   };
   const Case cases[] = {
-      {2, Qt::Key_Plus, Qt::NoModifier, Ev::ExpandRequest},      // b is not open
+      {2, Qt::Key_Plus, Qt::NoModifier, Ev::ExpandRequest},  // b is not open
       {2, Qt::Key_Plus, Qt::KeypadModifier, Ev::ExpandRequest},
-      {0, Qt::Key_Plus, Qt::NoModifier, Ev::Unused},             // a is open already
+      {0, Qt::Key_Plus, Qt::NoModifier, Ev::Unused},  // a is open already
       {0, Qt::Key_Minus, Qt::KeypadModifier, Ev::CollapseRequest},
       {2, Qt::Key_Minus, Qt::NoModifier, Ev::Unused},
       {1, Qt::Key_Delete, Qt::NoModifier, Ev::DeleteKey},
@@ -77,12 +77,14 @@ TEST_F(InputTest, KeysGiveTheirEvents) {
 TEST_F(InputTest, MouseGivesButtonDoubleClickAndContextEvents) {
   // The +/- button of a: 12 pixels after the indentation.
   const QRect r0 = pane(0)->rowRect(0);
-  QTest::mouseClick(pane(0)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r0.left() + 2 + 5, r0.center().y()));
+  QTest::mouseClick(pane(0)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(r0.left() + 2 + 5, r0.center().y()));
   ASSERT_NE(last(Ev::CollapseRequest), nullptr);
   EXPECT_EQ(last(Ev::CollapseRequest)->item, a_);
   EXPECT_FALSE(a_->IsSelected()) << "the button does not select";
   const QRect r2 = pane(0)->rowRect(2);
-  QTest::mouseClick(pane(0)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r2.left() + 2 + 5, r2.center().y()));
+  QTest::mouseClick(pane(0)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(r2.left() + 2 + 5, r2.center().y()));
   EXPECT_EQ(last(Ev::ExpandRequest)->item, b_);
   EXPECT_EQ(tree_->GetItemCount(0), 3) << "the tree opens nothing by itself";
 
@@ -105,7 +107,8 @@ TEST_F(InputTest, MouseGivesButtonDoubleClickAndContextEvents) {
   EXPECT_EQ(QPoint(last(Ev::ContextMenu)->x, last(Ev::ContextMenu)->y), p);
   // Beside the label (in the indentation) there is no context menu.
   events_.clear();
-  QContextMenuEvent beside(QContextMenuEvent::Mouse, QPoint(1, p.y()), pane(0)->viewport()->mapToGlobal(QPoint(1, p.y())));
+  QContextMenuEvent beside(QContextMenuEvent::Mouse, QPoint(1, p.y()),
+                           pane(0)->viewport()->mapToGlobal(QPoint(1, p.y())));
   QApplication::sendEvent(pane(0)->viewport(), &beside);
   EXPECT_EQ(count(Ev::ContextMenu), 0);
 }

@@ -76,7 +76,7 @@ TEST_F(TreeFixture, PositionsAmongSiblings) {
     QStringList expected;
   };
   const Case cases[] = {
-      {-1, false, {"b", "d", "f", "e"}}, {0, false, {"e", "b", "d", "f"}}, {2, false, {"b", "d", "e", "f"}},
+      {-1, false, {"b", "d", "f", "e"}}, {0, false, {"e", "b", "d", "f"}},  {2, false, {"b", "d", "e", "f"}},
       {99, false, {"b", "d", "f", "e"}}, {-2, false, {"b", "d", "f", "e"}}, {-3, false, {"b", "d", "f", "e"}},
       {-2, true, {"b", "d", "e", "f"}},  {-3, true, {"e", "b", "d", "f"}},
   };
@@ -131,7 +131,8 @@ TEST_F(TreeFixture, DepthIsLimitedTo31AndMovesRecomputeIt) {
   EXPECT_EQ(b11->GetDepth(), 1);
   EXPECT_EQ(rows().last(), "b1");
   // The moved item's indentation follows its new depth.
-  EXPECT_TRUE(pane(0)->hitLabel(tree_->RowOf(b1), QPoint(2 + 1, pane(0)->rowRect(tree_->RowOf(b1)).center().y())));
+  EXPECT_TRUE(
+      pane(0)->hitLabel(tree_->RowOf(b1), QPoint(2 + 1, pane(0)->rowRect(tree_->RowOf(b1)).center().y())));
 }
 
 TEST_F(TreeFixture, DeletingSendsEventsChildrenFirstAndRemovesRows) {

@@ -1,8 +1,8 @@
 // Drawing of rows: shortening with "... ", the colours of selected rows, the tree column's layout.
-#include "TreeFixture.h"
-
 #include <QFontDatabase>
 #include <QHeaderView>
+
+#include "TreeFixture.h"
 
 TEST(TreePaint, ShorteningWithEllipsis) {
   uiApp();
@@ -18,11 +18,8 @@ TEST(TreePaint, ShorteningWithEllipsis) {
   // A fixed-pitch font makes the estimate exact.
   const int ch = fm.horizontalAdvance('A');
   const Case cases[] = {
-      {full, text},
-      {full + 5, text},
-      {ell + 2 * ch, "AB... "},
-      {ell, "... "},
-      {ell - 3, "... "},  // narrower than the ellipsis: the ellipsis alone, clipped when drawn
+      {full, text},  {full + 5, text},  {ell + 2 * ch, "AB... "},
+      {ell, "... "}, {ell - 3, "... "},  // narrower than the ellipsis: the ellipsis alone, clipped when drawn
       {0, "... "},
   };
   // One character too many: a prefix of the text with "... ", as long as fits by the estimate.
@@ -93,7 +90,8 @@ TEST_F(TreeFixture, TreeColumnLayoutFollowsDepthButtonsAndIcons) {
   EXPECT_TRUE(pane(0)->hitLabel(1, QPoint(16 + 2 + 12, r1.center().y())));
   // The +/- images: the closed and the open box differ.
   ASSERT_EQ(CQnUIscrolledTreeListCtrl::buttonImages().size(), 2u);
-  EXPECT_NE(CQnUIscrolledTreeListCtrl::buttonImages()[0].toImage(), CQnUIscrolledTreeListCtrl::buttonImages()[1].toImage());
+  EXPECT_NE(CQnUIscrolledTreeListCtrl::buttonImages()[0].toImage(),
+            CQnUIscrolledTreeListCtrl::buttonImages()[1].toImage());
   tree_->SetImageList(nullptr);
 }
 

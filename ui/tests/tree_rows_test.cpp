@@ -1,11 +1,11 @@
 // The row index of a pane against a plain vector under random insertions, removals and lookups.
-#include "QnUIscrolledTreeRows.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
+
+#include "QnUIscrolledTreeRows.h"
 
 namespace {
 CQnUIscrolledTreeItem* fake(uintptr_t i) { return reinterpret_cast<CQnUIscrolledTreeItem*>(i * 8 + 8); }

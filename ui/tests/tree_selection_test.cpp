@@ -1,7 +1,7 @@
 // Selection rules of the scrolled tree through its operations, the mouse and the keys.
-#include "TreeFixture.h"
-
 #include <QSet>
+
+#include "TreeFixture.h"
 
 using Ev = QnUIscrolledTreeEvent;
 
@@ -50,7 +50,8 @@ TEST_F(SelectionTest, RulesAsATable) {
     QSet<QString> expected;
   };
   const Case cases[] = {
-      {"a series-level item selects its study and patient", [](SelectionTest& t) { t.tree_->Select(t.item("A"), 0); },
+      {"a series-level item selects its study and patient",
+       [](SelectionTest& t) { t.tree_->Select(t.item("A"), 0); },
        {"P1", "S1", "A"}},
       {"deselecting the patient clears below it",
        [](SelectionTest& t) {
@@ -142,7 +143,8 @@ TEST_F(SelectionTest, RulesAsATable) {
          t.key(Qt::Key_Space, Qt::ControlModifier);
        },
        {"P1", "S1", "A", "S2"}},
-      {"DeselectAll", [](SelectionTest& t) {
+      {"DeselectAll",
+       [](SelectionTest& t) {
          t.tree_->Select(t.item("A"), 0);
          t.tree_->Select(t.item("D"), 0);
          t.tree_->DeselectAll();

@@ -74,6 +74,7 @@ inline const char* kTestLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
       <item id="38023" text="&amp;Tiles"/>
     </popup>
   </menu>
+  <accelerators id="400"><key id="38020" key="Z"/><key id="38021" key="Ctrl+P"/></accelerators>
   <dialog id="700" caption="Contrast" width="90" height="60">
     <control id="7001" kind="edit" x="5" y="5" width="70" height="12"/>
     <control id="38030" kind="button" x="5" y="22" width="50" height="14" text="&amp;Send"/>

@@ -25,8 +25,9 @@ CQnUIFloatingDialogFrame::~CQnUIFloatingDialogFrame() {
     box_ = nullptr;
     // The box outlives its frame: it leaves before the frame deletes its children.
     if (b->GetFrame() == this) {
+      // Its owner may be going too (the frame's parent being destroyed): the box stands alone.
       b->hide();
-      b->setParent(parentWidget(), b->windowFlags() & ~Qt::WindowType_Mask);
+      b->setParent(nullptr, Qt::Widget);
       b->hide();
     }
     b->CloseBox(true);

@@ -114,8 +114,7 @@ bool CCustomToolBar::LoadToolBar(uint32_t toolbarId, bool restore) {
   }
   imageSizeOwn_ = imageSize();
   buttonSize_ = QSize(imageSizeOwn_.width() + 7, imageSizeOwn_.height() + 6);
-  for (int i = 0; i < GetCount(); ++i)
-    if (QToolButton* b = buttonAt(i)) b->setMinimumSize(buttonSize_);
+  applyButtonSizes();
   if (restore) RestoreState();
   return true;
 }
@@ -140,6 +139,7 @@ bool CCustomToolBar::applyDescription(const QnUItoolbarConfigFile::ToolbarDesc_t
     if (id && std::find(own.begin(), own.end(), id) != own.end()) ids.push_back(id);
   }
   SetButtons(ids);
+  applyButtonSizes();
   if (stateKept_) RestoreState();
   return true;
 }
@@ -234,7 +234,14 @@ void CCustomToolBar::keyPressEvent(QKeyEvent* e) {
   CToolBarExt::keyPressEvent(e);
 }
 
+void CCustomToolBar::applyButtonSizes() {
+  if (buttonSize_.width() <= 0) return;
+  for (int i = 0; i < GetCount(); ++i)
+    if (QToolButton* b = buttonAt(i); b && GetItemID(i)) b->setMinimumSize(buttonSize_);
+}
+
 void CCustomToolBar::relayout() {
+  applyButtonSizes();
   if (QnMiniDockFrame* f = floatingFrame()) f->adjustSize();
   adjustSize();
   updateGeometry();
@@ -338,6 +345,7 @@ void CCustomToolBar::RestoreState() {
         if (s.status() == QDataStream::Ok) {
           SetButtons(ids);
           applyDropDowns();
+          applyButtonSizes();
         }
       }
     }

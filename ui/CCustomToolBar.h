@@ -85,6 +85,7 @@ class CCustomToolBar : public CToolBarExt {
   bool applyDescription(const QnUItoolbarConfigFile::ToolbarDesc_t& d, const QnUIcommandName* table);
   void relayout();
   void applyDropDowns();
+  void applyButtonSizes();
   void showContextMenu(const QPoint& globalPos);
   std::vector<Button> table_;
   QSize buttonSize_{-1, -1}, imageSizeOwn_{-1, -1}, sizeWithText_{-1, -1};

@@ -472,3 +472,29 @@ TEST_F(Toolbars, DeletingBarStateStopsAtTheFirstGapAndDeletesTheSummary) {
   EXPECT_FALSE(reg->KeyExists(QnUItoolbarStateSummaryKey(key)));
   EXPECT_EQ(QnUItoolbarStateBarKey("K", 7), "K\\tbs-Bar7");
 }
+
+TEST_F(Toolbars, CopyingBarStateOnlyForAnotherStoreAndReplacesTheOldKeys) {
+  using QnUIconfig::CreateRegStoreRegistry;
+  RegistryRef src(CreateRegStoreRegistry("HKEY_CURRENT_USER", (dir_.path() / "src.reg").string(), false));
+  RegistryRef dst(CreateRegStoreRegistry("HKEY_CURRENT_USER", (dir_.path() / "dst.reg").string(), false));
+  const std::string key = "Software\\TAVELIN\\QnZV\\Bars";
+  for (int n : {0, 1}) src->WriteDword(QnUItoolbarStateBarKey(key, n), "BarID", uint32_t(0xE800 + n));
+  src->WriteDword(QnUItoolbarStateBarKey(key, 3), "BarID", 1);  // after a gap: not copied
+  src->WriteDword(QnUItoolbarStateSummaryKey(key), "Bars", 2);
+  for (int n : {0, 1, 2}) dst->WriteDword(QnUItoolbarStateBarKey(key, n), "Old", 1);
+
+  QnUIcopyToolbarState(key, dst.get(), src.get());  // the registry store is configured: nothing happens
+  EXPECT_FALSE(dst->KeyExists(QnUItoolbarStateSummaryKey(key)));
+
+  Factory::Instance().SetType(Factory::XmlDefaults);
+  QnUIcopyToolbarState(key, dst.get(), src.get());
+  Factory::Instance().SetType(Factory::RegistryStore);
+  uint32_t v = 0;
+  EXPECT_TRUE(dst->ReadDword(QnUItoolbarStateBarKey(key, 1), "BarID", v));
+  EXPECT_EQ(v, 0xE801u);
+  EXPECT_FALSE(dst->ValueExists(QnUItoolbarStateBarKey(key, 0), "Old"));
+  EXPECT_FALSE(dst->KeyExists(QnUItoolbarStateBarKey(key, 2)));
+  EXPECT_FALSE(dst->KeyExists(QnUItoolbarStateBarKey(key, 3)));
+  EXPECT_TRUE(dst->ReadDword(QnUItoolbarStateSummaryKey(key), "Bars", v));
+  EXPECT_EQ(v, 2u);
+}

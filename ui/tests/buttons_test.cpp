@@ -70,7 +70,7 @@ TEST_F(Buttons, EveryStyleAndStateIsDrawn) {
       {"flat pressed", true, false, true, false, false, shadow, in, light, in},
       {"flat focused", true, false, false, true, false, focus, focus, focus, focus},
   };
-  QImage sheet(8 * 64, 4 * 28, QImage::Format_RGB32);
+  QImage sheet(8 * 64, 124, QImage::Format_RGB32);
   sheet.fill(Qt::white);
   QPainter sp(&sheet);
   int col = 0;

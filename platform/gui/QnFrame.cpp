@@ -404,7 +404,7 @@ void QnMDIFrame::rebuildMenuBar() {
     const QnMenuItem& it = menu_->items()[size_t(i)];
     if (it.isSeparator()) continue;
     if (it.sub) {
-      QMenu* m = it.sub->toQMenu(bar, update).release();
+      QMenu* m = it.sub->toQMenu(bar, update, menuDraw_, menuMeasure_).release();
       m->setTitle(it.text);
       bar->addMenu(m);
       qmenus_.push_back(m);

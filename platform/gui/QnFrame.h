@@ -139,6 +139,12 @@ class QnMDIFrame : public QMainWindow, public QnWnd, public QnCmdTarget {
   // maximised, and the window list in the window menu.
   QnMenu* GetMenu() const { return menu_.get(); }
   void DrawMenuBar();
+  // Paints and sizes the owner-drawn entries of the menu bar's popups (the menu is rebuilt).
+  void SetMenuDrawHooks(QnMenuDrawHook draw, QnMenuMeasureHook measure) {
+    menuDraw_ = std::move(draw);
+    menuMeasure_ = std::move(measure);
+    DrawMenuBar();
+  }
   QnStatusBar* GetStatusBar() const { return status_; }
   QnStatusBar* CreateStatusBar(const std::vector<uint32_t>& indicators);
   void SetMessageText(const QString& text);
@@ -197,6 +203,8 @@ class QnMDIFrame : public QMainWindow, public QnWnd, public QnCmdTarget {
   QMdiArea* mdi_;
   QnStatusBar* status_ = nullptr;
   std::unique_ptr<QnMenu> menu_;
+  QnMenuDrawHook menuDraw_;
+  QnMenuMeasureHook menuMeasure_;
   std::vector<QMenu*> qmenus_;
   std::vector<QShortcut*> shortcuts_;
   std::vector<QPointer<QnMDIChildFrame>> children_;

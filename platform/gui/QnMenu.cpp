@@ -65,10 +65,10 @@ void fromTemplateItems(QnMenu& m, const std::vector<QnMenuTemplateItem>& items) 
 // An owner-drawn entry: the hook paints it, a click chooses it.
 class OwnerDrawWidget : public QWidget {
  public:
-  OwnerDrawWidget(QWidgetAction* action, QnMenuItem item, QnMenuDrawHook hook)
+  OwnerDrawWidget(QWidgetAction* action, QnMenuItem item, QnMenuDrawHook hook, const QnMenuMeasureHook& measure)
       : action_(action), item_(std::move(item)), hook_(std::move(hook)) {
     setMouseTracking(true);
-    setMinimumSize(120, 20);
+    setMinimumSize(measure ? measure(item_) : QSize(120, 20));
     setEnabled(action->isEnabled());
   }
 
@@ -278,7 +278,7 @@ uint32_t QnMenu::MaxCommandId() const {
   return m;
 }
 
-void QnMenu::fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw) {
+void QnMenu::fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw, QnMenuMeasureHook measure) {
   // Updates change the model; the actions are rebuilt from it each time the menu shows.
   if (update) {
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -303,13 +303,14 @@ void QnMenu::fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw) {
     if (it.sub) {
       QMenu* sub = menu->addMenu(it.text);
       QnMenu* model = it.sub.get();
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [model, sub, update, draw] { model->fill(sub, update, draw); });
-      model->fill(sub, {}, draw);  // so that keyboard navigation finds its entries before it shows
+      QObject::connect(sub, &QMenu::aboutToShow, sub,
+                       [model, sub, update, draw, measure] { model->fill(sub, update, draw, measure); });
+      model->fill(sub, {}, draw, measure);  // so that keyboard navigation finds its entries before it shows
       a = sub->menuAction();
     } else if ((it.flags & MF_OWNERDRAW) && draw) {
       auto* wa = new QWidgetAction(menu);
       wa->setEnabled(enabled);
-      wa->setDefaultWidget(new OwnerDrawWidget(wa, shallowCopy(it), draw));
+      wa->setDefaultWidget(new OwnerDrawWidget(wa, shallowCopy(it), draw, measure));
       menu->addAction(wa);
       a = wa;
     } else {
@@ -333,17 +334,18 @@ void QnMenu::fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw) {
   }
 }
 
-std::unique_ptr<QMenu> QnMenu::toQMenu(QWidget* parent, QnCmdUIHandler update, QnMenuDrawHook draw) {
+std::unique_ptr<QMenu> QnMenu::toQMenu(QWidget* parent, QnCmdUIHandler update, QnMenuDrawHook draw,
+                                       QnMenuMeasureHook measure) {
   auto menu = std::make_unique<QMenu>(parent);
   QMenu* m = menu.get();
-  fill(m, {}, draw);
-  QObject::connect(m, &QMenu::aboutToShow, m, [this, m, update, draw] { fill(m, update, draw); });
+  fill(m, {}, draw, measure);
+  QObject::connect(m, &QMenu::aboutToShow, m, [this, m, update, draw, measure] { fill(m, update, draw, measure); });
   return menu;
 }
 
 uint32_t QnMenu::TrackPopupMenu(const QPoint& globalPos, QWidget* owner, QnCmdUIHandler update,
-                                QnMenuDrawHook draw) {
-  std::unique_ptr<QMenu> menu = toQMenu(owner, update, draw);
+                                QnMenuDrawHook draw, QnMenuMeasureHook measure) {
+  std::unique_ptr<QMenu> menu = toQMenu(owner, update, draw, measure);
   uint32_t chosen = 0;
   // The choice is read from the triggered action; nothing is sent to the owner.
   std::function<void(QMenu*)> watch = [&](QMenu* m) {

@@ -85,6 +85,8 @@ class QnCmdUI {
 using QnCmdUIHandler = std::function<void(QnCmdUI&)>;
 // Paints an owner-drawn entry; the rectangle is the entry's, `selected` while it is highlighted.
 using QnMenuDrawHook = std::function<void(QPainter&, const QRect&, const QnMenuItem&, bool selected)>;
+// The size of an owner-drawn entry; without it each entry is at least 120 x 20.
+using QnMenuMeasureHook = std::function<QSize(const QnMenuItem&)>;
 
 class QnMenu {
  public:
@@ -121,13 +123,14 @@ class QnMenu {
   uint32_t MaxCommandId() const;
 
   // Builds the QMenu; `update` runs for each command entry each time a (sub)menu is about to show.
-  std::unique_ptr<QMenu> toQMenu(QWidget* parent, QnCmdUIHandler update = {}, QnMenuDrawHook draw = {});
+  std::unique_ptr<QMenu> toQMenu(QWidget* parent, QnCmdUIHandler update = {}, QnMenuDrawHook draw = {},
+                                 QnMenuMeasureHook measure = {});
   // Shows the menu at a global point and answers the chosen command id, 0 when nothing was chosen.
   uint32_t TrackPopupMenu(const QPoint& globalPos, QWidget* owner, QnCmdUIHandler update = {},
-                          QnMenuDrawHook draw = {});
+                          QnMenuDrawHook draw = {}, QnMenuMeasureHook measure = {});
 
  private:
   int indexOf(uint32_t item, uint32_t flags) const;
-  void fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw);
+  void fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw, QnMenuMeasureHook measure);
   std::vector<QnMenuItem> items_;
 };

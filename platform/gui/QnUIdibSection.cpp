@@ -309,6 +309,23 @@ bool CQnUIdibSection::Create(int32_t width, int32_t height, int bpp, const CQnUI
   return true;
 }
 
+bool CQnUIdibSection::CreateDibSection(const uint8_t* info, size_t size, QnDC* dc) {
+  Destroy();
+  QnDibHeader h;
+  if (!info || !QnDibHeader::read(info, size, h) || h.size < QN_DIB_HEADER_SIZE || h.size > size) return false;
+  if (h.compression != 0 || h.planes != 1) return false;
+  std::vector<QRgb> table;
+  if (h.bitCount == 8) {
+    const uint32_t n = h.clrUsed ? h.clrUsed : 256;
+    if (n > 256 || size - h.size < size_t(n) * 4) return false;
+    const uint8_t* c = info + h.size;
+    for (uint32_t i = 0; i < n; ++i) table.push_back(qRgb(c[4 * i + 2], c[4 * i + 1], c[4 * i]));
+  }
+  if (!Create(h.width, h.height, h.bitCount, nullptr, dc)) return false;
+  if (h.bitCount == 8) SetColorTable(table);
+  return true;
+}
+
 QSize CQnUIdibSection::GetSize() const {
   if (!IsValid()) return QSize(0, 0);
   return QSize(header_.width, std::abs(header_.height));

@@ -117,6 +117,10 @@ class CQnUIdibSection {
   // colour table from the palette. False, and nothing kept, on failure.
   bool Create(int32_t width, int32_t height, int bitsPerPixel, const CQnUIdibPalette* palette = nullptr,
               QnDC* dc = nullptr);
+  // A section from a header block as GetBitmapInfo gives it (the 40-byte header, then for 8 bits per
+  // pixel the colour table of clrUsed entries, 256 when 0); false, and nothing kept, for a block that is
+  // short, compressed, of another depth or of a size that cannot be held.
+  bool CreateDibSection(const uint8_t* info, size_t size, QnDC* dc = nullptr);
   void Destroy();
   bool IsValid() const { return !bits_.empty(); }
 

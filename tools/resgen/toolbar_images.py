@@ -22,6 +22,9 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 def label(cmd):
     words = [w for w in cmd[3:].split("_") if w not in ("ZV", "GR", "MES")] or [cmd[3:]]
+    for prefix in ("GR", "MES"):
+        if len(words) == 1 and words[0].startswith(prefix) and len(words[0]) > len(prefix) + 1:
+            words = [words[0][len(prefix):]]
     if len(words) == 1:
         return words[0][:2].capitalize()
     return (words[0][0] + words[1][0]).upper()

@@ -80,6 +80,25 @@ struct AnonCopy {
   }
 };
 
+// Patient keys compared without the empty trailing groups of their names ("WANG=" and "WANG" are
+// one name: a name field keeps no empty last group).
+std::string keyForm(const char* key) {
+  std::string out;
+  for (const char* p = key ? key : ""; *p; ++p) {
+    if (*p == '=') {
+      const char* q = p;
+      while (*q == '=') ++q;
+      if (*q == '.' || *q == 0) {
+        p = q - 1;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+bool sameKey(const char* stored, const std::string& wanted) { return stored && keyForm(stored) == wanted; }
+
 }  // namespace
 
 SLconnectionDCD::SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder)
@@ -169,7 +188,7 @@ std::string SLconnectionDCD::PatientKeyOf(const void* patient) {
   if (!probe) return {};
   SLrecordPatientToDicomDir(patient, probe);
   const char* k = probe->keyText();
-  std::string key = k ? k : "";
+  std::string key = keyForm(k);
   probe->release();
   return key;
 }
@@ -180,8 +199,7 @@ DCDcore* SLconnectionDCD::FindPatientRecords(DCDcore* previous, const void* pati
   std::string key = PatientKeyOf(patient);
   DCDcore* p = previous ? previous->nextOfType(DCD_PATIENT) : m->firstChildOfType(DCD_PATIENT);
   for (; p; p = p->nextOfType(DCD_PATIENT)) {
-    const char* k = p->keyText();
-    if (k && key == k) return p;
+    if (sameKey(p->keyText(), key)) return p;
   }
   return nullptr;
 }
@@ -496,8 +514,7 @@ int SLconnectionDCD::DoFetchPatient(const char* key, void** out, QWidget* parent
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SL_ERR_LOAD_FILE_SET;
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
-    const char* k = p->keyText();
-    if (!k || value != k) continue;
+    if (!sameKey(p->keyText(), keyForm(value.c_str()))) continue;
     void* r = SLdicomDirPatientToRecord(p);
     if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
     *out = r;
@@ -632,7 +649,7 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
   if (st == DCD_OK) {
     DCDcore* stored = nullptr;
     for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
-      if (p->keyText() && key == p->keyText()) stored = p;
+      if (sameKey(p->keyText(), key)) stored = p;
     if (!stored) st = DCD_NO_PARENT;
     if (stored) {
       copyFields(fresh, stored);
@@ -657,7 +674,7 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
   if (st == DCD_OK) {
     DCDcore* stored = nullptr;
     for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
-      if (p->keyText() && key == p->keyText()) stored = childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid);
+      if (sameKey(p->keyText(), key)) stored = childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid);
     st = stored ? DCD_OK : DCD_NO_PARENT;
     if (stored) {
       copyFields(fresh, stored);
@@ -682,7 +699,7 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
   if (st == DCD_OK) {
     DCDcore* stored = nullptr;
     for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
-      if (p->keyText() && key == p->keyText())
+      if (sameKey(p->keyText(), key))
         stored = childWith(childWith(p, DCD_STUDY, 0x0020000D, s->study->studyInstanceUid), DCD_SERIES, 0x0020000E,
                            s->seriesInstanceUid);
     st = stored ? DCD_OK : DCD_NO_PARENT;

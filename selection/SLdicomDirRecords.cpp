@@ -374,7 +374,7 @@ std::vector<std::string> groupsOf(const std::string& value, size_t maxGroups) {
   const char* p = value.c_str();
   while (out.size() + 1 < maxGroups) {
     const char* eq = DCstrchrIso2022(p, '=');
-    if (!eq) break;
+    if (!eq || !*eq) break;
     out.emplace_back(p, static_cast<size_t>(eq - p));
     p = eq + 1;
   }

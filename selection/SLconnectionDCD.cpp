@@ -114,7 +114,7 @@ bool SLconnectionDCD::SetName(const char* name) {
 void SLconnectionDCD::freeModel() {
   if (model_) {
     if (model_->lockCount() > 0) model_->unlock();
-    model_->deleteChildren();
+    model_->close();
     model_->release();
   }
   model_ = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,7 @@ inline bool buildSet(const fs::path& folder, const std::vector<fs::path>& files)
     }
   if (ok) ok = dd->save() == DCD_OK;
   dd->unlock();
+  dd->close();
   dd->release();
   return ok;
 }

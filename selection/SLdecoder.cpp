@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "BApath.h"
+#include "DCDdicomdir.h"
+#include "DCdictionary.h"
 #include "BAstream.h"
 #include "DCODdecoder.h"
 #include "DCdataset.h"
@@ -193,8 +195,17 @@ int SLcodecReport::encode(void* text, BAstream* report, DCcontext** out, QWidget
   int mask = 0;
   bool ok = DCsetContext(ctx, 0x20010, DC_SYNTAX_EXPLICIT_LE, 0) == DC_OK;
   ok = ok && DCODencodeObject(text, ctx, &mask) == 0;
-  // The family's private block: its creator names the group's elements 10xx.
-  ok = ok && DCaddText(ctx, SL_TAG_PRIVATE_CREATOR, SL_PRIVATE_CREATOR) == DC_OK;
+  // The object is of the family's interpretation class, identified by the text's UID.
+  if (ok && !DCgetTopText(ctx, 0x00080016)) ok = DCaddText(ctx, 0x00080016, DCD_INTERPRETATION_SOP_CLASS) == DC_OK;
+  if (ok && !DCgetTopText(ctx, 0x00080018)) {
+    char uid[65] = {0};
+    OBrecordGetText(text, 0x2000, uid, sizeof uid);
+    ok = DCaddText(ctx, 0x00080018, uid[0] ? uid : DBcreateUID()) == DC_OK;
+  }
+  // The family's private block: its creator (an LO) names the group's elements 10xx.
+  DCelement* creator = ok ? DCfindOrCreateElement(ctx, SL_TAG_PRIVATE_CREATOR) : nullptr;
+  if (creator) creator->vr = DC_VR_LO;
+  ok = ok && creator && DCelementAddText(creator, SL_PRIVATE_CREATOR) == DC_OK;
   DCelement* length = ok ? DCfindOrCreateElement(ctx, SL_TAG_REPORT_LENGTH) : nullptr;
   ok = ok && length && DCelementAddInt(length, static_cast<int32_t>(size)) == DC_OK;
   DCelement* data = ok ? DCfindOrCreateElement(ctx, SL_TAG_REPORT_DATA) : nullptr;

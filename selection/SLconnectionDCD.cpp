@@ -636,12 +636,13 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
   if (!m) return SLconnectionReportRecordError(this, parent, -27, record);
   DCDcore* fresh = DCDnewRecord("PATIENT");
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+  // The stored patient is the one of the record's key before the names are masked.
+  std::string key = PatientKeyOf(record);
   if (params_.GetAnonymize()) {
     OBrecordSetText(record, 0xA001, "*****");
     OBrecordSetText(record, 0xA002, "*****");
     for (int32_t id : {0xA003, 0xA004, 0xA005}) OBrecordSetText(record, id, "");
   }
-  std::string key = PatientKeyOf(record);
   SLrecordPatientToDicomDir(record, fresh);
   // The stored patient is changed under the file-set lock, after a reload.
   int st = m->lock();

@@ -1,5 +1,6 @@
 #include "SLconnectionDCD.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -119,6 +120,7 @@ void SLconnectionDCD::freeModel() {
   }
   model_ = nullptr;
   loaded_ = false;
+  modelChanged();
 }
 
 int SLconnectionDCD::Open(int32_t configuration, QWidget* parent) {
@@ -160,6 +162,7 @@ int SLconnectionDCD::EnsureLoaded(QWidget* parent) {
   if (loaded_) return 0;
   if (!model_) return SL_ERR_LOAD_FILE_SET;
   SLwaitBox box(parent, 3007);
+  modelChanged();
   if (model_->load() == DCD_OK) {
     loaded_ = true;
     return 0;
@@ -193,15 +196,26 @@ std::string SLconnectionDCD::PatientKeyOf(const void* patient) {
   return key;
 }
 
+const std::vector<DCDcore*>* SLconnectionDCD::patientsWithKey(const std::string& key) {
+  if (!model_) return nullptr;
+  if (!indexValid_) {
+    patientIndex_.clear();
+    for (DCDcore* p = model_->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT))
+      patientIndex_[keyForm(p->keyText())].push_back(p);
+    indexValid_ = true;
+  }
+  auto it = patientIndex_.find(key);
+  return it == patientIndex_.end() ? nullptr : &it->second;
+}
+
 DCDcore* SLconnectionDCD::FindPatientRecords(DCDcore* previous, const void* patient, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m || !patient) return nullptr;
-  std::string key = PatientKeyOf(patient);
-  DCDcore* p = previous ? previous->nextOfType(DCD_PATIENT) : m->firstChildOfType(DCD_PATIENT);
-  for (; p; p = p->nextOfType(DCD_PATIENT)) {
-    if (sameKey(p->keyText(), key)) return p;
-  }
-  return nullptr;
+  const std::vector<DCDcore*>* all = patientsWithKey(PatientKeyOf(patient));
+  if (!all || all->empty()) return nullptr;
+  if (!previous) return all->front();
+  auto it = std::find(all->begin(), all->end(), previous);
+  return it == all->end() || it + 1 == all->end() ? nullptr : *(it + 1);
 }
 
 DCDcore* SLconnectionDCD::findStudy(const void* study, DCDcore** patientOut, QWidget* parent) {
@@ -658,6 +672,7 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
     }
   }
   if (m->lockCount() > 0) m->unlock();
+  modelChanged();
   fresh->release();
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -27, record);
 }
@@ -683,6 +698,7 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
     }
   }
   if (m->lockCount() > 0) m->unlock();
+  modelChanged();
   fresh->release();
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -28, record);
 }
@@ -710,6 +726,7 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
     }
   }
   if (m->lockCount() > 0) m->unlock();
+  modelChanged();
   fresh->release();
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -34, record);
 }
@@ -744,7 +761,9 @@ int SLconnectionDCD::DoDeletePatient(void* record, QWidget* parent) {
     DCDcore* p = FindPatientRecords(nullptr, record, parent);
     if (!p) break;
     any = true;
-    if (m->deleteRecord(p) != DCD_OK) return SLconnectionReportRecordError(this, parent, -17, record);
+    int st = m->deleteRecord(p);
+    modelChanged();
+    if (st != DCD_OK) return SLconnectionReportRecordError(this, parent, -17, record);
   }
   return any ? 0 : SLconnectionReportRecordError(this, parent, -17, record);
 }
@@ -752,14 +771,18 @@ int SLconnectionDCD::DoDeletePatient(void* record, QWidget* parent) {
 int SLconnectionDCD::DoDeleteStudy(void* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   DCDcore* st = m ? findStudy(record, nullptr, parent) : nullptr;
-  if (!st || m->deleteRecord(st) != DCD_OK) return SLconnectionReportRecordError(this, parent, -24, record);
+  int rc = st ? m->deleteRecord(st) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -24, record);
   return 0;
 }
 
 int SLconnectionDCD::DoDeleteSeries(void* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   DCDcore* se = m ? findSeries(record, parent) : nullptr;
-  if (!se || m->deleteRecord(se) != DCD_OK) return SLconnectionReportRecordError(this, parent, -25, record);
+  int rc = se ? m->deleteRecord(se) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -25, record);
   return 0;
 }
 
@@ -768,7 +791,9 @@ int SLconnectionDCD::DoDeleteImage(void* record, QWidget* parent) {
   auto* i = static_cast<_imageOB*>(record);
   DCDcore* se = m && i->series ? findSeries(i->series, parent) : nullptr;
   DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, i->instanceUid);
-  if (!im || m->deleteRecord(im) != DCD_OK) return SLconnectionReportRecordError(this, parent, -26, record);
+  int rc = im ? m->deleteRecord(im) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -26, record);
   return 0;
 }
 
@@ -782,18 +807,22 @@ int SLconnectionDCD::DoDeleteText(void* record, QWidget* parent) {
   DCDcore* st = findStudy(study, nullptr, parent);
   DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
   DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
-  if (!ir || m->deleteRecord(ir) != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
+  int rc = ir ? m->deleteRecord(ir) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
   // The results record goes with its last interpretation (found again: the delete reloaded the set).
   st = findStudy(study, nullptr, parent);
   rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
-  if (rr && !rr->firstChildOfType(DCD_INTERPRETATION) && m->deleteRecord(rr) != DCD_OK)
-    return SLconnectionReportRecordError(this, parent, -62, record);
+  rc = rr && !rr->firstChildOfType(DCD_INTERPRETATION) ? m->deleteRecord(rr) : DCD_OK;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
   return 0;
 }
 
 int SLconnectionDCD::DoBeginUpdate(QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m || m->lock() != DCD_OK) return SLconnectionReportError(this, parent, -33, "");
+  modelChanged();
   if (m->reload() != DCD_OK) {
     m->unlock();
     return SLconnectionReportError(this, parent, -33, "");
@@ -806,6 +835,7 @@ int SLconnectionDCD::DoEndUpdate(QWidget* parent) {
   if (!m) return SLconnectionReportError(this, parent, -33, "");
   int st = m->save();
   while (m->lockCount() > 0) m->unlock();
+  modelChanged();
   return st == DCD_OK ? 0 : SLconnectionReportError(this, parent, -33, "");
 }
 
@@ -823,6 +853,7 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
   }
   const char* added = copy ? copy->path.c_str() : path;
   int st = m->addFile(added, !inUpdate_, true, nullptr, nullptr);
+  modelChanged();
   return st == DCD_OK || st == DCD_EXISTS ? 0 : SLconnectionReportError(this, parent, -33, source);
 }
 

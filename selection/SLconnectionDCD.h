@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "SLconnection.h"
 #include "SLparam.h"
@@ -80,12 +82,18 @@ class SLconnectionDCD : public SLconnection {
 
  private:
   void freeModel();
+  // The PATIENT records by patient key, in file order; made on first use after every change of the
+  // model's tree (changes reload it).
+  const std::vector<DCDcore*>* patientsWithKey(const std::string& key);
+  void modelChanged() { indexValid_ = false; }
   // The STUDY record of a study object record in the first matching patient record that holds it.
   DCDcore* findStudy(const void* study, DCDcore** patient, QWidget* parent);
   DCDcore* findSeries(const void* series, QWidget* parent);
   const char* folder() const { return params_.GetFolder().c_str(); }
 
   DCDdicomdir* model_ = nullptr;
+  std::unordered_map<std::string, std::vector<DCDcore*>> patientIndex_;
+  bool indexValid_ = false;
   bool loaded_ = false;
   SLdicomDirParam params_;
 };

@@ -739,6 +739,7 @@ namespace {
 
 // Brings a point back into [0, W] x [0, H] along a direction.
 GRpt pullAlong(GRpt p, GRpt dir, const int32_t* size) {
+  if (size[0] <= 0 || size[1] <= 0) return p;  // no image yet (a copy in the copy buffer)
   const double W = std::max(size[0], 0), H = std::max(size[1], 0);
   if (p.x < 0 || p.x > W) {
     double nx = std::clamp(p.x, 0.0, W);
@@ -789,7 +790,6 @@ bool CGRcoreParallelLines::CopyFrom(const CGRcore* other) {
   if (!CGRcoreDoubleLine::CopyFrom(other)) return false;
   const auto* o = static_cast<const CGRcoreParallelLines*>(other);
   std::copy(o->d_, o->d_ + 4, d_);
-  RebuildBars();
   return true;
 }
 

@@ -423,7 +423,11 @@ void CGRmanager::SetSelectionFrameScope(bool activeOnly) {
 }
 
 int CGRmanager::Group() {
-  const auto sel = selectedModels();
+  // Members keep the order of the manager's list, so that ungrouping gives them back as they were.
+  std::vector<CGRcore*> sel;
+  const auto chosen = selectedModels();
+  for (CGRcore* c : models_)
+    if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) sel.push_back(c);
   CGRcore* first = nullptr;
   for (CGRcore* c : sel)
     if (!c->GetListener()) {

@@ -26,6 +26,12 @@ inline QApplication* grApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform cannot grab the mouse; the capture itself is tracked by the platform layer.
+    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& ctx, const QString& msg) {
+      if (msg.contains("does not support grabbing")) return;
+      if (previous) previous(t, ctx, msg);
+    });
     auto* a = new QApplication(argc, argv);
     GRinitialize();
     return a;

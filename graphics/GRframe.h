@@ -93,6 +93,10 @@ class CGRframe : public CGRuiManager {
   bool StateCursor(int x, int y, QCursor* out) const;
 
   int State() const { return state_; }
+  // Ends the creation gesture from inside an object (a free hand ends on a move without the button).
+  void EndCreationNow() {
+    if (state_ == GR_CREATING) endCreation();
+  }
   // Used by a measurement that removes its label while an annotation is being created.
   void SetStateDirect(int s) { state_ = s; }
   int Handle() const { return handle_; }

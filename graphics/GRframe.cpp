@@ -21,7 +21,8 @@ Axes axesOf(int o) {
           o == 2 || o == 3 || o == 4 || o == 6};
 }
 
-int toInt(double v) { return static_cast<int>(std::floor(v)); }
+// The pixel that holds a coordinate; a value a rounding error below a pixel edge counts as on it.
+int toInt(double v) { return static_cast<int>(std::floor(v + 1e-9)); }
 
 }  // namespace
 

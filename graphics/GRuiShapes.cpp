@@ -129,9 +129,10 @@ void CGRuiArrow::buildOutline() {
   QnPoint tip = pts_[TipIndex()], tail = pts_[1 - TipIndex()];
   if (tip.x == tail.x && tip.y == tail.y) tail.x += 1;  // a zero-length arrow is one pixel long
   const double theta = std::atan2(double(tail.y - tip.y), double(tail.x - tip.x));
+  // Measured from the middle of the tip's pixel; each point is the pixel that holds it.
   auto at = [&](double angle, double len) {
-    return QnPoint{static_cast<int32_t>(std::lround(tip.x + len * std::cos(angle))),
-                   static_cast<int32_t>(std::lround(tip.y + len * std::sin(angle)))};
+    return QnPoint{static_cast<int32_t>(std::floor(tip.x + 0.5 + len * std::cos(angle))),
+                   static_cast<int32_t>(std::floor(tip.y + 0.5 + len * std::sin(angle)))};
   };
   outline_ = {tip, at(theta + halfAngle_, headLength_), at(theta, headLength_ / 2.0), at(theta - halfAngle_, headLength_),
               tip, tail};
@@ -434,7 +435,7 @@ void CGRuiEllipse::RebuildFromModel(int redraw) {
 bool CGRuiEllipse::HasRegion() {
   if (!regionValid_) {
     const QnRect r = corners();
-    region_ = axisOutline_.empty() ? QnRegion::ellipse({r.left, r.top, r.right + 1, r.bottom + 1})
+    region_ = axisOutline_.empty() ? QnRegion::ellipse(r)
                                    : QnRegion::polygon(axisOutline_, ALTERNATE);
     regionValid_ = true;
   }
@@ -449,8 +450,7 @@ void CGRuiEllipse::Draw(QnDC* dc) {
     dc->polygon(axisOutline_);
     return;
   }
-  const QnRect r = corners();
-  dc->ellipse({r.left, r.top, r.right + 1, r.bottom + 1});
+  dc->ellipse(corners());
 }
 
 // --- double line and parallel lines ------------------------------------------------------------------------------------

@@ -39,6 +39,11 @@ inline QApplication* grApp() {
   return app;
 }
 
+inline void pumpEvents() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Real files that CI always has: missing there is a failure, elsewhere a skip.
 #define GR_REQUIRE_FILE(path)                                                       \
   do {                                                                              \

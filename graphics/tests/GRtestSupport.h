@@ -39,6 +39,13 @@ inline QApplication* grApp() {
   return app;
 }
 
+// Where the tests leave their pictures for a person to look at.
+inline QString grScreenshot(const std::string& name) {
+  const auto dir = qnzvtest::buildDir() / "screenshots";
+  std::filesystem::create_directories(dir);
+  return QString::fromStdString((dir / name).string());
+}
+
 inline void pumpEvents() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

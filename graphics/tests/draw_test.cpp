@@ -299,8 +299,7 @@ TEST(GRdraw, EveryShapeCoversItsModelOutline) {
         QnDC dc(&p);
         m.Draw(&dc, {0, 0, img.width(), img.height()});
       }
-      img.save(QString::fromStdString(
-          (qnzvtest::buildDir() / "screenshots").string() + "/graphics_" + sc.name + "_o" + std::to_string(orientation) + ".png"));
+      img.save(grScreenshot(std::string("graphics_") + sc.name + "_o" + std::to_string(orientation) + ".png"));
       checkDrawing(img, sc.outline(*c, tile, m.FindFrame(key)), sc.name);
     }
   }

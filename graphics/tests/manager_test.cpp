@@ -402,7 +402,88 @@ TEST(GRmanager, SettingsAreReadFromTheGraphicsKey) {
   }
   GRloadSettings();
   EXPECT_FALSE(GRgetCreateObjectForAllImages());
-  qputenv("XDG_CONFIG_HOME", old);
+  if (old.isEmpty())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", old);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GRmanager, InitFromCopiesTheAnnotationsOfOneFrame) {
+  Scene s;
+  const GRframeIndex other = grKey(2, 512, 512);
+  s.m.SetFrameKeys({s.key, other});
+  CGRcore* a = s.m.CreateObject(GR_LINE, {s.key}, false, false, 10, 20);
+  a->SetPoint(1, {100, 120});
+  s.m.CreateObject(GR_RECT, {s.key}, false, false, 30, 30);
+  s.m.CreateObject(GR_POINT, {other}, false, false, 5, 5);
+  CGRmanager copy;
+  copy.CreateObject(GR_LINE, {s.key}, false, false, 1, 1);  // what it held goes
+  const GRframeIndex alt = grKey(9, 512, 512);
+  copy.InitFrom(&s.m, s.key, nullptr, &alt);
+  ASSERT_EQ(copy.Objects().size(), 2u);
+  CGRcore* line = copy.Objects().front();
+  EXPECT_NE(line, a);
+  EXPECT_EQ(line->GetType(), GR_LINE);
+  GRpt p;
+  line->GetPoint(1, &p, nullptr);
+  EXPECT_EQ(p, (GRpt{100, 120}));
+  GRframeIndexList keys;
+  line->GetFrameKeys(&keys);
+  EXPECT_EQ(keys, GRframeIndexList{alt});
+  EXPECT_EQ(copy.View(), &s.view);
+}
+
+TEST(GRmanager, FramesFollowTheLayoutAndOrientation) {
+  GRrecorder rec;
+  Scene s;
+  const GRframeIndex second = grKey(2, 512, 512);
+  s.m.SetFrameKeys({s.key, second});
+  CGRcore* line = s.m.CreateObject(GR_LINE, {s.key, second}, true, false, 100, 100);
+  line->SetPoint(1, {300, 300});
+  line->SetListener(&rec);
+  const QnRect tile2{400, 50, 656, 306};
+  ASSERT_EQ(s.m.SyncFrames({{s.key, {s.tile, s.tile}}, {second, {tile2, tile2}}}), 1);
+  ASSERT_NE(s.m.FindFrame(second), nullptr);
+  EXPECT_EQ(s.m.FindFrame(second)->Uis().size(), 1u);
+  // Turning the first tile re-lays it out: the annotation is told, its object follows the new transform.
+  rec.codes.clear();
+  s.host.orientation[1] = 1;
+  s.m.SyncFrames({{s.key, {s.tile, s.tile}}, {second, {tile2, tile2}}});
+  EXPECT_EQ(s.frame()->Orientation(), 1);
+  EXPECT_NE(std::find(rec.codes.begin(), rec.codes.end(), GR_NOTIFY_GEOMETRY), rec.codes.end());
+  auto* ui = static_cast<CGRuiPoints*>(line->GetUi(s.frame()));
+  EXPECT_EQ(ui->Points()[0].x, s.tile.right - 50);  // image x 100 of 512 is mirrored
+  // A frame that leaves the layout goes with its objects; the annotation keeps its frames.
+  s.m.SyncFrames({{s.key, {s.tile, s.tile}}});
+  EXPECT_EQ(s.m.FindFrame(second), nullptr);
+  GRframeIndexList keys;
+  line->GetFrameKeys(&keys);
+  EXPECT_EQ(keys.size(), 2u);
+  line->ClearListener();
+}
+
+TEST(GRmanager, SelectionFrameScopeSpreadsAndNarrows) {
+  Scene s;
+  const GRframeIndex second = grKey(2, 512, 512);
+  s.m.SetFrameKeys({s.key, second});
+  CGRcore* r = s.drawRect({120, 80}, {160, 120});
+  grClick(&s.view, {140, 100});
+  const int before = s.view.countMessages(GR_CHANGE_MODIFIED);
+  s.m.SetSelectionFrameScope(false);
+  GRframeIndexList keys;
+  r->GetFrameKeys(&keys);
+  EXPECT_EQ(keys.size(), 2u);
+  EXPECT_TRUE(r->SpansAllFrames());
+  EXPECT_EQ(s.selected(), std::vector<CGRcore*>{r});
+  s.m.SetSelectionFrameScope(true);
+  r->GetFrameKeys(&keys);
+  EXPECT_EQ(keys, GRframeIndexList{s.key});
+  EXPECT_FALSE(r->SpansAllFrames());
+  EXPECT_EQ(s.view.countMessages(GR_CHANGE_MODIFIED), before + 2);
 }
 
 }  // namespace

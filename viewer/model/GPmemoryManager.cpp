@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "BAmemoryStatus.h"
-#include "QnUIconfig.h"
 #include "SYmapping.h"
 
 namespace GPMemoryManager {
@@ -78,19 +77,6 @@ void Config::Reset() {
 bool Config::operator==(const Config& o) const {
   return mappingFolder == o.mappingFolder && LowImageSize == o.LowImageSize &&
          HighImagePercent == o.HighImagePercent && MappingMode == o.MappingMode && MappingValue == o.MappingValue;
-}
-
-void Config::Load() {
-  Reset();
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetLocalMachineRegistry());
-  if (!reg) return;
-  const std::string key = QnUIconfig::SectionKey(QnUIconfig::kProgramKey, "Memory");
-  std::string folder;
-  if (reg->ReadString(key, "MappingFolder", folder) && !folder.empty()) mappingFolder = folder;
-  reg->ReadInt(key, "LowImageSize", LowImageSize);
-  reg->ReadInt(key, "HighImagePercent", HighImagePercent);
-  reg->ReadInt(key, "MappingMode", MappingMode);
-  reg->ReadInt(key, "MappingValue", MappingValue);
 }
 
 Config Config::Get() {

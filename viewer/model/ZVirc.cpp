@@ -67,8 +67,9 @@ bool sameLevel(const ZVwindowLevel* a, const ZVwindowLevel* b) {
   return a && b && a->GetLow() == b->GetLow() && a->GetHigh() == b->GetHigh() && a->GetState() == b->GetState() &&
          a->VoiTable() == nullptr && b->VoiTable() == nullptr;
 }
+// Two frames without a modality LUT map alike; a table LUT is never taken as unchanged.
 bool sameModality(const ZVmodalityLut* a, const ZVmodalityLut* b) {
-  if (!a || !b) return false;
+  if (!a || !b) return a == b;
   if (a->GetKind() == 1 || b->GetKind() == 1) return false;
   return a->EqualsLinear(b);
 }

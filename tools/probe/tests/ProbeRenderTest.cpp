@@ -206,3 +206,88 @@ TEST(ProbeRender, BadArgumentsAreOneErrorLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A presentation state of CT_small made by dcmpsmk, with a soft-copy VOI window added.
+std::string makeState(const qnzvtest::TempDir& d, const std::string& name, const std::string& edits) {
+  const std::string ct = pydicomFile("CT_small.dcm");
+  const std::string ps = (d / name).string();
+  const std::string out = qnzvtest::runCommand("dcmpsmk " + quote(ct) + " " + quote(ps) + " 2>&1 && dcmodify -nb -i '(0028,3110)[0].(0028,1050)=40' -i '(0028,3110)[0].(0028,1051)=400' " + edits + " " + quote(ps) + " 2>&1");
+  EXPECT_TRUE(fs::exists(ps)) << out;
+  return ps;
+}
+
+TEST(ProbeRender, PresentationStateWindowAndRotationMatchTheReferenceTool) {
+  qnzvtest::TempDir d;
+  const std::string ct = pydicomFile("CT_small.dcm");
+  struct Case {
+    const char* what;
+    std::string edits;
+  } cases[] = {{"window", ""},
+               {"rotation 90", "-i '(0070,0042)=90' -i '(0070,0041)=N'"},
+               {"rotation 180 flipped", "-i '(0070,0042)=180' -i '(0070,0041)=Y'"},
+               {"rotation 270", "-i '(0070,0042)=270' -i '(0070,0041)=N'"}};
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string ps = makeState(d, "ps" + std::to_string(k) + ".dcm", c.edits);
+    const Pnm a = render(d, ct, {"--pstate", ps}, "q" + std::to_string(k) + ".pgm");
+    const std::string ref = (d / ("r" + std::to_string(k) + ".pgm")).string();
+    qnzvtest::runCommand("dcmp2pgm -p " + quote(ps) + " " + quote(ct) + " " + quote(ref) + " 2>&1");
+    const Pnm b = readPnm(ref);
+    const int diff = maxDiff(a, b);
+    EXPECT_GE(diff, 0) << c.what;
+    EXPECT_LE(diff, 1) << c.what;
+    ++k;
+  }
+}
+
+// Shutters: inside the shape the image as without shutter, outside the presentation value, against
+// masks computed in numpy from the shutter's definition (the reference tool does not draw shutters).
+TEST(ProbeRender, Shutters) {
+  qnzvtest::TempDir d;
+  const std::string ct = pydicomFile("CT_small.dcm");
+  const Pnm plain = render(d, ct, {"--pstate", makeState(d, "plain.dcm", "")}, "plain.pgm");
+  struct Case {
+    const char* what;
+    std::string edits;
+    std::string mask;  // numpy expression over y, x (0-based pixel centres)
+    int boundary;      // pixels allowed to differ on the shape's edge
+  } cases[] = {
+      {"rectangular",
+       "-i '(0018,1600)=RECTANGULAR' -i '(0018,1602)=20' -i '(0018,1604)=100' -i '(0018,1606)=30' -i '(0018,1608)=90' "
+       "-i '(0018,1622)=32768'",
+       "(x >= 19) & (x <= 99) & (y >= 29) & (y <= 89)", 0},
+      {"circular", "-i '(0018,1600)=CIRCULAR' -i '(0018,1610)=64\\60' -i '(0018,1612)=40' -i '(0018,1622)=32768'",
+       "(x - 59)**2 + (y - 63)**2 <= 40**2", 400},
+      {"polygonal",
+       "-i '(0018,1600)=POLYGONAL' -i '(0018,1620)=10\\10\\10\\110\\110\\60' -i '(0018,1622)=32768'",
+       "(y + 1 >= 10) & (y + 1 <= 110) & (x + 1 >= 10 + (y + 1 - 10) * 0.5) & (x + 1 <= 110 - (y + 1 - 10) * 0.5)", 400},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string ps = makeState(d, "s" + std::to_string(k) + ".dcm", c.edits);
+    const Pnm a = render(d, ct, {"--pstate", ps}, "s" + std::to_string(k) + ".pgm");
+    ASSERT_EQ(a.pixels.size(), plain.pixels.size());
+    const std::string maskFile = (d / ("m" + std::to_string(k) + ".bin")).string();
+    int st = 0;
+    qnzvtest::writeFile(d / "m.py", "import numpy as np\ny, x = np.mgrid[0:128, 0:128]\nm = " + c.mask +
+                                        "\nm.astype(np.uint8).tofile('" + maskFile + "')\n");
+    qnzvtest::runCommand("/usr/bin/python3 " + quote((d / "m.py").string()) + " 2>&1", &st);
+    ASSERT_EQ(st, 0);
+    const std::string mask = qnzvtest::readFile(maskFile);
+    ASSERT_EQ(mask.size(), a.pixels.size());
+    int wrong = 0, outside = 0;
+    for (size_t i = 0; i < mask.size(); ++i) {
+      const bool in = mask[i] != 0;
+      const int want = in ? plain.pixels[i] : 128;
+      if (!in) ++outside;
+      if (a.pixels[i] != want) ++wrong;
+    }
+    EXPECT_GT(outside, 1000) << c.what;
+    EXPECT_LE(wrong, c.boundary) << c.what;
+    ++k;
+  }
+}
+
+}  // namespace

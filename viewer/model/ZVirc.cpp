@@ -86,9 +86,7 @@ GPobject* ZVircLutSignalToWL::Update(ZVwindowLevel* level, const ZVlutCorrection
                     correction_->Table() == nullptr && correction->Table() == nullptr &&
                     sameModality(modality, modality_) && offset == offset_;
   if (same) return lut_;
-  std::vector<uint16_t> out(static_cast<size_t>(n));
-  level->Fill(out.data(), n, offset, modality, correction, 255);
-  for (int32_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(out[static_cast<size_t>(i)]);
+  level->Fill8(data, n, offset, modality, correction);
   ++rebuilds_;
   // The key: copies of what the table was built from.
   if (level_) level_->Release();

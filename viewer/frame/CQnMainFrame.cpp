@@ -339,11 +339,8 @@ void CQnMainFrame::Shutdown() {
     barVisibility_[10] = GetStatusBar() ? GetStatusBar()->isVisible() : -1;
   }
   forEachFrameView([](ZVframeView* v) { v->StopWork(); });
-  if (ZVframeReader* r = reader()) {
-    r->Lock();
-    r->Stop();
-    r->Unlock();
-  }
+  // The reader takes its own lock to stop; holding it here would wait for ourselves.
+  if (ZVframeReader* r = reader()) r->Stop();
   if (QnWinApp* app = QnWinApp::instance()) app->CloseAllDocuments(true);
   for (QnMDIChildFrame* c : children()) c->MDIDestroy();
   KillTimer(kCineTimer);

@@ -41,6 +41,7 @@ class ZVframeReader {
   virtual ~ZVframeReader() = default;
   // Starts the reader with the frame as notify window; false when it could not start.
   virtual bool Start(QnHwnd notifyWindow) { return false; }
+  // Stops under the reader's own lock; never called with Lock() held.
   virtual void Stop() {}
   virtual void Lock() {}
   virtual void Unlock() {}

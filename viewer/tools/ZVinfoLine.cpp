@@ -345,7 +345,7 @@ bool ZVparseTimeText(const char* text, int* hours, int* minutes, int* seconds) {
 // ------------------------------------------------------------------------------------------ tokens
 
 bool ZVinfoToken::Parse(const std::string& text) {
-  kind = ZV_TOKEN_NONE;
+  *this = ZVinfoToken();
   if (text.size() < 3 || text.front() != '$' || text.back() != '$') return false;
   std::string inner = text.substr(1, text.size() - 2);
   if (!inner.empty() && inner[0] == '#') {

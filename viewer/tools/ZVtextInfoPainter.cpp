@@ -462,8 +462,8 @@ void ZVtextInfoPainter::layoutImage(QnDC& dc, const ZVinfoTileLayout* layout, in
       const ZVinfoBlock* block = imageList_->GetBlock(b);
       if (block->GetFont()) dc.selectFont(ZVqtFont(*block->GetFont()));
       ZVtextInfo item;
-      ZVinfoBlockComputeRect(dc, tile, QString(), source, *block, ctx->GetLocalizerContext(), &item.text, &item.rect,
-                             &item.format);
+      ZVinfoBlockComputeRect(dc, tile, QString(), source, *block, ctx->GetLocalizerContext() ? ctx : nullptr,
+                             &item.text, &item.rect, &item.format);
       if (block->GetFont()) dc.selectFont(ZVqtFont(imageList_->GetFont()));
       static const int32_t kinds[5] = {ZV_ITEM_TEXT, ZV_ITEM_TAGBOX, ZV_ITEM_CALLIPER, ZV_ITEM_LOCALIZER,
                                        ZV_ITEM_OWNERDRAWN};

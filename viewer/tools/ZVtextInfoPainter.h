@@ -61,7 +61,8 @@ QColor ZVcolourOf(uint32_t colourRef);
 void ZVdrawInfoText(QnDC& dc, const QString& text, const QnRect& rect, uint32_t flags, int style, QColor colour);
 
 // The block's text, rectangle in the area and text flags (calliper blocks: the ruler rectangle and the
-// direction in place of the flags). The DC has the block's font selected.
+// direction in place of the flags). The DC has the block's font selected. `localizerContext` is the
+// tile's context when it has a reference image; it gives the localizer block its size.
 void ZVinfoBlockComputeRect(QnDC& dc, const QnRect& area, const QString& marginText, const ZVinfoSource& source,
                             const ZVinfoBlock& block, ZVinfoContext* localizerContext, std::string* text,
                             QnRect* rect, uint32_t* flags);

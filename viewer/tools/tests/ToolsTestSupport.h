@@ -17,6 +17,7 @@
 #include "QnUIconfig.h"
 #include "QnzvTest.h"
 #include "ZVimageItem.h"
+#include "ZVinfoModel.h"
 #include "ZVinfoSource.h"
 
 namespace ttest {
@@ -73,6 +74,43 @@ inline CQnOriginalImage* openSeries(const std::vector<std::string>& files) {
   return image;
 }
 
+// A frame (not from object records) whose size, spacing and orientation the test sets.
+class FakeFrame : public CZVframe {
+ public:
+  int columns = 512, rows = 512;
+  float spacingX = 0.5f, spacingY = 0.5f;
+  bool spacingKnown = true;
+  void SetCosines(const float row[3], const float column[3]) {
+    auto* o = new ZVframeOrientation(row, column);
+    SetOrientation(o);
+    o->Release();
+  }
+  int GetColumns() override { return columns; }
+  int GetRows() override { return rows; }
+  void ResetPixelSpacing() override {}
+  float GetPixelSpacingX() override { return spacingX; }
+  float GetPixelSpacingY() override { return spacingY; }
+  float GetPixelAspect() override { return spacingX / spacingY; }
+  float GetSpacingBetweenSlices() override { return 0; }
+  float GetSliceThickness() override { return 1; }
+  bool IsPixelSpacingKnown() override { return spacingKnown; }
+  int32_t GetMinStoredValue() override { return 0; }
+  int32_t GetMaxStoredValue() override { return 1; }
+  float GetMinValue() override { return 0; }
+  float GetMaxValue() override { return 1; }
+  char GetTypeLetter() override { return 'S'; }
+  int GetLikenessKey() override { return 0; }
+  GPobject* GetGPImage() override { return nullptr; }
+  void FreeGPImage() override {}
+  GPobject* GetOverlayImage() override { return nullptr; }
+  void FreeOverlayImage() override {}
+  bool ArePixelsLoaded() override { return false; }
+  bool IsPixelRequestPending() override { return false; }
+  bool SupportsWindowLevel() override { return true; }
+  uint32_t GetSortKeyA() override { return 0; }
+  uint32_t GetSortKeyB() override { return 0; }
+};
+
 // A tile context with the answers a test sets.
 class TestContext : public ZVinfoContext {
  public:
@@ -98,6 +136,28 @@ class TestContext : public ZVinfoContext {
   BAorientation GetDisplayOrientation() const override { return orientation; }
   int GetTomoOrientation() const override { return tomo; }
   std::string GetSeriesTitle() const override { return title; }
+
+  // Localizer: a reference context, a thumbnail of one colour, the settings given by the painter.
+  ZVinfoContext* localizer = nullptr;
+  bool hasLocalizerInfo = false;
+  ZVlocalizerInfo* settings = nullptr;
+  QColor thumbColour = Qt::red;
+  int32_t scaleW = 1, scaleH = 1;
+  int thumbnailsMade = 0;
+  ZVinfoContext* GetLocalizerContext() const override { return localizer; }
+  bool HasLocalizerDisplayInfo() const override { return hasLocalizerInfo; }
+  ZVlocalizerInfo* GetLocalizerSettings() const override { return settings; }
+  void SetLocalizerSettings(ZVlocalizerInfo* s) override { settings = s; }
+  void GetLocalizerScale(int32_t* w, int32_t* h) const override {
+    *w = scaleW;
+    *h = scaleH;
+  }
+  QImage GetLocalizerThumbnail(int32_t w, int32_t h) override {
+    ++thumbnailsMade;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(thumbColour);
+    return img;
+  }
 };
 
 // Points the configuration store at fresh folders for one test.

@@ -11,6 +11,7 @@
 #include "QnUser.h"
 #include "ToolsTestSupport.h"
 #include "ZVdisplayTextInfos.h"
+#include "ZVinfoPredef.h"
 #include "ZVtextInfoPainter.h"
 #include "ZVwindowLevel.h"
 
@@ -452,4 +453,60 @@ TEST(InfoPainter, StandAloneDrawings) {
   wl->Release();
   white->Release();
   dark->Release();
+}
+
+// One tile of CT_small (pixels by dcmj2pnm, zoom 2) with the default configuration and with the
+// shipped "Standard" one, saved beside the test binary for a person to look at.
+TEST(InfoPainter, CtSmallTileForAPerson) {
+  ttest::ensureApp();
+  const std::string file = ttest::pydicom("CT_small.dcm");
+  qnzvtest::TempDir dir;
+  const std::string pgm = (dir / "ct.pgm").string();
+  int status = 0;
+  qnzvtest::runCommand("dcmj2pnm +Wm '" + file + "' '" + pgm + "' 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  QImage pixels(QString::fromStdString(pgm));
+  ASSERT_FALSE(pixels.isNull());
+  CQnOriginalImage* image = ttest::openSeries({file});
+  ASSERT_NE(image, nullptr);
+  ZVwindowLevel* wl = new ZVwindowLevel();
+  CZVframe* frame = image->GetFrame(0);
+  wl->SetDefaultRange(frame->GetMinValue(), frame->GetMaxValue());
+  wl->SetRange(frame->GetMinValue(), frame->GetMaxValue());
+  ttest::TestContext ctx;
+  ctx.frame = frame;
+  ctx.zoom = 2;
+  ctx.windowLevel = wl;
+  ctx.title = "CompressedSamples^CT1 - CT";
+
+  CZVdisplayTextInfosList* configs = new CZVdisplayTextInfosList(CZVdisplayTextInfosList::Printer);
+  ZVinfoPredef::Instance().SetDisplayList(configs);
+  ASSERT_EQ(ZVinfoPredef::Instance().LoadFile((qnzvtest::sourceDir() / "data/image_infos.xml").string()), 1);
+  const std::filesystem::path out = qnzvtest::buildDir() / "viewer" / "tools";
+  for (const char* name : {"Default", "Standard"}) {
+    ZVdisplayTextInfos* config = configs->FindOrCreate(name);
+    const QImage tile = pixels.convertToFormat(QImage::Format_RGB32).scaled(256, 256);
+    Canvas c(256, 256);
+    c.painter.drawImage(0, 0, tile);
+    OneTile layout(&ctx, QnRect(0, 0, 256, 256));
+    ZVtextInfoPainter painter;
+    painter.Layout(c.dc, config, &layout, QnRect(0, 0, 256, 256), nullptr, 256, 256);
+    painter.Draw(c.dc, 0, 0, 256, 256);
+    // The overlays changed pixels near the edges and left the middle of the image alone.
+    int changed = 0, middle = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const bool diff = (c.image.pixel(x, y) & 0xFFFFFF) != (tile.pixel(x, y) & 0xFFFFFF);
+        changed += diff;
+        if (diff && x > 90 && x < 166 && y > 90 && y < 166) ++middle;
+      }
+    EXPECT_GT(changed, 200) << name;
+    EXPECT_EQ(middle, 0) << name;
+    const std::string path = (out / (std::string("ct_small_tile_") + name + ".png")).string();
+    EXPECT_TRUE(c.image.save(QString::fromStdString(path))) << path;
+  }
+  ZVinfoPredef::Instance().SetDisplayList(nullptr);
+  configs->Release();
+  wl->Release();
+  image->Release();
 }

@@ -171,3 +171,207 @@ void BM_LoadJpegLossless(benchmark::State& s) { load(s, "jpegll"); }
 
 BENCHMARK(BM_LoadNative)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadJpegLossless)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- rendering ----
+//
+// A frame through the whole tile render (signal LUT, LUT_DISP, resampling, orientation) against the
+// offset-LUT resize kernel alone on the same sizes, and against OpenCV's resize followed by a LUT when
+// the bench was built with it. A window/level change that rebuilds a 65536-entry signal LUT is timed
+// apart.
+#include <chrono>
+#include <cstring>
+
+#include "GPobjectApi.h"
+#include "GPresizeApi.h"
+#include "GPresizeKernels.h"
+#include "GPresizeLutOffset.h"
+#include "ZVirc.h"
+#include "ZVwindowLevel.h"
+#include "ZVframe.h"
+#ifdef QNZV_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+// A frame of generated 12-bit CT-like pixels held in memory.
+class MemoryFrame : public CZVframe {
+ public:
+  MemoryFrame(int w, int h) : w_(w), h_(h) {
+    image_ = nullptr;
+    gp_ = GPtempObject(GP_KIND_IMAGE, "Frame");
+    GPallocate(gp_, w, h, 0, 1, 'S');
+    auto* p = static_cast<uint16_t*>(GPgetData(gp_));
+    uint32_t r = 1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        r = r * 1664525u + 1013904223u;
+        p[static_cast<int64_t>(y) * w + x] = static_cast<uint16_t>((x * 7 + y * 3) % 4000 + ((r >> 28) & 15));
+      }
+  }
+  ~MemoryFrame() override { GPfreeObject(gp_); }
+  int GetColumns() override { return w_; }
+  int GetRows() override { return h_; }
+  void ResetPixelSpacing() override {}
+  float GetPixelSpacingX() override { return 1; }
+  float GetPixelSpacingY() override { return 1; }
+  float GetPixelAspect() override { return 1; }
+  float GetSpacingBetweenSlices() override { return 0; }
+  float GetSliceThickness() override { return 1; }
+  bool IsPixelSpacingKnown() override { return true; }
+  int32_t GetMinStoredValue() override { return 0; }
+  int32_t GetMaxStoredValue() override { return 4095; }
+  float GetMinValue() override { return 0; }
+  float GetMaxValue() override { return 4095; }
+  char GetTypeLetter() override { return 'S'; }
+  int GetLikenessKey() override { return 0; }
+  GPobject* GetGPImage() override { return gp_; }
+  void FreeGPImage() override {}
+  GPobject* GetOverlayImage() override { return nullptr; }
+  void FreeOverlayImage() override {}
+  bool ArePixelsLoaded() override { return true; }
+  bool IsPixelRequestPending() override { return false; }
+  bool SupportsWindowLevel() override { return true; }
+  uint32_t GetSortKeyA() override { return 0; }
+  uint32_t GetSortKeyB() override { return 0; }
+  GPobject* gp_;
+
+ private:
+  int w_, h_;
+};
+
+void registerKernels() {
+  static bool done = [] {
+    GPregisterResizeKernels();
+    GPregisterLutOffsetKernels();
+    return true;
+  }();
+  (void)done;
+}
+
+struct Tile {
+  GPobject* dib;
+  int w, h;
+  Tile(int w_, int h_) : w(w_), h(h_) {
+    dib = GPtempObject(GP_KIND_IMAGE, "DibImage");
+    GPallocate(dib, w, h, 0, 1, 'L');
+    std::memset(GPgetData(dib), 0, static_cast<size_t>(w) * h * 4);
+  }
+  ~Tile() { GPfreeObject(dib); }
+};
+
+CIrc* contextFor(MemoryFrame& f, int x0, int y0, int w, int h, int interp) {
+  CIrc* c = CIrc::NewIrc(&f);
+  c->CreateDisplayBlock();
+  c->CreateGeometryBlock();
+  c->InitWLBlock(nullptr);
+  c->SetRect(QnRect(x0, y0, x0 + w, y0 + h));
+  c->SetZoomMode(2);
+  c->SetInterpolationRaw(interp);
+  c->GetWindowLevel()->SetCenterWidth(1000, 2000);
+  return c;
+}
+
+// Code of --interp 0..4.
+const int kCodes[5] = {0, 1, 3, 4, 6};
+
+void BM_RenderTile(benchmark::State& state) {
+  registerKernels();
+  const int code = kCodes[state.range(0)];
+  const int sw = static_cast<int>(state.range(1)), sh = static_cast<int>(state.range(2));
+  const int tw = static_cast<int>(state.range(3)), th = static_cast<int>(state.range(4));
+  MemoryFrame f(sw, sh);
+  Tile t(tw, th);
+  CIrc* c = contextFor(f, 0, 0, tw, th, code);
+  for (auto _ : state) {
+    QnRect area(0, 0, tw, th);
+    benchmark::DoNotOptimize(c->Render(t.dib, area, 0, 0, false, 0));
+  }
+  // The kernel alone: the composed LUT through the same resize.
+  GPobject* lut = c->GetWLBlock()->localLut;
+  const QnPoint z = c->GetZoomedSize();
+  GPobject* ulc = GPtempObject(GP_KIND_PARAMETERS, "u");
+  GPallocate(ulc, 2, 0, 0, 1, 'l');
+  static_cast<int32_t*>(GPgetData(ulc))[0] = static_cast<int32_t*>(GPgetData(ulc))[1] = 0;
+  GPobject* size = GPtempObject(GP_KIND_PARAMETERS, "s");
+  GPallocate(size, 2, 0, 0, 1, 'l');
+  static_cast<int32_t*>(GPgetData(size))[0] = z.x;
+  static_cast<int32_t*>(GPgetData(size))[1] = z.y;
+  Tile dst(std::min(tw, z.x), std::min(th, z.y));
+  const auto k0 = std::chrono::steady_clock::now();
+  const int reps = 20;
+  int status = 0;
+  for (int i = 0; i < reps; ++i) status |= GPreSizeLut(lut, f.gp_, dst.dib, ulc, nullptr, size, code, 0);
+  if (status) state.SkipWithError("the kernel alone failed");
+  const double kernelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0).count() / reps;
+  state.counters["kernel_ms"] = kernelMs;
+#ifdef QNZV_BENCH_OPENCV
+  if (code <= 1) {
+    cv::Mat src(sh, sw, CV_16U, GPgetData(f.gp_)), out, lutted(dst.h, dst.w, CV_32S);
+    const auto* l = static_cast<const uint32_t*>(GPgetData(lut));
+    const auto o0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) {
+      cv::resize(src, out, cv::Size(dst.w, dst.h), 0, 0, code == 0 ? cv::INTER_NEAREST : cv::INTER_LINEAR);
+      for (int y = 0; y < dst.h; ++y) {
+        const uint16_t* s = out.ptr<uint16_t>(y);
+        int32_t* d = lutted.ptr<int32_t>(y);
+        for (int x = 0; x < dst.w; ++x) d[x] = static_cast<int32_t>(l[std::min<int>(s[x], 4095)]);
+      }
+    }
+    state.counters["opencv_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - o0).count() / reps;
+  }
+#endif
+  GPfreeObject(ulc);
+  GPfreeObject(size);
+  c->Release();
+}
+
+void BM_RenderMosaic(benchmark::State& state) {
+  registerKernels();
+  std::vector<std::unique_ptr<MemoryFrame>> frames;
+  Tile t(2560, 1440);
+  std::vector<CIrc*> tiles;
+  for (int i = 0; i < 16; ++i) {
+    frames.push_back(std::make_unique<MemoryFrame>(512, 512));
+    tiles.push_back(contextFor(*frames.back(), (i % 4) * 640, (i / 4) * 360, 640, 360, 1));
+  }
+  for (auto _ : state)
+    for (CIrc* c : tiles) {
+      QnRect area = c->GetRect();
+      benchmark::DoNotOptimize(c->Render(t.dib, area, 0, 0, false, 0));
+    }
+  for (CIrc* c : tiles) c->Release();
+}
+
+void BM_WindowLevelChange(benchmark::State& state) {
+  registerKernels();
+  MemoryFrame f(512, 512);
+  CIrc* c = contextFor(f, 0, 0, 1024, 1024, 1);
+  auto* block = new ZVircExtraParamWL();  // 4097 asked: a 65536-entry signal LUT
+  c->SetWLBlock(block);
+  c->InitWLBlock(block);
+  block->Release();
+  float centre = 1000;
+  for (auto _ : state) {
+    c->GetWindowLevel()->SetCenter(centre += 1);
+    benchmark::DoNotOptimize(c->UpdateSignalLut());
+  }
+  state.counters["lut_entries"] = c->GetWLBlock()->signal->GetLength();
+  c->Release();
+}
+
+}  // namespace
+
+// interp, source w, h, tile w, h
+BENCHMARK(BM_RenderTile)
+    ->Args({0, 512, 512, 1024, 1024})
+    ->Args({1, 512, 512, 1024, 1024})
+    ->Args({2, 512, 512, 1024, 1024})
+    ->Args({3, 512, 512, 1024, 1024})
+    ->Args({4, 512, 512, 1024, 1024})
+    ->Args({0, 4096, 5120, 1000, 1250})
+    ->Args({1, 4096, 5120, 1000, 1250})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMosaic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowLevelChange)->Unit(benchmark::kMicrosecond);

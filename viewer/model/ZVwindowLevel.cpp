@@ -198,6 +198,26 @@ double ZVwindowLevel::Map(double v) const {
 void ZVwindowLevel::Fill(uint16_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
                          const ZVlutCorrection* correction, int32_t outMax) const {
   if (!out || length <= 0) return;
+  // The common case, linear all the way (rescale, window, inverse video): one multiply-add per entry.
+  const bool linearModality = !modality || modality->GetKind() != 1;
+  const bool plainCorrection = !correction || (!correction->Table() && !(correction->GammaOn() && correction->gammaCoef) &&
+                                               correction->steps < 2 && correction->clipWrap == 0);
+  if (!voiTable_ && linearModality && plainCorrection) {
+    const double slope = modality ? modality->Slope() : 1.0, intercept = modality ? modality->Intercept() : 0.0;
+    const double d = static_cast<double>(high_) - low_;
+    const bool inverse = correction && correction->inverse;
+    for (int32_t i = 0; i < length; ++i) {
+      // The modality value as a float, as Apply gives it.
+      const double m = modality ? static_cast<double>(static_cast<float>(static_cast<float>(slope) * static_cast<float>(offset + i) +
+                                                                         static_cast<float>(intercept)))
+                                : static_cast<double>(offset + i);
+      double t = d > 0 ? (m - low_) / d : (m < low_ ? 0.0 : 1.0);
+      t = t < 0 ? 0 : (t > 1 ? 1 : t);
+      if (inverse) t = 1.0 - t;
+      out[i] = static_cast<uint16_t>(std::floor(t * outMax + 0.5));
+    }
+    return;
+  }
   for (int32_t i = 0; i < length; ++i) {
     const int32_t stored = offset + i;
     const double m = modality ? modality->Apply(stored) : static_cast<double>(stored);

@@ -155,22 +155,6 @@ void ZVinfoFont::DeleteValues(QnUIconfig::Registry& reg, const std::string& key)
   for (const char* name : kFontValues) reg.DeleteValue(key, name);
 }
 
-// ------------------------------------------------------------------------------- localizer settings
-
-int ZVlocalizerInfo::Release() {
-  const int n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
-void ZVlocalizerInfo::CopyFrom(const ZVlocalizerInfo& o) {
-  visible = o.visible;
-  showBounds = o.showBounds;
-  showFrameNumber = o.showFrameNumber;
-  showOrientation = o.showOrientation;
-  percentView = o.percentView;
-}
-
 // ------------------------------------------------------------------------------------------- block
 
 ZVinfoBlock::ZVinfoBlock(const std::string& n, int32_t hs, float px, float py, int32_t just,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZVinfoLine.h"
+#include "ZVirc.h"  // ZVlocalizerInfo, the settings of a localizer block
 
 namespace QnUIconfig {
 class Registry;
@@ -107,27 +108,6 @@ class ZVinfoFont {
   std::atomic<int> refs_{1};
   ZVlogFont log_;
   uint32_t colour_ = 0xFFFFFF;
-};
-
-// Settings of a localizer block: the reference image shown in a corner of the tile.
-class ZVlocalizerInfo {
- public:
-  ZVlocalizerInfo() = default;
-  ZVlocalizerInfo(const ZVlocalizerInfo&) = delete;
-  ZVlocalizerInfo& operator=(const ZVlocalizerInfo&) = delete;
-  int AddRef() { return ++refs_; }
-  int Release();
-  void CopyFrom(const ZVlocalizerInfo& other);
-
-  int32_t visible = 0;
-  int32_t showBounds = 0;
-  int32_t showFrameNumber = 0;
-  int32_t showOrientation = 0;
-  float percentView = 0.3f;
-
- private:
-  ~ZVlocalizerInfo() = default;
-  std::atomic<int> refs_{1};
 };
 
 enum ZVinfoBlockType : int32_t {

@@ -13,7 +13,7 @@
 class CZVframe;
 class CZVimage;
 class ZVwindowLevel;
-class ZVlocalizerInfo;
+struct ZVlocalizerInfo;
 class QnDC;
 struct QnRect;
 struct DCrecord;

@@ -8,13 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "BAcodepage.h"
 #include "BAidTable.h"
-#include "BAorientation.h"
 #include "BAtext.h"
 #include "DCdataset.h"
-#include "DCdictionary.h"
-#include "DCiso2022.h"
 #include "IOitems.h"
 #include "OButil.h"
 #include "QnResources.h"
@@ -272,7 +268,7 @@ std::string sliceLocationText(CZVframe* f, bool exact) {
   const char* plane = planeText(kind);
   if (!plane) return std::string();
   const std::string letter = resText(ids[kind][loc >= 0 ? 0 : 1]);
-  return formatOne("%s", QString::fromUtf8(plane)) + " " + letter + " " +
+  return std::string(plane) + " " + letter + " " +
          BAformatDouble(std::fabs(loc), 'f', 1) + " mm";
 }
 

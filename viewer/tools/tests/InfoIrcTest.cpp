@@ -61,6 +61,7 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
   // The tile with the default configuration over the rendered pixels.
   QImage picture = layout.GetImage().convertToFormat(QImage::Format_RGB32);
   const QImage rendered = picture.copy();
+  ttest::ScopedStore store;
   CZVdisplayTextInfosList* configs = new CZVdisplayTextInfosList(CZVdisplayTextInfosList::Printer);
   ZVdisplayTextInfos* config = configs->FindOrCreate("Default");
   {

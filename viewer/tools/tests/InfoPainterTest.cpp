@@ -257,6 +257,7 @@ TEST(InfoPainter, LayoutDrawAndTagBox) {
   ttest::TestContext ctx;
   ctx.frame = image->GetFrame(0);
   ctx.imageNumber = 1;
+  ttest::ScopedStore store;
   CZVdisplayTextInfosList* configs = new CZVdisplayTextInfosList(CZVdisplayTextInfosList::Printer);
   ZVdisplayTextInfos* config = configs->FindOrCreate("Default");
   OneTile layout(&ctx, QnRect(0, 0, 256, 256));
@@ -479,6 +480,7 @@ TEST(InfoPainter, CtSmallTileForAPerson) {
   ctx.windowLevel = wl;
   ctx.title = "CompressedSamples^CT1 - CT";
 
+  ttest::ScopedStore store;
   CZVdisplayTextInfosList* configs = new CZVdisplayTextInfosList(CZVdisplayTextInfosList::Printer);
   ZVinfoPredef::Instance().SetDisplayList(configs);
   ASSERT_EQ(ZVinfoPredef::Instance().LoadFile((qnzvtest::sourceDir() / "data/image_infos.xml").string()), 1);

@@ -160,6 +160,20 @@ class TestContext : public ZVinfoContext {
   }
 };
 
+// Points the configuration store at fresh folders while alive, so no test reads the user's own store.
+class ScopedStore {
+ public:
+  ScopedStore() {
+    setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+    setenv("TAVELIN_ZV_ROOT_FOLDER", (dir_ / "root").c_str(), 1);
+    std::filesystem::create_directories(dir_ / "root/etc");
+  }
+  const qnzvtest::TempDir& dir() const { return dir_; }
+
+ private:
+  qnzvtest::TempDir dir_;
+};
+
 // Points the configuration store at fresh folders for one test.
 class StoreFolders : public ::testing::Test {
  protected:

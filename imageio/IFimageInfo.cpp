@@ -37,14 +37,6 @@ int bytesOfLetter(char l) { return l == 'L' ? 4 : (l == 'S' || l == 's') ? 2 : 1
 
 bool nativeYbr422(const IMAGEINFO* i) { return nativePixels(i) && same(i->photometric, "YBR_FULL_422") && i->samplesPerPixel == 3; }
 
-void installCodecsOnce() {
-  static const bool done = [] {
-    IFinstallCodecCallbacks();
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace
 
 int32_t IFcompressionKind(const char* uid) {
@@ -142,7 +134,6 @@ IMAGEINFO* IFInitIMAGEINFO(_imageOB* image, const char* fileName, int* status) {
   if (!image || !OBisImageType(image->header.type)) return fail(nullptr, IF_READ_ERROR);
   auto* info = static_cast<IMAGEINFO*>(std::calloc(1, sizeof(IMAGEINFO)));
   if (!info) return fail(nullptr, IF_READ_ERROR);
-  installCodecsOnce();
   info->refCount = 1;
   if (fileName) OBcopyText(info->fileName, sizeof info->fileName, fileName);
   if (fileName && std::strlen(fileName) >= sizeof info->fileName) return fail(info, IF_CANNOT_OPEN);

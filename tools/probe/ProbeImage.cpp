@@ -13,6 +13,7 @@
 #include "IFimageInfo.h"
 #include "OB.h"
 #include "ProbeInternal.h"
+#include "SYfile.h"
 
 namespace probe {
 
@@ -160,17 +161,11 @@ void toLittleEndian(uint8_t* data, int64_t size, char type) {
 }
 
 bool writeWhole(const std::string& path, const uint8_t* data, int64_t size, Failure& failure) {
-  // Written beside and renamed, so that a failed write leaves no partial frame.
-  std::string tmp = path + ".part";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return fail(failure, DC_WRITE_ERROR, "cannot write " + path + ": " + std::strerror(errno));
-  bool ok = std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return fail(failure, DC_WRITE_ERROR, "cannot write " + path);
-  }
+  // Atomically, so that a failed write leaves no partial frame.
+  std::string error;
+  if (!sys::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)),
+                            sys::defaultFileMode(), &error))
+    return fail(failure, DC_WRITE_ERROR, "cannot write " + error);
   return true;
 }
 

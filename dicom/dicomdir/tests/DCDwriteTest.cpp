@@ -309,17 +309,33 @@ TEST(DCDwrite, FailedWritesLeaveTheOldFile) {
   Root root(set.path());
   ASSERT_EQ(root->addFile((src / "a").c_str(), true, true, nullptr, nullptr), DCD_OK);
   std::string before = qnzvtest::readFile(set / "DICOMDIR");
-  // The new file cannot be created.
-  fs::create_directory(set / "DICOMDIR.new");
-  EXPECT_EQ(root->save(), DCD_CANNOT_OPEN);
-  EXPECT_EQ(qnzvtest::readFile(set / "DICOMDIR"), before);
-  fs::remove(set / "DICOMDIR.new");
-  // The rename fails: the old file stays, the new one is kept for inspection.
+  // The rename fails (the target is a folder): the old file stays and no temporary is left behind.
   fs::rename(set / "DICOMDIR", set / "OLD");
   fs::create_directories(set / "DICOMDIR" / "x");
   EXPECT_EQ(root->save(), DCD_WRITE_ERROR);
-  EXPECT_TRUE(fs::is_directory(set / "DICOMDIR"));
-  EXPECT_TRUE(fs::is_regular_file(set / "DICOMDIR.new"));
+  EXPECT_TRUE(fs::is_directory(set / "DICOMDIR" / "x"));
+  EXPECT_EQ(qnzvtest::readFile(set / "OLD"), before);
+  for (const auto& e : fs::directory_iterator(set.path()))
+    EXPECT_NE(e.path().filename().string().find("DICOMDIR."), 1u) << "left behind: " << e.path();
+}
+
+TEST(DCDwrite, APlantedLinkIsNeverWrittenThrough) {
+  qnzvtest::TempDir src, set, elsewhere;
+  ASSERT_TRUE(makeFile(src / "a", "P1", "A^B", "1.2.3", "1.2.3.4", "1.2.3.4.1"));
+  qnzvtest::writeFile(elsewhere / "victim", "keep me");
+  // Links under every name an older writer used for its new file.
+  fs::create_symlink(elsewhere / "victim", set / "DICOMDIR.new");
+  Root root(set.path());
+  ASSERT_EQ(root->addFile((src / "a").c_str(), true, true, nullptr, nullptr), DCD_OK);
+  ASSERT_EQ(root->save(), DCD_OK);
+  EXPECT_EQ(qnzvtest::readFile(elsewhere / "victim"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(set / "DICOMDIR"));
+  // A link planted as the target itself is replaced by the new file, its own target untouched.
+  fs::remove(set / "DICOMDIR");
+  fs::create_symlink(elsewhere / "victim", set / "DICOMDIR");
+  ASSERT_EQ(root->save(), DCD_OK);
+  EXPECT_EQ(qnzvtest::readFile(elsewhere / "victim"), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(set / "DICOMDIR")));
 }
 
 TEST(DCDwrite, LockNestsAndExcludesOthers) {
@@ -405,11 +421,13 @@ TEST(DCDwrite, AKilledWriterLeavesALoadableFileSet) {
     ASSERT_EQ(root->load(), DCD_OK) << "round " << round;
     EXPECT_EQ(countType(root.dd, DCD_IMAGE), 200);
   }
-  // A new file left behind by a killed writer does not stop the next save.
+  // A new file left behind by a killed writer does not stop the next save, which removes it.
   Root root(set.path());
   ASSERT_EQ(root->load(), DCD_OK);
   EXPECT_EQ(root->save(), DCD_OK);
   EXPECT_FALSE(fs::exists(set / "DICOMDIR.new"));
+  for (const auto& e : fs::directory_iterator(set.path()))
+    EXPECT_NE(e.path().filename().string().find("DICOMDIR."), 1u) << "left behind: " << e.path();
 }
 
 TEST(DCDwrite, FileIdChecks) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <charls/charls.h>
+
 #include "BAstream.h"
 #include "CodecFixtures.h"
 #include "IFjpegDriver.h"
@@ -405,6 +407,54 @@ TEST(JpegLsEncode, RoundTripsLosslessAndNearLossless) {
   EXPECT_EQ(IFencodeJls(&b, 300), 3);
   IFresetCodecIO(&b.source);
   IFfreeCodecBuffer(&b);
+}
+
+// Streams with bytes between the entropy-coded data and the EOI: 0x00 padding (as some encoders write)
+// decodes to the source pixels; any other byte there still fails cleanly.
+TEST(JpegLsPadding, ZeroPaddingBeforeTheEoiIsSkipped) {
+  struct Case {
+    int32_t samples, bits, stored;
+  } cases[] = {{1, 8, 8}, {1, 16, 12}, {3, 8, 8}};
+  for (const auto& c : cases) {
+    Frame f = synthetic(61, 43, c.samples, c.bits, c.stored);
+    IFcodecBuffer b;
+    IFinitCodecBuffer(&b);
+    describe(&b.source, f, c.samples == 3 ? IF_PHOTO_RGB : IF_PHOTO_MONOCHROME2);
+    IFsetCodecMemory(&b.source, reinterpret_cast<uint8_t*>(f.bytes.data()), static_cast<int64_t>(f.bytes.size()), 0);
+    IFsetCodecMemory(&b.destination, nullptr, 0, 0);
+    ASSERT_EQ(IFencodeJls(&b, 0), 0);
+    std::string jls(reinterpret_cast<char*>(b.destination.data), static_cast<size_t>(b.destination.position));
+    IFresetCodecIO(&b.source);
+    IFfreeCodecBuffer(&b);
+    ASSERT_GE(jls.size(), 4u);
+    ASSERT_EQ(jls.substr(jls.size() - 2), "\xFF\xD9");
+    const std::string body = jls.substr(0, jls.size() - 2);
+    // The library alone refuses a padded stream: the retry is what reads it.
+    std::string padded = body + std::string(1, '\0') + "\xFF\xD9";
+    {
+      charls_jpegls_decoder* dec = charls_jpegls_decoder_create();
+      ASSERT_NE(dec, nullptr);
+      std::vector<uint8_t> out(f.bytes.size() + 16);
+      charls_jpegls_errc e = charls_jpegls_decoder_set_source_buffer(dec, padded.data(), padded.size());
+      if (e == charls::jpegls_errc::success) e = charls_jpegls_decoder_read_header(dec);
+      if (e == charls::jpegls_errc::success) e = charls_jpegls_decoder_decode_to_buffer(dec, out.data(), out.size(), 0);
+      charls_jpegls_decoder_destroy(dec);
+      EXPECT_EQ(e, charls::jpegls_errc::jpeg_marker_start_byte_not_found);
+    }
+    const DicomFrames d = descriptionOf(f, c.samples == 3 ? "RGB" : "MONOCHROME2");
+    for (const std::string& stream : {padded, body + std::string(3, '\0') + "\xFF\xD9",
+                                      body + std::string(1, '\0') + "\xFF\xD9" + std::string(1, '\0')}) {
+      Buffer dec(d, stream);
+      ASSERT_EQ(IFdecodeJls(&dec.b), 0) << c.samples << "x" << c.bits << " padded by " << stream.size() - jls.size();
+      EXPECT_EQ(dec.pixels(), f.bytes) << c.samples << "x" << c.bits;
+    }
+    // Not padding: refused, and the destination is left without a block.
+    for (char bad : {'\x55', '\x80'}) {
+      Buffer dec(d, body + std::string(1, bad) + "\xFF\xD9");
+      EXPECT_NE(IFdecodeJls(&dec.b), 0) << int(static_cast<unsigned char>(bad));
+      EXPECT_EQ(dec.b.destination.data, nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -70,10 +70,12 @@ std::string baseName(const std::string& path) {
   return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-// ".<name>." followed by the six characters of mkstemp.
-bool isTemporaryOf(std::string_view entry, const std::string& name) {
-  return entry.size() == name.size() + 8 && entry[0] == '.' && entry.substr(1, name.size()) == name &&
-         entry[name.size() + 1] == '.';
+// The temporaries of this writer: ".<name>.qnzv-" and the six characters of mkstemp.
+constexpr std::string_view kTemporaryMark = ".qnzv-";
+
+bool isTemporary(std::string_view entry) {
+  if (entry.size() < 1 + 1 + kTemporaryMark.size() + 6 || entry[0] != '.') return false;
+  return entry.substr(entry.size() - 6 - kTemporaryMark.size(), kTemporaryMark.size()) == kTemporaryMark;
 }
 
 // rename() that fails with EEXIST instead of replacing an existing target.
@@ -101,12 +103,10 @@ bool syncFolderOf(const std::string& path) {
 AtomicFile::~AtomicFile() { abandon(); }
 
 void AtomicFile::removeStale(const std::string& path) {
-  std::string name = baseName(path);
-  if (name.empty()) return;
   DIR* d = ::opendir(folderOf(path).c_str());
   if (!d) return;
   while (struct dirent* e = ::readdir(d)) {
-    if (!isTemporaryOf(e->d_name, name)) continue;
+    if (!isTemporary(e->d_name)) continue;
     int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
@@ -130,7 +130,7 @@ bool AtomicFile::open(const std::string& path, Options options, std::string* err
   }
   removeStale(path);
   std::string folder = path.size() > name.size() ? path.substr(0, path.size() - name.size()) : std::string();
-  std::string tmpl = folder + "." + name + ".XXXXXX";
+  std::string tmpl = folder + "." + name + std::string(kTemporaryMark) + "XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     setError(error, tmpl, errno);

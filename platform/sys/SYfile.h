@@ -8,11 +8,11 @@
 namespace sys {
 
 // The one way this system writes a file: the bytes go to a temporary beside the target
-// (".<name>.XXXXXX", created exclusively, so never through a link), which is flushed to disk, renamed
-// over the target, and the folder flushed, so that a reader or a crash sees the old file or the new one,
-// whole. A failure or a writer that gives up removes the temporary and leaves the old file. While it
-// writes, the writer holds a lock on its temporary; the next writer of the same target removes the
-// temporaries whose lock is free (their writers died).
+// (".<name>.qnzv-XXXXXX", created exclusively, so never through a link), which is flushed to disk,
+// renamed over the target, and the folder flushed, so that a reader or a crash sees the old file or the
+// new one, whole. A failure or a writer that gives up removes the temporary and leaves the old file.
+// While it writes, the writer holds a lock on its temporary; the next writer into the same folder
+// removes the temporaries whose lock is free (their writers died).
 class AtomicFile {
  public:
   // The permission bits of the new file: `mode`, or the old file's when `keepMode` and the target exists.
@@ -44,7 +44,8 @@ class AtomicFile {
   // Closes and removes the temporary (nothing when none is open).
   void abandon();
 
-  // Removes the temporaries of `path` left by writers that died (those no live writer holds).
+  // Removes the temporaries in the folder of `path` left by writers that died (those no live writer
+  // holds).
   static void removeStale(const std::string& path);
 
  private:

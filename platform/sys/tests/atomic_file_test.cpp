@@ -57,7 +57,7 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
   sys::AtomicFile f;
   ASSERT_TRUE(f.open(target, sys::AtomicFile::Options{0600, true}));
   EXPECT_EQ(fs::path(f.temporaryPath()).parent_path(), d.path);
-  EXPECT_EQ(fs::path(f.temporaryPath()).filename().string().rfind(".a.txt.", 0), 0u);
+  EXPECT_EQ(fs::path(f.temporaryPath()).filename().string().rfind(".a.txt.qnzv-", 0), 0u);
   ASSERT_EQ(write(f.fd(), "x", 1), 1);
   EXPECT_EQ(slurp(target), "new contents");  // nothing visible before the commit
   ASSERT_TRUE(f.commit());
@@ -134,10 +134,12 @@ TEST(AtomicFile, DeadWritersTemporariesGoLiveOnesStay) {
   EXPECT_EQ(slurp(target), "second");
   ASSERT_TRUE(sys::writeFileAtomic(target, "third"));
   EXPECT_EQ(names(d.path), std::vector<std::string>{"t.dcm"});
-  // Temporaries of other targets are not this writer's to remove.
-  ASSERT_TRUE(sys::writeFileAtomic((d.path / ".other.dcm.abcdef").string(), "x"));
+  // A dead writer's temporary of another target in the folder goes too; a hidden file of the user's
+  // that only looks like a temporary stays.
+  ASSERT_TRUE(sys::writeFileAtomic((d.path / ".other.dcm.qnzv-abcdef").string(), "x"));
+  ASSERT_TRUE(sys::writeFileAtomic((d.path / ".profile.backup").string(), "x"));
   ASSERT_TRUE(sys::writeFileAtomic(target, "fourth"));
-  EXPECT_EQ(names(d.path), (std::vector<std::string>{".other.dcm.abcdef", "t.dcm"}));
+  EXPECT_EQ(names(d.path), (std::vector<std::string>{".profile.backup", "t.dcm"}));
   close(ready[0]);
   close(ready[1]);
 }

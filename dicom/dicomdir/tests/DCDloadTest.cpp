@@ -128,7 +128,7 @@ TEST(DCDload, FilesetFromDcmmkdirLoadsWithItsFiles) {
   ASSERT_GE(copied, 2);
   int status = 0;
   qnzvtest::runCommand("cd '" + dir.path().string() + "' && dcmmkdir -q +I +r +id . 2>&1", &status);
-  if (!fs::exists(dir / "DICOMDIR")) GTEST_SKIP() << "dcmmkdir did not write a DICOMDIR";
+  QNZV_REQUIRE(fs::exists(dir / "DICOMDIR"), "dcmmkdir did not write a DICOMDIR");
   Root root(dir.path());
   ASSERT_EQ(root->load(), DCD_OK);
   DumpCounts expected = dcmdumpCounts(dir / "DICOMDIR");

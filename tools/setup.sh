@@ -12,7 +12,7 @@ PACKAGES=(
   # fonts the drawing context maps the classic face names to
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
-  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools pngcheck ffmpeg dicom3tools poppler-utils
+  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools pngcheck procps ffmpeg dicom3tools poppler-utils
   # fuzz targets (tools/fuzz): clang with libFuzzer
   clang libclang-rt-14-dev
   # benchmarks only (the display-path resize benchmark compares against it; never a product dependency)

@@ -63,8 +63,8 @@ void zeroFailedFrame(const IMAGEINFO* info, void* buffer) {
 // Whether `size` bytes of frame data, beginning with `data` (`have` of them at hand), can be the frame of
 // the dataset's image. The frame header of a JPEG or JPEG-LS frame must describe that image (a decoder
 // is never run for other dimensions or samples), and no coder packs a frame into fewer bytes than its
-// process allows: at least one bit per sample in lossless JPEG, per 8 x 8 block in lossy JPEG, per
-// 32768 samples of a JPEG-LS run, and two bytes per 128 bytes of an RLE segment. A few bytes declaring
+// process allows: at least one bit per sample in lossless JPEG, per 8 x 8 block in lossy JPEG (both
+// Huffman-coded), per 32768 samples of a JPEG-LS run, and two bytes per 128 bytes of an RLE segment. A few bytes declaring
 // gigabytes of pixels are refused here, before a decoder writes the gigabytes.
 bool framePlausible(const IMAGEINFO* info, const uint8_t* data, size_t have, int64_t size) {
   const int64_t pixels = int64_t{info->rows} * info->columns;
@@ -80,10 +80,12 @@ bool framePlausible(const IMAGEINFO* info, const uint8_t* data, size_t have, int
   IFresetCodecIO(&side);
   if (r != 0) return true;  // no frame header: the decoder refuses the stream itself
   if (f.width != info->columns || f.height != info->rows || f.components != info->samplesPerPixel) return false;
-  int64_t minimumBits;
+  // Arithmetic coding (SOF9 and up, other than JPEG-LS) can spend less than a bit on a symbol.
+  const bool huffman = f.marker >= 0xC0 && f.marker <= 0xC7 && f.marker != 0xC4;
+  int64_t minimumBits = 0;
   if (f.marker == 0xF7) minimumBits = pixels * f.components / 32768;
-  else if (f.lossless) minimumBits = pixels * f.components;
-  else minimumBits = ((int64_t{info->columns} + 7) / 8) * ((int64_t{info->rows} + 7) / 8);
+  else if (huffman && f.lossless) minimumBits = pixels * f.components;
+  else if (huffman) minimumBits = ((int64_t{info->columns} + 7) / 8) * ((int64_t{info->rows} + 7) / 8);
   return size >= minimumBits / 8;
 }
 

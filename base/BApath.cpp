@@ -292,7 +292,11 @@ int BAfileMove(const char* source, const char* target) {
   if (!source || !target || !*source || !*target) return -1;
   struct stat st;
   if (lstat(source, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  if (rename(source, target) == 0) return sys::syncFolderOf(target) ? 0 : -1;
+  if (rename(source, target) == 0) {
+    // Moved: the source name is gone, so a failed flush of the folder cannot undo it (best effort).
+    sys::syncFolderOf(target);
+    return 0;
+  }
   if (errno != EXDEV || !S_ISREG(st.st_mode)) return -1;
   // Across file systems: copy beside the target, then replace it in one step.
   int in = open(source, O_RDONLY | O_CLOEXEC);

@@ -130,16 +130,39 @@ bool AtomicFile::open(const std::string& path, Options options, std::string* err
   }
   removeStale(path);
   std::string folder = path.size() > name.size() ? path.substr(0, path.size() - name.size()) : std::string();
-  std::string tmpl = folder + "." + name + std::string(kTemporaryMark) + "XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  std::string tmpl;
+  int fd = -1;
+  // Another writer's clean-up may take a temporary in the moment between its creation and its lock:
+  // then the name no longer leads to it, and a new one is made.
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    tmpl = folder + "." + name + std::string(kTemporaryMark) + "XXXXXX";
+    fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+      setError(error, tmpl, errno);
+      return false;
+    }
+    struct stat mine, named;
+    if (::flock(fd, LOCK_EX) != 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      setError(error, tmpl, err);
+      return false;
+    }
+    if (::fstat(fd, &mine) != 0 || ::lstat(tmpl.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
+        mine.st_dev != named.st_dev) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
-    setError(error, tmpl, errno);
+    if (error) *error = tmpl + ": temporary removed while being created";
     return false;
   }
   unsigned mode = options.mode;
   struct stat old;
   if (options.keepMode && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
-  if (::flock(fd, LOCK_EX) != 0 || ::fchmod(fd, mode) != 0) {
+  if (::fchmod(fd, mode) != 0) {
     int err = errno;
     ::close(fd);
     ::unlink(tmpl.c_str());

@@ -11,10 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IFinitCodecBuffer(&b);
     IFbmpError error{};
     int32_t r = asFile ? IFdecodeBmpFile(data, size, &b, &error) : IFdecodeBmp(data, size, &b, &error);
-    // Every byte of a decoded image is read once, so a short block shows up here.
+    // The ends of a decoded block are read, so a block shorter than it says shows up here (reading all
+    // of one that declares 2^28 pixels would only slow the fuzzer down).
     if (r == 0 && b.destination.data && b.destination.size > 0) {
-      volatile uint8_t sum = 0;
-      for (int64_t i = 0; i < b.destination.size; ++i) sum = sum + b.destination.data[i];
+      volatile uint8_t ends = b.destination.data[0];
+      ends = ends + b.destination.data[b.destination.size - 1];
     }
     IFfreeCodecBuffer(&b);
   }

@@ -27,7 +27,7 @@ inline void ensureApp() {
   static char name[] = "viewer_tools_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    IFinstallCodecCallbacks();
+    IFstartCodecs();
     auto* a = new QApplication(argc, argv);
     QString error;
     const QString bin = QString::fromStdString((qnzvtest::installTree() / "bin").string());

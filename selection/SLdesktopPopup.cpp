@@ -30,6 +30,18 @@ SLconnection* connectionOf(const void* record) {
 
 int count(const std::vector<SLitem*>& v) { return int(v.size()); }
 
+// A state table built entry by entry; end() closes it.
+struct Table {
+  std::vector<SLmenuState> entries;
+  void remove(std::initializer_list<int32_t> ids) {
+    for (int32_t id : ids) entries.push_back({id, SLmenuRemove, 0});
+  }
+  const SLmenuState* end() {
+    entries.push_back({0, 0, 0});
+    return entries.data();
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- state tables
@@ -100,10 +112,10 @@ int SLdesktopPopup::OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLit
 
 int SLdesktopPopup::PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void*, QPoint global) {
   const bool noTarget = !desktop || !item;
-  const SLmenuState table[] = {{35009, SLmenuRemove, 0}, {35010, SLmenuRemove, 0}, {35067, SLmenuRemove, 0},
-                               {35030, SLmenuRemove, 0}, {35122, SLmenuRemove, 0},
-                               {noTarget ? 35048 : -1, noTarget ? SLmenuRemove : 0, 0}, {0, 0, 0}};
-  const uint32_t cmd = Run(PatientSub, table, 0, global, desktop);
+  Table table;
+  table.remove({35009, 35010, 35067, 35030, 35122});
+  if (noTarget) table.remove({35048});
+  const uint32_t cmd = Run(PatientSub, table.end(), 0, global, desktop);
   switch (cmd) {
     case 35008: return host && host->ShowInformation(item, desktop) ? 1 : 0;
     case 35048:
@@ -126,14 +138,16 @@ int SLdesktopPopup::StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* 
   const SLmenuState status[] = {{SLstudyStatusCommand(static_cast<_studyOB*>(record)->status), SLmenuCheck, 0}, {0, 0, 0}};
   // The status submenu needs a second condition that no connection of this system meets.
   const bool statusKept = false && count(studies) == 1 && c && c->CanChangeStatus(OB_TYPE_STUDY);
-  const SLmenuState table[] = {{15, statusKept ? 0 : SLmenuRemove, statusKept ? reinterpret_cast<intptr_t>(status) : 1},
-                               {35011, SLmenuRemove, 0}, {35052, SLmenuRemove, 0}, {35031, SLmenuRemove, 0},
-                               {35100, SLmenuRemove, 0}, {35117, SLmenuRemove, 0}, {35135, SLmenuRemove, 0},
-                               {noTarget ? 35049 : -1, noTarget ? SLmenuRemove : 0, 0},
-                               {35071, SLmenuRemove, 0}, {35080, SLmenuRemove, 0}, {35082, SLmenuRemove, 0},
-                               {count(studies) == 1 ? -1 : 35012, count(studies) == 1 ? 0 : SLmenuRemove, 0},
-                               {0, 0, 0}};
-  const uint32_t cmd = Run(StudySub, table, level == 4 ? 35070 : 35013, global, desktop);
+  Table table;
+  // The status submenu goes first: the entries after it address the menu by command.
+  if (statusKept) table.entries.push_back({15, 0, reinterpret_cast<intptr_t>(status)});
+  else table.entries.push_back({15, SLmenuRemove, 1});
+  table.remove({35011, 35052, 35031, 35100, 35117, 35135});
+  if (noTarget) table.remove({35049});
+  // Retrieving, archiving and restoring need capabilities no connection of this system has.
+  table.remove({35071, 35080, 35082});
+  if (count(studies) != 1) table.remove({35012});
+  const uint32_t cmd = Run(StudySub, table.end(), level == 4 ? 35070 : 35013, global, desktop);
   switch (cmd) {
     case 0: return 1;
     case 35012: return host && host->ShowInformation(item, desktop) ? 1 : 0;
@@ -161,11 +175,11 @@ int SLdesktopPopup::SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem*
   if (desktop) desktop->CollectSelected(series, OB_TYPE_SERIES, 1);
   const bool noTarget = !desktop || !item;
   const int level = host ? host->ImageLevel() : 1;
-  const SLmenuState table[] = {{level == 2 ? 35014 : -1, level == 2 ? SLmenuRemove : 0, 0},
-                               {noTarget ? 35050 : -1, noTarget ? SLmenuRemove : 0, 0},
-                               {35066, SLmenuRemove, 0}, {35072, SLmenuRemove, 0}, {35032, SLmenuRemove, 0},
-                               {35118, SLmenuRemove, 0}, {35027, SLmenuRemove, 0}, {0, 0, 0}};
-  const uint32_t cmd = Run(SeriesSub, table, level == 2 ? 35015 : 35014, global, desktop);
+  Table table;
+  if (level == 2) table.remove({35014});
+  if (noTarget) table.remove({35050});
+  table.remove({35066, 35072, 35032, 35118, 35027});
+  const uint32_t cmd = Run(SeriesSub, table.end(), level == 2 ? 35015 : 35014, global, desktop);
   switch (cmd) {
     case 0: return 1;
     case 35014:
@@ -187,9 +201,9 @@ int SLdesktopPopup::SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem*
 int SLdesktopPopup::ImageMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
   std::vector<SLitem*> images;
   if (desktop) desktop->CollectSelected(images, OB_TYPE_IMAGE, 1);
-  const SLmenuState table[] = {{35073, SLmenuRemove, 0}, {35044, SLmenuRemove, 0}, {35119, SLmenuRemove, 0},
-                               {35040, SLmenuRemove, 0}, {0, 0, 0}};
-  const uint32_t cmd = Run(ImageSub, table, 35039, global, desktop);
+  Table table;
+  table.remove({35073, 35044, 35119, 35040});
+  const uint32_t cmd = Run(ImageSub, table.end(), 35039, global, desktop);
   switch (cmd) {
     case 0: return 1;
     case 35039: desktop->OpenListByFacade(images, false); return 1;
@@ -206,11 +220,12 @@ int SLdesktopPopup::ReportMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, voi
   SLconnection* c = connectionOf(record);
   const SLmenuState status[] = {{SLreportStatusCommand(static_cast<_textOB*>(record)->statusId), SLmenuCheck, 0}, {0, 0, 0}};
   const bool statusKept = false && count(reports) == 1 && c && c->CanChangeStatus(OB_TYPE_TEXT);
-  const SLmenuState table[] = {{5, statusKept ? 0 : SLmenuRemove, statusKept ? reinterpret_cast<intptr_t>(status) : 1},
-                               {35120, SLmenuRemove, 0}, {35054, SLmenuRemove, 0},
-                               {count(reports) == 1 ? -1 : 35042, count(reports) == 1 ? 0 : SLmenuRemove, 0},
-                               {0, 0, 0}};
-  const uint32_t cmd = Run(ReportSub, table, 35041, global, desktop);
+  Table table;
+  if (statusKept) table.entries.push_back({5, 0, reinterpret_cast<intptr_t>(status)});
+  else table.entries.push_back({5, SLmenuRemove, 1});
+  table.remove({35120, 35054});
+  if (count(reports) != 1) table.remove({35042});
+  const uint32_t cmd = Run(ReportSub, table.end(), 35041, global, desktop);
   switch (cmd) {
     case 0: return 1;
     case 35041: desktop->OpenListByFacade(reports, false); return 1;
@@ -223,8 +238,9 @@ int SLdesktopPopup::ReportMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, voi
 int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
   std::vector<SLitem*> notes;
   if (desktop) desktop->CollectSelected(notes, OB_TYPE_KEY_IMAGE_NOTE, 1);
-  const SLmenuState table[] = {{count(notes) == 1 ? -1 : 35116, count(notes) == 1 ? 0 : SLmenuRemove, 0}, {0, 0, 0}};
-  const uint32_t cmd = Run(ObjectSub, table, 35115, global, desktop);
+  Table table;
+  if (count(notes) != 1) table.remove({35116});
+  const uint32_t cmd = Run(ObjectSub, table.end(), 35115, global, desktop);
   switch (cmd) {
     case 0: return 1;
     case 35115: desktop->OpenListByFacade(notes, false); return 1;
@@ -234,25 +250,26 @@ int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem
 }
 
 int SLdesktopPopup::OtherObjectMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
-  const SLmenuState table[] = {{35115, SLmenuRemove, 0}, {0, 0, 0}};
-  const uint32_t cmd = Run(ObjectSub, table, 35116, global, desktop);
+  Table table;
+  table.remove({35115});
+  const uint32_t cmd = Run(ObjectSub, table.end(), 35116, global, desktop);
   return cmd == 0 || cmd == 35116 ? 1 : 0;
 }
 
 int SLdesktopPopup::HeaderMenu(CSLdesktop* desktop, QPoint global, int ascending, int descending) {
-  auto entry = [](int id, int state) -> SLmenuState {
-    if (state == -1) return {id, SLmenuGrey, 0};
-    if (state == 1) return {id, SLmenuCheck, 0};
-    return {-1, 0, 0};
-  };
-  const SLmenuState table[] = {entry(35075, ascending), entry(35076, descending), {0, 0, 0}};
-  return int(Run(HeaderSub, table, 0, global, desktop));
+  Table table;
+  for (auto [id, state] : {std::pair{35075, ascending}, std::pair{35076, descending}}) {
+    if (state == -1) table.entries.push_back({id, SLmenuGrey, 0});
+    if (state == 1) table.entries.push_back({id, SLmenuCheck, 0});
+  }
+  return int(Run(HeaderSub, table.end(), 0, global, desktop));
 }
 
 int SLdesktopPopup::ConnectionMenu(QWidget* window, SLconnection* connection, QPoint global) {
   const bool keep = connection && connection->GetType() == 1;
-  const SLmenuState table[] = {{keep ? -1 : 35059, keep ? 0 : SLmenuRemove, 0}, {0, 0, 0}};
-  const uint32_t cmd = Run(ConnectionSub, table, 0, global.isNull() ? QCursor::pos() : global, window);
+  Table table;
+  if (!keep) table.remove({35059});
+  const uint32_t cmd = Run(ConnectionSub, table.end(), 0, global.isNull() ? QCursor::pos() : global, window);
   // The connection settings entry belongs to kinds of connection this system does not have.
   return cmd == 35059 ? 1 : 0;
 }

@@ -419,7 +419,12 @@ SLitem* CSLdesktop::AddItem(SLitem* parent, void* record, bool append, bool inse
   factory_->SetPendingObject(record);
   const int icon = SLdisplayConfig::ItemIcon(record);
   int position = -1;
-  if (!append) {
+  SLitem* last = static_cast<SLitem*>(parent ? parent->getLastChild() : nullptr);
+  if (!parent)
+    if (CQnUIscrolledTreeItem* first = tree_.GetFirstItem())
+      last = static_cast<SLitem*>(first->getContainer() ? first->getContainer()->getLastChild() : nullptr);
+  // Records mostly arrive in order: one comparison with the last child places them at the end.
+  if (!append && last && SLcompareRecords(last->GetObject(), record) > 0) {
     int i = 0;
     for (SLitem* c = parent ? parent->FirstChild() : static_cast<SLitem*>(tree_.GetFirstItem()); c; c = c->Next(), ++i)
       if (SLcompareRecords(c->GetObject(), record) > 0) {

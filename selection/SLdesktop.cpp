@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -192,7 +193,10 @@ bool CSLdesktop::InitTree(SLdesktopHost* host) {
   for (int e : events) tree_.SetCallback(e, &CSLdesktop::TreeEvent, this);
   if (sortable_) tree_.SetCallback(14, &CSLdesktop::TreeEvent, this);
   for (int p = 0; p < 2; ++p)
-    if (auto* pane = tree_.GetPane(p)) pane->viewport()->installEventFilter(this);
+    if (auto* pane = tree_.GetPane(p)) {
+      pane->viewport()->installEventFilter(this);
+      pane->installEventFilter(this);
+    }
   initialised_ = true;
   Layout(QRect(pos(), size()));
   return true;
@@ -300,12 +304,29 @@ void CSLdesktop::mouseReleaseEvent(QMouseEvent* e) {
   QWidget::mouseReleaseEvent(e);
 }
 
+void CSLdesktop::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    OpenSelected();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
 void CSLdesktop::focusInEvent(QFocusEvent*) {
   if (auto* pane = tree_.GetPane(tree_.GetFocusPane())) pane->setFocus();
 }
 
 // ---------------------------------------------------------------- drag source
 bool CSLdesktop::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier)
+      for (int p = 0; p < 2; ++p)
+        if (o == tree_.GetPane(p)) {
+          OpenSelected();
+          return true;
+        }
+  }
   for (int p = 0; p < 2; ++p) {
     auto* pane = tree_.GetPane(p);
     if (!pane || o != pane->viewport()) continue;

@@ -176,6 +176,8 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  // Enter, which the panes leave to their window: the selection window's OK (OpenSelected).
+  void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
   // The context menu of an item (tree event 4); the popup by default.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "QnMenu.h"
+#include "SLcolumns.h"
 #include "QnUIscrolledTreeListCtrl.h"
 #include "SLdesktopFixture.h"
 #include "SLdragSource.h"
@@ -226,6 +227,94 @@ TEST_F(Desktop, ImageLevelDecidesWhatADoubleClickOpens) {
     EXPECT_TRUE(s->Has(SLitem::Marked));
   }
   EXPECT_EQ(w_->desktop->loaded, 6);
+}
+
+TEST_F(Desktop, EnterOpensTheSelectedSeriesAndAPatientOpensNothing) {
+  open(1, 1, 2, 2);
+  CSLdesktop& d = *w_->desktop;
+  ASSERT_TRUE(d.ShowPatient(patients_, true));
+  w_->show();
+  SLitem* patient = w_->root();
+  d.Tree().SelectOnly(patient);
+  auto series = itemsOfType(patient, OB_TYPE_SERIES);
+  d.Tree().GetPane(0)->setFocus();
+  QTest::keyClick(d.Tree().GetPane(0), Qt::Key_Return);
+  EXPECT_EQ(w_->desktop->loaded, 0);
+  // A click selects the series and focuses its row; Enter opens it.
+  QTest::mouseClick(d.Tree().GetPane(1)->viewport(), Qt::LeftButton, Qt::NoModifier, w_->rowPoint(series[1]));
+  EXPECT_TRUE(series[1]->IsSelected());
+  QTest::keyClick(d.Tree().GetPane(1), Qt::Key_Return);
+  EXPECT_EQ(FakeSeries::log()[series[1]].open, 1);
+  EXPECT_EQ(FakeSeries::log()[series[0]].open, 0);
+  EXPECT_EQ(w_->desktop->loaded, 2);
+}
+
+TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
+  for (int sortable : {0, 1}) {
+    SCOPED_TRACE(sortable);
+    qnzvtest::TempDir dir;
+    std::vector<fs::path> files;
+    // Patients whose names sort against their ids.
+    const char* names[] = {"CHARLIE^C", "ALPHA^A", "BRAVO^B"};
+    for (int p = 0; p < 3; ++p) {
+      ImageSpec spec;
+      spec.patientId = "ID" + std::to_string(p);
+      spec.patientName = names[p];
+      spec.studyUid = "1.2.826.0.1.7." + std::to_string(p);
+      spec.seriesUid = spec.studyUid + ".1";
+      spec.sopUid = spec.seriesUid + ".1";
+      fs::path f = dir.path() / ("f" + std::to_string(p) + ".dcm");
+      ASSERT_TRUE(makeImage(f, spec));
+      files.push_back(f);
+    }
+    ASSERT_TRUE(buildSet(dir.path() / "set", files));
+    CountingDCD conn(dir.path() / "set");
+    ASSERT_EQ(conn.Open(0, nullptr), 0);
+    void* patients = conn.patients();
+    CSLdesktop::SetSortableOverride(sortable);
+    {
+      DesktopWindow w;
+      CSLdesktop::SetSortableOverride(-1);
+      EXPECT_EQ(w.desktop->SortableHeaders(), sortable == 1);
+      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next) ASSERT_TRUE(w.desktop->ShowPatient(p, false));
+      auto names0 = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < w.tree().GetItemCount(0); ++r) {
+          std::string t;
+          SLcolumnTextById(static_cast<SLitem*>(w.tree().GetItemData(r, 0))->GetObject(), 0, t);
+          out.push_back(t);
+        }
+        return out;
+      };
+      QnUIscrolledTreeHeader* set = w.desktop->ColumnSet(0);
+      if (sortable) {
+        // Restored on the first column, ascending; a click on it turns it round.
+        EXPECT_EQ(names0(), (std::vector<std::string>{"ALPHA, A", "BRAVO, B", "CHARLIE, C"}));
+        w.desktop->HeaderClick(set, 0);
+        EXPECT_EQ(names0(), (std::vector<std::string>{"CHARLIE, C", "BRAVO, B", "ALPHA, A"}));
+        EXPECT_EQ(set->GetColumn(0)->sortState, 2);
+      }
+      // The header menu offers sorting only with sortable headers: greyed otherwise.
+      struct {
+        std::vector<uint32_t> ids;
+      } shot;
+      SLdesktopPopup::SetTracker([&](QnMenu& m, QPoint, QWidget*) {
+        shot.ids.clear();
+        for (int i = 0; i < m.GetMenuItemCount(); ++i) shot.ids.push_back(m.GetMenuState(uint32_t(i), MF_BYPOSITION));
+        return 35075u;
+      });
+      w.desktop->HeaderMenu(set, 0, QPoint(5, 5));
+      SLdesktopPopup::SetTracker(nullptr);
+      ASSERT_GE(shot.ids.size(), 2u);
+      EXPECT_EQ((shot.ids[0] & MF_GRAYED) != 0, sortable == 0);
+      EXPECT_EQ((shot.ids[1] & MF_GRAYED) != 0, sortable == 0);
+      if (sortable) {
+        EXPECT_TRUE(shot.ids[1] & MF_CHECKED);  // the descending sort in force
+        EXPECT_EQ(names0(), (std::vector<std::string>{"ALPHA, A", "BRAVO, B", "CHARLIE, C"}));
+      }
+    }
+    DBfreeList(patients);
+  }
 }
 
 TEST_F(Desktop, ShowStudyOpensItsSeriesWithGrowingSortIndexes) {

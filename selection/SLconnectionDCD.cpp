@@ -305,10 +305,6 @@ int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget*
   }
   if (more && parent)
     QnMessageBox(parent, QnResFormat(3002, kMaxStudies, kMaxStudies), QnResString(3046), MB_OK | MB_ICONWARNING);
-  if (more) {
-    QString text = QnResFormat(3002, kMaxStudies, kMaxStudies);
-    SetLastError(0, &text);
-  }
   out.answer(chain, count);
   return 0;
 }
@@ -860,7 +856,7 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
 // ---------------------------------------------------------------- files
 int SLconnectionDCD::ReadHeader(void* record, DCcontext** header, QWidget* parent) {
   if (header) *header = nullptr;
-  char path[260];
+  char path[4096];
   GetImageFilePath(record, path, sizeof path);
   SLdecoderDCM decoder;
   void* image = record;
@@ -875,7 +871,7 @@ int SLconnectionDCD::ReadHeader(void* record, DCcontext** header, QWidget* paren
 }
 
 int SLconnectionDCD::GetReportFile(void* record, std::string& text, bool*, bool*, QWidget*) {
-  char path[260];
+  char path[4096];
   SLtextFilePath(record, path, sizeof path);
   text = path;
   return 0;

@@ -64,7 +64,7 @@ class SLdecoderDCM : public SLdecoder {
 class SLcodecReport : public SLdecoderBase {
  public:
   // The text record's attributes with the report's bytes in (4009,1050) and their count in
-  // (4009,104F), written as a Part 10 file in explicit VR little endian. An empty report is refused
+  // (4009,104F), written as a DICOM file with its meta group, in explicit VR little endian. An empty report is refused
   // (-69) before anything is written.
   virtual int EncodeStreams(void* text, BAstream* report, BAstream* dicom, QWidget* window);
   // The file form writes the target completely or not at all.

@@ -319,6 +319,41 @@ TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
   }
 }
 
+TEST_F(Desktop, ADoubleClickedImageLoadsAloneAndRemovingItsSeriesUpdatesTheStudy) {
+  open(1, 1, 2, 3);
+  CSLdesktop& d = *w_->desktop;
+  w_->host.level = 2;
+  ASSERT_TRUE(d.ShowPatient(patients_, true));
+  w_->show();
+  SLitem* patient = w_->root();
+  d.Tree().SelectOnly(patient);
+  auto series = itemsOfType(patient, OB_TYPE_SERIES);
+  ASSERT_EQ(series.size(), 2u);
+  if (!series[0]->IsOpen()) series[0]->OpenRows();
+  SLitem* image = itemsOfType(series[0]->FirstChild(), OB_TYPE_IMAGE).at(1);
+  ASSERT_GE(w_->row(image), 0);
+  QTest::mouseDClick(d.Tree().GetPane(1)->viewport(), Qt::LeftButton, Qt::NoModifier, w_->rowPoint(image));
+  EXPECT_EQ(w_->desktop->loaded, 1);
+  EXPECT_EQ(conn_->headers, 1);
+  EXPECT_TRUE(image->Has(SLitem::HeaderLoaded));
+  EXPECT_EQ(image->GetAttachedList(), nullptr);
+  EXPECT_EQ(series[0]->GetAttachedCount(), 0);
+  EXPECT_EQ(FakeSeries::log()[series[0]].open, 1);
+  // A loaded image is not queued again.
+  EXPECT_TRUE(image->Has(SLitem::Marked));
+  EXPECT_FALSE(d.OpenImage(image, false));
+  EXPECT_EQ(conn_->headers, 1);
+
+  SLitem* study = itemsOfType(patient, OB_TYPE_STUDY).at(0);
+  EXPECT_TRUE(d.RemoveItem(series[1]));
+  EXPECT_EQ(itemsOfType(study->FirstChild(), OB_TYPE_SERIES).size(), 1u);
+  EXPECT_TRUE(study->HasButton());
+  EXPECT_TRUE(d.RemoveItem(series[0]));
+  EXPECT_EQ(study->FirstChild(), nullptr);
+  EXPECT_FALSE(study->HasButton());
+  EXPECT_FALSE(d.RemoveItem(nullptr));
+}
+
 TEST_F(Desktop, ShowStudyOpensItsSeriesWithGrowingSortIndexes) {
   open(1, 1, 3, 1);
   CSLdesktop& d = *w_->desktop;

@@ -31,6 +31,13 @@ extern const std::array<GPkernel, 16> GPresizeLutOffsetCSKernels;
 // The five families (NN, BL, BLI, BC, CS) of the AVX2 build, or null where it is not built.
 const std::array<GPkernel, 16>* GPresizeLutOffsetAvx2Kernels();
 
+// Before a loop whose stores do not overlap its loads: lets GCC vectorise it (gathers included).
+#if defined(__GNUC__) && !defined(__clang__)
+#define GP_LUT_OFFSET_IVDEP _Pragma("GCC ivdep")
+#else
+#define GP_LUT_OFFSET_IVDEP
+#endif
+
 namespace GPlutOffset {
 
 using GPresize::Scratch;

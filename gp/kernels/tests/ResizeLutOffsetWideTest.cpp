@@ -65,7 +65,8 @@ TEST_F(LutOffset, WideCasesMatchTheReferenceInEveryBuild) {
   for (const Case& c : kCases) {
     const Image im = imageOf(c.src, c.sw, c.sh, rng);
     Array s = source(c.src, c.sw, c.sh, im.v);
-    std::vector<uint32_t> entries(size_t(1 + rng() % 90000));
+    // A table longer than every index the source's range gives, so that no difference hides in the clamp.
+    std::vector<uint32_t> entries(size_t(70000 + rng() % 1000));
     for (uint32_t& e : entries) e = uint32_t(rng());
     Array l = lut(c.lutType, entries);
     const int32_t sx = c.where == 0 ? 0 : c.where == 1 ? (c.Wv - c.dw) / 2 : c.Wv - c.dw;

@@ -86,13 +86,8 @@ bool stats(const char* path, int argc, const char* const* argv, FILE* out, Failu
   double scale = 1, intercept = 0;
   const ZVmodalityLut* lut = frame->GetModalityLut();
   if (lut && lut->GetKind() == 1) return fail(failure, DC_BAD_ARGUMENT, "stats: the modality LUT is a table");
-  if (lut) {
-    scale = ZVgetFrameDisplayScale(frame, o.suv ? 5 : 0);
-    intercept = lut->Intercept();
-  } else if (o.suv) {
-    scale = NAN;
-  }
-  if (!std::isfinite(scale)) return fail(failure, DC_BAD_ARGUMENT, "stats: no SUV for this image");
+  if (lut ? !ZVdisplayTransform(frame, o.suv ? 5 : 0, &scale, &intercept) : o.suv)
+    return fail(failure, DC_BAD_ARGUMENT, "stats: no SUV for this image");
   GPobject* pixels = frame->GetGPImage();
   if (!pixels) return fail(failure, -1, "stats: no pixels");
   GRregion region;

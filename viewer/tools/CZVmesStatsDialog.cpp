@@ -388,10 +388,8 @@ void CZVmesStatsDialog::RefreshRows(ZVmesObj* m, bool mark, bool hidden) {
 
 bool CZVmesStatsDialog::compute(const ZVstatsRow& r, const CGRcore* annotation, ZVroiStatistics* out) const {
   CZVframe* f = r.irc ? r.irc->GetFrame() : nullptr;
-  if (!f || !usableLut(f)) return false;
-  const int mode = r.irc->GetWLMode();
-  const double scale = ZVgetFrameDisplayScale(f, mode);
-  const double intercept = f->GetModalityLut()->Intercept();
+  double scale = 1, intercept = 0;
+  if (!f || !ZVdisplayTransform(f, r.irc->GetWLMode(), &scale, &intercept)) return false;
   if (r.wholeImage) {
     auto* oi = dynamic_cast<CQnOriginalImage*>(f->GetImage());
     GPobject* all = oi ? oi->GetMultiFrameImage() : nullptr;

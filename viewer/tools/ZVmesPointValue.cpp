@@ -162,9 +162,11 @@ int ZVmesPointValue::ReadNeighbourhood(ZVpointTexts* texts, double* mean, int* c
     if (slope_ == 0) slope_ = 1.0f, intercept_ = 0;
     scaleRead_ = 1;
   }
-  const double s = ZVgetFrameDisplayScale(frame, *unitMode);
-  const double c = intercept_;
+  double s = ZVgetFrameDisplayScale(frame, *unitMode);
+  double c = intercept_;
   if (!std::isfinite(s)) return 0;
+  // The uptake factor applies to the activity, intercept included.
+  if (ZVisSuvMode(*unitMode)) c *= s / slope_;
   GPobject* img = frame->GetGPImage();
   const void* data = img ? GPgetData(img) : nullptr;
   if (!data) return 0;

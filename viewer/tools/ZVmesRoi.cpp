@@ -129,12 +129,10 @@ void ZVmesRoiMaxAvg::Recompute() {
   const int mode = irc_->GetWLMode();
   readCalibration();
   double scale = 1, intercept = 0;
-  if (const ZVmodalityLut* lut = frame->GetModalityLut()) {
-    scale = ZVgetFrameDisplayScale(frame, mode);
-    intercept = lut->Intercept();
-  }
+  bool convertible = true;
+  if (frame->GetModalityLut()) convertible = ZVdisplayTransform(frame, mode, &scale, &intercept);
   ZVroiStatistics r;
-  if (!pixels || !ZVcomputeRoiStatistics(annotation_, pixels, scale, intercept, &r)) {
+  if (!pixels || !convertible || !ZVcomputeRoiStatistics(annotation_, pixels, scale, intercept, &r)) {
     text_ = QnResString(ZV_IDS_NOT_AVAILABLE).toStdString();
     return;
   }

@@ -9,6 +9,9 @@
 #include "GPobjectApi.h"
 #include "GPstatistics.h"
 #include "GRcore.h"
+#include "ZVframe.h"
+#include "ZVlutTable.h"
+#include "ZVsuv.h"
 
 namespace {
 
@@ -74,6 +77,19 @@ bool moments(GPobject* view, int n, double* out) {
 }
 
 }  // namespace
+
+bool ZVdisplayTransform(CZVframe* frame, int mode, double* scale, double* intercept) {
+  const ZVmodalityLut* lut = frame ? frame->GetModalityLut() : nullptr;
+  if (!lut || lut->GetKind() == 1) return false;
+  const double s = ZVgetFrameDisplayScale(frame, mode);
+  if (!std::isfinite(s)) return false;
+  double c = lut->Intercept();
+  // The uptake factor applies to the activity, intercept included.
+  if (ZVisSuvMode(mode) && lut->Slope() != 0) c *= s / lut->Slope();
+  *scale = s;
+  *intercept = c;
+  return true;
+}
 
 int32_t ZVbuildRoiMask(const GRregion* regions, int32_t k, int32_t w, int32_t h, GPobject* roi) {
   if (!regions || !roi || k <= 0) return -143;

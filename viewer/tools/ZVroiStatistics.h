@@ -8,6 +8,7 @@
 
 struct GPobject;
 class CGRcore;
+class CZVframe;
 
 struct ZVroiStatistics {
   double min = 0;
@@ -19,6 +20,11 @@ struct ZVroiStatistics {
   // False when the deviation could not be computed: it is then shown as not available.
   bool stdDevAvailable = true;
 };
+
+// How a frame's stored values show in a unit mode: displayed = scale x stored + intercept. The SUV
+// modes scale the modality value (slope x stored + intercept) as a whole. False without a modality
+// LUT, with a table LUT, or when the SUV is not available.
+bool ZVdisplayTransform(CZVframe* frame, int mode, double* scale, double* intercept);
 
 // Fills `roi` (an empty object of kind 1040) with the pixels of `regions[0..k-1]`, one frame each, on
 // a grid of w x h. A pixel belongs to a region when its centre lies inside (GRregion::ContainsPixel).

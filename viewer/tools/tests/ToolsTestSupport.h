@@ -224,6 +224,7 @@ struct Scene {
     } else {
       for (size_t i = 1; i < pts.size(); ++i) c->SetPoint(static_cast<int>(i), pts[i]);
     }
+    c->RefreshOtherUis(nullptr);  // the shapes drawn from their final points
     return c;
   }
   // Binds a measurement to an annotation as the manager does after a drawing.

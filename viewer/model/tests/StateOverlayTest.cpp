@@ -12,6 +12,7 @@
 #include "QnOriginalImage.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
+#include "ZVwindowLevel.h"
 
 namespace {
 
@@ -74,6 +75,50 @@ TEST(StateOverlays, LayerColoursOnTheStatesOwnPlane) {
   irc->Release();
   image->Release();
   state->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StateGeometry, SizeModesGiveZoomModes) {
+  mtest::ensureApp();
+  qnzvtest::TempDir d;
+  const std::string ct = mtest::pydicom("CT_small.dcm");
+  struct Case {
+    const char* mode;
+    const char* extra;
+    int zoomMode;
+    double zoom;
+  } cases[] = {{"SCALE TO FIT", "", 2, -1}, {"TRUE SIZE", "", 3, -1}, {"MAGNIFY", "-i '(0070,005a)[0].(0070,0103)=2.5'", 1, 2.5},
+               {"MAGNIFY", "-i '(0070,005a)[0].(0070,0103)=1'", 0, -1}};
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string ps = (d / ("ps" + std::to_string(k++) + ".dcm")).string();
+    const std::string log = mtest::sh("dcmpsmk '" + ct + "' '" + ps + "' && dcmodify -nb -m '(0070,005a)[0].(0070,0100)=" +
+                                      c.mode + "' " + c.extra + " '" + ps + "'");
+    auto* state = new DCODpresentationState();
+    ASSERT_EQ(state->readFile(ps.c_str()), 1) << log;
+    ZVimageItem* item = ZVimageItem::Open(ct);
+    auto* image = new CQnOriginalImage({item});
+    item->Release();
+    CIrc* irc = CIrc::NewIrc(image->GetFrame(0));
+    irc->CreateDisplayBlock();
+    irc->SetPresentationState(state);
+    ZVwindowLevel* level = nullptr;
+    ASSERT_EQ(irc->ApplyPresentationState(&level, true), 1);
+    EXPECT_EQ(irc->GetZoomMode(), c.zoomMode) << c.mode;
+    if (c.zoom > 0) EXPECT_DOUBLE_EQ(irc->GetZoom(), c.zoom) << c.mode;
+    EXPECT_EQ(irc->GetDisplayBlock()->displayedAreaFlag, 1);
+    // The displayed area is the whole 128 x 128 image.
+    EXPECT_EQ(irc->DisplayedAreaRect(), QnRect(0, 0, 128, 128));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->GetState(), 1);  // no soft-copy window in the state: the frame's range
+    level->Release();
+    irc->Release();
+    image->Release();
+    state->release();
+  }
 }
 
 }  // namespace

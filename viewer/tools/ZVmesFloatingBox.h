@@ -19,6 +19,9 @@ class ZVmesFloatingBox : public CQnUIFloatingDialogBox {
   // is (0, 0), titled with a resource string, shown without activation.
   bool CreateAt(QPoint pos, int titleId);
   bool CloseBox(bool close) override;
+  // Enter and Escape hide the box too.
+  void OnOK() override { CloseBox(false); }
+  void OnCancel() override { CloseBox(false); }
   void ShowNoActivate();
   void HideBox();
   bool IsShown() const;

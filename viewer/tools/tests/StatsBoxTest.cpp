@@ -1,6 +1,7 @@
 // The statistics box: rows of a region, of whole frames and of the whole image against numpy, stale
 // rows, removal with the annotation, and the text export.
 #include <QFile>
+#include <QKeyEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,20 @@ TEST(StatsBox, RegionRowStaleColoursAndRemoval) {
   EXPECT_EQ(b.cell(0, 1), QnResString(ZV_IDS_WHOLE_FRAME));
   // Region labels are numbered from 1 again once none is left.
   EXPECT_EQ(ZVmesRoi::NextNumber(), 1);
+
+  // Escape and the frame's close button hide the box and keep its rows.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(b.box, &esc);
+  ttest::pump();
+  EXPECT_FALSE(CZVmesStatsDialog::IsShown());
+  ASSERT_EQ(CZVmesStatsDialog::Instance(), b.box);
+  CZVmesStatsDialog::ToggleShow();
+  EXPECT_TRUE(CZVmesStatsDialog::IsShown());
+  b.box->GetFrame()->close();
+  ttest::pump();
+  EXPECT_FALSE(CZVmesStatsDialog::IsShown());
+  ASSERT_EQ(CZVmesStatsDialog::Instance(), b.box);
+  EXPECT_EQ(b.box->RowCount(), 1);
 }
 
 TEST(StatsBox, FramesAndTheWholeImage) {

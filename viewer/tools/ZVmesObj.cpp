@@ -35,17 +35,17 @@ const std::string& ZVmesCalibrationPrefix() {
   return s;
 }
 
-ZVmesObj::ZVmesObj(CIrc* irc, CGRmanager* manager) : manager_(manager) {
+// The context is not referenced: the view's contexts outlive its annotations, and a context that
+// owns an annotation manager would otherwise never be freed.
+ZVmesObj::ZVmesObj(CIrc* irc, CGRmanager* manager) : manager_(manager), irc_(irc) {
   ZVmesPixelUnit();
   ZVmesLengthUnit();
-  ZVassign(irc_, irc);
   readCalibration();
 }
 
 ZVmesObj::~ZVmesObj() {
   // Rows of the statistics box may name any measurement that rides on a region, not only its own.
   CZVmesStatsDialog::RemoveMeasurement(this);
-  ZVassign(irc_, static_cast<CIrc*>(nullptr));
 }
 
 void ZVmesObj::readCalibration() {
@@ -61,7 +61,7 @@ void ZVmesObj::readCalibration() {
 }
 
 void ZVmesObj::AttachToIrc(CIrc* irc) {
-  ZVassign(irc_, irc);
+  irc_ = irc;
   readCalibration();
 }
 

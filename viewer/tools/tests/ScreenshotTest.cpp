@@ -101,6 +101,8 @@ TEST(Screenshot, MeasurementsOnCtSmall) {
 
   const QImage view = sc.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(view.save(screenshot("measurements_view.png")));
+  // Three times larger for the eye.
+  EXPECT_TRUE(view.scaled(view.size() * 3).save(screenshot("measurements_view_x3.png")));
   QWidget* frame = box->GetFrame();
   ASSERT_TRUE(frame);
   frame->resize(700, 300);

@@ -10,7 +10,9 @@
 #include "QnShell.h"
 #include "QnUser.h"
 #include "ToolsTestSupport.h"
+#include "ZVlutTable.h"
 #include "ZVmesRoi.h"
+#include "ZVsuv.h"
 
 namespace {
 
@@ -165,6 +167,37 @@ TEST(StatsBox, FramesAndTheWholeImage) {
   ASSERT_TRUE(b.box->AddSelected()) << b.box->LastStatus().toStdString();
   EXPECT_EQ(b.cell(0, 2), "vol");
   expectRow(b, 0, numpyCells(f.string(), 10, 10, 30, 20));
+}
+
+TEST(StatsBox, SuvRowsOfThePetFixture) {
+  ttest::app();
+  qnzvtest::TempDir d;
+  const std::string pet = (d / "pet.dcm").string();
+  std::filesystem::copy_file(ttest::pydicom("CT_small.dcm"), pet);
+  // 70 kg, 370 MBq injected one half life (6586 s) before the acquisition.
+  ttest::sh("dcmodify -nb -m '(0008,0060)=PT' -i '(0010,1030)=70' -i '(0010,1020)=1.65' -i '(0010,0040)=F'"
+            " -i '(0008,0032)=114946' -i '(0054,1001)=BQML'"
+            " -i '(0054,0016)[0].(0018,1074)=370000000' -i '(0054,0016)[0].(0018,1075)=6586'"
+            " -i '(0054,0016)[0].(0018,1072)=100000' '" + pet + "'");
+  Series s(pet);
+  ASSERT_TRUE(s.ok());
+  const double factor = ZVgetFrameDisplayScale(s.frame(0), 5) / s.frame(0)->GetModalityLut()->Slope();
+  EXPECT_NEAR(factor, 70.0 * 1000 / 185e6, 1e-6 * factor);
+  s.ircs[0]->SetWLMode(5);
+  Scene sc(s);
+  Box b(sc, s);
+  CGRcore* rect = sc.make(GR_RECT, {{60, 50}, {70, 60}});
+  sc.m->SelectObject(rect);
+  ASSERT_TRUE(b.box->AddSelected()) << b.box->LastStatus().toStdString();
+  const auto want = ttest::numbers(ttest::python(
+      "import pydicom, numpy\n"
+      "d = pydicom.dcmread('" + pet + "')\n"
+      "v = d.pixel_array.astype(numpy.float64)[50:60, 60:70] * float(d.RescaleSlope) + float(d.RescaleIntercept)\n"
+      "print(repr(v.min()), repr(v.max()), repr(v.mean()), repr(v.std(ddof=1)))\n"));
+  ASSERT_EQ(want.size(), 4u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(b.cell(0, 3 + i), QnFormat("%.4g", want[i] * factor)) << "column " << 3 + i;
+  EXPECT_EQ(b.cell(0, 10), QnResString(6632));
 }
 
 std::vector<std::string> fileLines(const std::filesystem::path& p) {

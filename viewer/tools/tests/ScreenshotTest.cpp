@@ -74,12 +74,12 @@ TEST(Screenshot, MeasurementsOnCtSmall) {
   sc.view.resize(w, h);
   sc.view.background = [&](QPainter& p) { p.drawImage(0, 0, picture); };
   GRsetCurrentColor(0x0000FF);
-  CGRcore* line = sc.make(GR_LINE, {{10, 110}, {110, 110}});
+  CGRcore* line = sc.make(GR_LINE, {{115, 115}, {15, 115}});
   auto* dist = sc.attach(new ZVmesDistance(irc), line);
-  CGRcore* angle = sc.make(GR_ANGLE, {{20, 20}, {20, 60}, {60, 60}});
+  CGRcore* angle = sc.make(GR_ANGLE, {{10, 10}, {10, 50}, {45, 50}});
   angle->SetColor(0x00FF00);
   auto* ang = sc.attach(new ZVmesAngle(irc), angle);
-  CGRcore* ellipse = sc.make(GR_ELLIPSE, {{70, 20}, {110, 60}});
+  CGRcore* ellipse = sc.make(GR_ELLIPSE, {{75, 5}, {115, 40}});
   ellipse->SetColor(0xFFFF00);
   sc.m->SelectObject(ellipse);
   ASSERT_TRUE(ZVstartRoiMaxAvg(sc.m.get(), irc));

@@ -1,5 +1,7 @@
 // The point value and its 3 x 3 neighbourhood against pydicom and numpy over the same pixels, at the
 // image's edges and beyond.
+#include <filesystem>
+
 #include "ToolsTestSupport.h"
 #include "ZVmesPointValue.h"
 
@@ -70,6 +72,34 @@ TEST(PointValue, NeighbourhoodEqualsNumpy) {
   sc.m->RemoveAllObjects();
   EXPECT_EQ(ZVmesPointValue::LiveCount(), 0);
   EXPECT_EQ(ZVmesPointValue::Dialog(), nullptr);
+}
+
+TEST(PointValue, ColourPixelsSwitchTheLayout) {
+  ttest::app();
+  const auto file = qnzvtest::testdataDir() / "color/SC_rgb.dcm";
+  if (!std::filesystem::exists(file)) {
+    if (std::getenv("CI")) FAIL() << "test data missing: " << file;
+    GTEST_SKIP() << "test data not present";
+  }
+  Series s(file.string());
+  ASSERT_TRUE(s.ok());
+  Scene sc(s);
+  // A white band: grey values, unscaled, and their mean.
+  CGRcore* white = sc.make(GR_POINT, {{50, 95}});
+  auto* m = sc.attach(new ZVmesPointValue(s.ircs[0]), white);
+  CZVmesPointDialog* dlg = ZVmesPointValue::Dialog();
+  ASSERT_TRUE(dlg);
+  for (const std::string& t : dlg->Texts()) EXPECT_EQ(t, "255");
+  EXPECT_EQ(dlg->Mean(), 255);
+  EXPECT_EQ(dlg->Layout(), 0);
+  EXPECT_EQ(m->GetLabelText(), "255");
+  // A red band: the colour layout, no mean.
+  CGRcore* red = sc.make(GR_POINT, {{50, 5}});
+  sc.attach(new ZVmesPointValue(s.ircs[0]), red);
+  for (const std::string& t : dlg->Texts()) EXPECT_EQ(t, "(255,0,0)");
+  EXPECT_EQ(dlg->Mean(), 0);
+  EXPECT_EQ(dlg->Layout(), 1);
+  EXPECT_EQ(dlg->width(), 3 * 84 + 12);
 }
 
 }  // namespace

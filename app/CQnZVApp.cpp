@@ -14,6 +14,7 @@
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
 #include "ZVregisteredMessages.h"
+#include "ZVselectionWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,7 +177,9 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
     return Failed;
   }
 
-  // 9. The main frame and the document templates.
+  // 9. The main frame and the document templates; the selection window behind the frame's facade
+  // (unless one was installed before, as tests do).
+  if (!ZVselectionFacadeInstalled()) ZVinstallSelectionFacade(std::make_unique<ZVselectionWindow>());
   AddDocTemplate(ZVmakeSeriesDocTemplate());
   frame_ = new CQnMainFrame();
   frame_->setAttribute(Qt::WA_DeleteOnClose, false);

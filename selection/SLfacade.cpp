@@ -78,7 +78,8 @@ int SLopenUri(CSLmanager* m, const char* uri, bool showErrors, bool taggedOnly) 
 }
 
 bool SLopenDicomDirPath(CSLmanager* m, const char* folder) {
-  if (!m || !folder || !*folder) return false;
+  // A folder without a file set makes no connection.
+  if (!m || !folder || !*folder || CSLmanager::DicomDirFile(folder).empty()) return false;
   SLconnectionList* list = SLconnectionList::GetInstance();
   SLconnection* c = list ? list->CreateTemporaryDicomDir(folder) : nullptr;
   if (!c) return false;

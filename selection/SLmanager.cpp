@@ -56,7 +56,9 @@ void writeDword(const char* name, uint32_t v) {
 
 // The file set's index in a folder: "DICOMDIR", else a name that differs only in case (discs are
 // often mounted with lower-case names).
-std::string dicomDirIn(const std::string& root) {
+std::string dicomDirIn(std::string root) {
+  if (root.empty()) return {};
+  if (root.back() != '/') root += '/';
   std::string exact = root + "DICOMDIR";
   if (::access(exact.c_str(), R_OK) == 0) return exact;
   std::error_code ec;
@@ -72,6 +74,8 @@ std::string dicomDirIn(const std::string& root) {
 int32_t typeOf(const SLitem* item) { return item ? item->GetObjectType() : -1; }
 
 }  // namespace
+
+std::string CSLmanager::DicomDirFile(const std::string& folder) { return dicomDirIn(folder); }
 
 // ---------------------------------------------------------------- life
 
@@ -161,6 +165,8 @@ void CSLmanager::InsertTab(int kind) {
   tabKinds_[pos] = kind;
   const QSignalBlocker block(tabs_);
   tabs_->insertTab(pos, QnResString(kind == TabOptional0 ? 3000 : 3204));
+  // The first tab stays the selected one.
+  tabs_->setCurrentIndex(0);
 }
 
 void CSLmanager::RemoveTab(int kind) {
@@ -169,6 +175,7 @@ void CSLmanager::RemoveTab(int kind) {
     {
       const QSignalBlocker block(tabs_);
       tabs_->removeTab(i);
+      tabs_->setCurrentIndex(0);
     }
     for (int j = i; j < 2; ++j) tabKinds_[j] = tabKinds_[j + 1];
     tabKinds_[2] = TabNone;
@@ -623,9 +630,7 @@ int CSLmanager::OpenUri(const char* uri, bool showErrors, bool taggedOnly) {
   SLconnection* c = connections_ ? connections_->FindByUri(parser) : nullptr;
   if (!c && parser.GetScheme() == SLuriParser::DicomDir && parser.GetPath() && connections_) {
     // A file set not connected yet (handed over by another process) is connected for the URI.
-    std::string folder = parser.GetPath();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!dicomDirIn(folder).empty()) c = connections_->CreateTemporaryDicomDir(parser.GetPath());
+    if (!dicomDirIn(parser.GetPath()).empty()) c = connections_->CreateTemporaryDicomDir(parser.GetPath());
   }
   if (!c) return Report(showErrors, SL_ERR_NO_CONNECTION, uri);
   const char* value = parser.GetValue() ? parser.GetValue() : "";

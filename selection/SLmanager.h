@@ -97,6 +97,8 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   bool AutoConnect(bool waitCursor = false, bool quiet = false);
   bool LoadPatients(SLconnection* connection);
   static std::string DicomDirDigest(const AutoConnection& entry);
+  // The readable DICOMDIR file of a folder (its name in any case), empty when there is none.
+  static std::string DicomDirFile(const std::string& folder);
   // The drives AutoConnect looks at (tests present folders as optical drives); null restores the
   // running system's removable and optical mounts.
   using DriveEnumerator = std::function<std::vector<SLmediaDrive>()>;

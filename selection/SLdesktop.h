@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -176,12 +175,15 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  // Enter, which the panes leave to their window: the selection window's OK (OpenSelected).
+  void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
   // The context menu of an item (tree event 4); the popup by default.
   virtual void OnContextMenu(SLitem* item, QPoint panePoint, int pane);
   // The chosen command of the column-header menu, 0 for none (tests replace it).
-  virtual int RunHeaderMenu(QnUIscrolledTreeHeader* set, int ascendingState, int descendingState, QPoint position);
+  virtual int RunHeaderMenu(QnUIscrolledTreeHeader* set, int ascendingState, int descendingState,
+                            QPoint position);
 
  private:
   struct FetchWalk;

@@ -367,3 +367,46 @@ TEST_F(AutoConnectTest, AMountTableChangeConnectsAMediumQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// ISO images loop-mounted where the machine can, presented as an optical drive.
+TEST_F(ManagerTest, OpticalImagesLoadAndASwappedImageResetsTheConnection) {
+  const fs::path first = pydicomDicomdirTests(), second = testdata("dicomdir/mixed_pr_ko_sr");
+  const Listing a = listing(first), b = listing(second);
+  const fs::path mnt = dir_ / "mnt";
+  fs::create_directories(mnt);
+  int status = 0;
+  for (const auto& [set, iso] : {std::pair{first, dir_ / "a.iso"}, std::pair{second, dir_ / "b.iso"}}) {
+    qnzvtest::runCommand("genisoimage -quiet -R -J -o '" + iso.string() + "' '" + set.string() + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << "genisoimage failed for " << set;
+  }
+  auto mount = [&](const fs::path& iso) {
+    const std::string out = qnzvtest::runCommand("mount -o loop,ro '" + iso.string() + "' '" + mnt.string() + "' 2>&1", &status);
+    return status == 0 ? std::string() : out;
+  };
+  const std::string refused = mount(dir_ / "a.iso");
+  if (!refused.empty()) GTEST_SKIP() << "this machine cannot loop-mount an ISO image: " << refused;
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { qnzvtest::runCommand("umount '" + at.string() + "' 2>/dev/null"); }
+  } unmount{mnt};
+  CSLmanager::SetDriveEnumerator([&] {
+    SLmediaDrive cd;
+    cd.root = mnt.string() + "/";
+    cd.optical = true;
+    return std::vector<SLmediaDrive>{cd};
+  });
+  CSLmanager* m = make();
+  ASSERT_TRUE(SLautoConnect(m));
+  EXPECT_EQ(patientIds(m), a.patients);
+  ASSERT_TRUE(SLautoConnect(m));
+  EXPECT_EQ(roots(m).size(), a.patients.size());
+  qnzvtest::runCommand("umount '" + mnt.string() + "'");
+  ASSERT_EQ(mount(dir_ / "b.iso"), "");
+  ASSERT_TRUE(SLautoConnect(m));
+  EXPECT_EQ(patientIds(m), b.patients);
+  EXPECT_EQ(m->AutoConnections().size(), 1u);
+}
+
+}  // namespace

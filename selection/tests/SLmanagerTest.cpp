@@ -151,6 +151,7 @@ TEST_F(ManagerTest, UrisOpenStudiesAndAnswerTheirCodesWithOrWithoutBoxes) {
       BoxCounter::count() = 0;
       EXPECT_EQ(SLopenUri(m, c.uri.c_str(), true, false), c.code) << c.uri;
       EXPECT_EQ(BoxCounter::count(), 1) << c.uri;
+      EXPECT_TRUE(BoxCounter::last().contains(QString::fromStdString(c.uri))) << BoxCounter::last().toStdString();
     }
   }
 }

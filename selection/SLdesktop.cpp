@@ -1176,9 +1176,6 @@ void CSLdesktop::HideUnlessKeptOpen() {
 }
 
 void CSLdesktop::OnDoubleClick(SLitem* item) {
-  std::printf("OnDoubleClick at: %s\n",
-              QDateTime::currentDateTime().toString("HH:mm:ss").toUtf8().constData());
-  std::fflush(stdout);
   if (!item || !item->GetObject()) return;
   const int32_t t = typeOf(item);
   if (t == OB_TYPE_PATIENT || TakeModalChoice(item)) return;

@@ -5,6 +5,10 @@
 //   qnzv-probe info FILE                key=value lines: what the decoder makes of the image
 //   qnzv-probe frames FILE OUTPREFIX    every frame as OUTPREFIX-0001.raw, ...; one line per frame
 //   qnzv-probe dicomdir FOLDER          record counts, then one IMAGE line per image record
+//   qnzv-probe render FILE OUT [options] one frame through the viewer's rendering into a PGM (grey)
+//                                       or PPM (colour): --frame N, --size WxH, --zoom Z | --fit,
+//                                       --interp 0..4, --window CENTER WIDTH, --orient 0..7,
+//                                       --pstate PSFILE, --no-overlays
 //
 // A failure prints one line "error: <status> <message>" on standard error and exits 1.
 #pragma once
@@ -26,6 +30,8 @@ bool dump(const char* path, FILE* out, Failure& failure);
 bool info(const char* path, FILE* out, Failure& failure);
 bool frames(const char* path, const char* outPrefix, FILE* out, Failure& failure);
 bool dicomdir(const char* folder, FILE* out, Failure& failure);
+// argv holds the options after OUT.
+bool render(const char* path, const char* outPath, int argc, const char* const* argv, FILE* out, Failure& failure);
 
 // The whole command line (argv[0] is the program): the exit status of the process.
 int run(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -1,0 +1,256 @@
+#include "ZVimageItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DClut.h"
+#include "DCODdecoder.h"
+#include "DCdataset.h"
+#include "DCutil.h"
+#include "IFimageInfo.h"
+#include "OB.h"
+
+namespace {
+
+// The patient owns the chain down to the image; a record without a family goes alone.
+void* familyOwner(_imageOB* im) {
+  if (!im->series) return im;
+  _studyOB* st = im->series->study;
+  if (!st) return im->series;
+  return st->patient ? static_cast<void*>(st->patient) : static_cast<void*>(st);
+}
+
+DCelement* frameItem(DCrecord* ds, int index) {
+  if (!ds) return nullptr;
+  DCelement* seq = DCfindElement(ds, nullptr, 0x52009230, 0);
+  if (!seq) return nullptr;
+  int i = 0;
+  for (DCrecord* it = seq->children.first; it; it = it->next, ++i)
+    if (i == index) return static_cast<DCelement*>(it);
+  return nullptr;
+}
+
+// The values of a tag inside a per-frame item, else inside the shared functional groups.
+bool groupValues(DCrecord* ds, int index, uint32_t sequenceTag, uint32_t tag, int n, float* out) {
+  DCrecord* places[2] = {frameItem(ds, index), nullptr};
+  if (ds) places[1] = DCfindElement(ds, nullptr, 0x52009229, 0);
+  for (DCrecord* place : places) {
+    if (!place) continue;
+    DCelement* seq = DCfindElement(place, nullptr, sequenceTag, 1);
+    if (!seq || DCgetValueCount(seq, tag) < n) continue;
+    bool ok = true;
+    for (int k = 0; k < n; ++k) {
+      double v = DCgetDoubleAt(seq, tag, k, NAN);
+      if (!std::isfinite(v)) ok = false;
+      out[k] = static_cast<float>(v);
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
+  DCODconfig* cfg = nullptr;
+  if (DCODnewConfig(&cfg, DCOD_CFG_PATH, path.c_str(), 0) != 0 || !cfg) {
+    if (status) *status = -1;
+    return nullptr;
+  }
+  void* top = nullptr;
+  int s = DCODdecodeFile(cfg, nullptr, &top);
+  if (s != 0 || !top || !OBisImageType(static_cast<OBheader*>(top)->type)) {
+    if (s == 0 && top) OBobjectFree(top);
+    DCODdeleteConfig(&cfg);
+    if (status) *status = s ? s : -1;
+    return nullptr;
+  }
+  auto* item = new ZVimageItem();
+  item->path_ = path;
+  item->dataset_ = DCODdetachConfigDataset(cfg);
+  DCODdeleteConfig(&cfg);
+  item->image_ = static_cast<_imageOB*>(top);
+  item->top_ = familyOwner(item->image_);
+  int st = 0;
+  item->info_ = IFInitIMAGEINFO(item->image_, path.c_str(), &st);
+  item->importStatus_ = item->info_ ? 0 : (st ? st : IF_IMPORT_FAILED);
+  const _imageOB* im = item->image_;
+  if (item->info_) {
+    item->frameCount_ = std::max(1, item->info_->frameCount);
+    item->columns_ = item->info_->columns;
+    item->rows_ = item->info_->rows;
+    item->typeLetter_ = item->info_->typeLetter;
+  } else {
+    item->frameCount_ = std::max(1, im->numberOfFrames);
+    item->columns_ = im->columns;
+    item->rows_ = im->rows;
+  }
+  // The first estimate of every frame's range: the header's, else what the pixel form can hold.
+  int32_t lo = im->smallestPixelValue, hi = im->largestPixelValue;
+  if (!(lo < hi)) {
+    const int bits = std::clamp(im->bitsStored > 0 ? im->bitsStored : 16, 1, 31);
+    if (im->pixelRepresentation) {
+      lo = -(int32_t{1} << (bits - 1));
+      hi = (int32_t{1} << (bits - 1)) - 1;
+    } else {
+      lo = 0;
+      hi = static_cast<int32_t>((int64_t{1} << bits) - 1);
+    }
+    if (item->typeLetter_ == 'L') {
+      lo = 0;
+      hi = 255;
+    }
+  }
+  item->ranges_.assign(static_cast<size_t>(item->frameCount_), {lo, hi});
+  item->frames_.assign(static_cast<size_t>(item->frameCount_), nullptr);
+  if (status) *status = item->importStatus_;
+  return item;
+}
+
+ZVimageItem::~ZVimageItem() {
+  if (store_) store_->Release();
+  if (info_) IFfreeIMAGEINFO(info_);
+  if (top_) OBobjectFree(top_);
+  if (dataset_) {
+    DCcontext* d = dataset_;
+    DCdeleteContext(&d);
+  }
+}
+
+int ZVimageItem::Release() {
+  int n = --refs_;
+  if (n == 0) delete this;
+  return n;
+}
+
+_seriesOB* ZVimageItem::Series() const { return image_ ? image_->series : nullptr; }
+_studyOB* ZVimageItem::Study() const { return Series() ? Series()->study : nullptr; }
+_patientOB* ZVimageItem::Patient() const { return Study() ? Study()->patient : nullptr; }
+DCrecord* ZVimageItem::Dataset() const { return dataset_; }
+
+int ZVimageItem::PhotometricCode() const { return image_ ? DCphotometricCode(image_->photometric) : 0; }
+int ZVimageItem::BitsStored() const { return image_ ? image_->bitsStored : 0; }
+
+int ZVimageItem::ReadFrame(int number, void* buffer, int64_t size, bool alone) {
+  std::lock_guard<std::mutex> g(readMutex_);
+  if (!info_ || !buffer || number < 1 || number > frameCount_) return IF_BAD_FRAME;
+  if (size < IFdeliveredFrameSize(info_)) return IF_BOUNDS;
+  return IFreadMultiFrames(info_, number, buffer, 0);
+}
+
+void ZVimageItem::Close() {
+  std::lock_guard<std::mutex> g(readMutex_);
+  if (info_) IFcloseIMAGEINFO(info_);
+}
+
+void ZVimageItem::GetFrameRange(int index, int32_t* minimum, int32_t* maximum) const {
+  std::lock_guard<std::mutex> g(rangeMutex_);
+  std::pair<int32_t, int32_t> r{0, 0};
+  if (index >= 0 && index < static_cast<int>(ranges_.size())) r = ranges_[static_cast<size_t>(index)];
+  if (minimum) *minimum = r.first;
+  if (maximum) *maximum = r.second;
+}
+
+void ZVimageItem::SetFrameRange(int index, int32_t minimum, int32_t maximum) {
+  std::lock_guard<std::mutex> g(rangeMutex_);
+  if (index >= 0 && index < static_cast<int>(ranges_.size())) ranges_[static_cast<size_t>(index)] = {minimum, maximum};
+}
+
+void ZVimageItem::GetPixelRange(int32_t* smallest, int32_t* largest) const {
+  std::lock_guard<std::mutex> g(rangeMutex_);
+  int32_t lo = 0, hi = 0;
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    if (i == 0 || ranges_[i].first < lo) lo = ranges_[i].first;
+    if (i == 0 || ranges_[i].second > hi) hi = ranges_[i].second;
+  }
+  if (smallest) *smallest = lo;
+  if (largest) *largest = hi;
+}
+
+bool ZVimageItem::HasModalityLut() const {
+  return dataset_ && DCfindElement(dataset_, nullptr, 0x00283000, 0) != nullptr;
+}
+
+DCdataLut* ZVimageItem::ReadModalityLutSequence() const {
+  DCelement* e = dataset_ ? DCfindElement(dataset_, nullptr, 0x00283000, 0) : nullptr;
+  DCdataLut* head = nullptr;
+  if (e && DCreadLutSequence(e, &head) != 1) {
+    DCfreeLutList(head);
+    return nullptr;
+  }
+  return head;
+}
+
+DCdataLut* ZVimageItem::ReadVoiLutSequence() const {
+  DCelement* e = dataset_ ? DCfindElement(dataset_, nullptr, 0x00283010, 0) : nullptr;
+  DCdataLut* head = nullptr;
+  if (e && DCreadLutSequence(e, &head) != 1) {
+    DCfreeLutList(head);
+    return nullptr;
+  }
+  return head;
+}
+
+bool ZVimageItem::PerFramePosition(int index, float out[3]) const {
+  return frameItem(dataset_, index) && groupValues(dataset_, index, 0x00209113, 0x00200032, 3, out);
+}
+
+bool ZVimageItem::PerFrameOrientation(int index, float out[6]) const {
+  return frameItem(dataset_, index) && groupValues(dataset_, index, 0x00209116, 0x00200037, 6, out);
+}
+
+GPMemoryManager::ImageStore* ZVimageItem::Store() {
+  if (store_) return store_;
+  if (!typeLetter_ || columns_ <= 0 || rows_ <= 0) return nullptr;
+  auto* s = new GPMemoryManager::ImageStore();
+  if (s->Init(frameCount_, columns_, rows_, typeLetter_) != 0) {
+    s->Release();
+    return nullptr;
+  }
+  store_ = s;
+  return store_;
+}
+
+int ZVimageItem::ReadFrameNow(int index) {
+  GPMemoryManager::ImageStore* s = Store();
+  if (!s) return IF_BAD_FRAME;
+  if (s->PrepareFrame(index, false) != 0) return IF_NO_UNPACK_MEMORY;
+  auto pin = s->PinBuffers();
+  void* b = s->GetFrameBuffer(index);
+  if (!b) return IF_NO_UNPACK_MEMORY;
+  return ReadFrame(index + 1, b, s->FrameSize(), true);
+}
+
+void ZVimageItem::RegisterFrame(int index, CQnOriginalFrame* frame) {
+  if (index >= 0 && index < static_cast<int>(frames_.size())) frames_[static_cast<size_t>(index)] = frame;
+}
+
+void ZVimageItem::UnregisterFrame(int index, CQnOriginalFrame* frame) {
+  if (index >= 0 && index < static_cast<int>(frames_.size()) && frames_[static_cast<size_t>(index)] == frame)
+    frames_[static_cast<size_t>(index)] = nullptr;
+}
+
+CQnOriginalFrame* ZVimageItem::FrameAt(int index) const {
+  return index >= 0 && index < static_cast<int>(frames_.size()) ? frames_[static_cast<size_t>(index)] : nullptr;
+}
+
+uint32_t ZVimageItem::OrderKey() const { return image_ ? static_cast<uint32_t>(image_->imageNumber) : 0; }
+
+bool ZVcopyOverlayFrame(ZVimageItem* item, int index, uint8_t* dst, int64_t size) {
+  return item && item->CopyOverlay(index, dst, size);
+}
+
+bool ZVimageItem::CopyOverlay(int index, uint8_t* dst, int64_t size) {
+  std::lock_guard<std::mutex> g(readMutex_);
+  DCODoverlayPlaneList* list = info_ ? info_->overlays : nullptr;
+  if (!list || !dst || DCODoverlayPlaneCount(list) == 0) return false;
+  const int64_t n = int64_t{list->width} * list->height;
+  if (list->width != columns_ || list->height != rows_ || size < n) return false;
+  uint8_t* b = DCODoverlayBuffer(list, index + 1);
+  if (!b) return false;
+  std::memcpy(dst, b, static_cast<size_t>(n));
+  return true;
+}
+
+bool ZVimageItem::HasOverlays() const { return info_ && info_->overlays && DCODoverlayPlaneCount(info_->overlays) > 0; }

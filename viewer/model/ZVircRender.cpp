@@ -1,0 +1,258 @@
+// Drawing one rendering context into its tile of the DIB: the visible part of the zoomed frame is
+// resampled once from frame pixels to display pixels through one composed LUT (grey path) or
+// directly (colour frames), oriented, then shutters, overlays and the SUV colour bar go on top.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DCODpresentationState.h"
+#include "GPobject.h"
+#include "GPobjectApi.h"
+#include "GPresizeApi.h"
+#include "QnGdi.h"
+#include "ZVframe.h"
+#include "ZVirc.h"
+#include "ZVlutTable.h"
+#include "ZVwindowLevel.h"
+
+namespace {
+
+// The temporaries of one call, freed in reverse order whatever happens.
+class Temps {
+ public:
+  ~Temps() {
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) GPfreeObject(*it);
+  }
+  GPobject* keep(GPobject* o) {
+    if (o) objects_.push_back(o);
+    return o;
+  }
+  GPobject* pair(int32_t a, int32_t b) {
+    GPobject* o = keep(GPtempObject(GP_KIND_PARAMETERS, "Pair"));
+    if (!o || GPallocate(o, 2, 0, 0, 1, 'l') != 0) return nullptr;
+    auto* d = static_cast<int32_t*>(GPgetData(o));
+    if (!d) return nullptr;
+    d[0] = a;
+    d[1] = b;
+    return o;
+  }
+  GPobject* image(int32_t w, int32_t h, char letter, const char* name) {
+    GPobject* o = keep(GPtempObject(GP_KIND_IMAGE, name));
+    if (!o || GPallocate(o, w, h, 0, 1, letter) != 0 || !GPgetData(o)) return nullptr;
+    return o;
+  }
+  GPobject* sub(GPobject* dib, const QnRect& r) {
+    GPobject* a = pair(r.left + 1, r.top + 1);
+    GPobject* b = pair(r.right, r.bottom);
+    GPobject* s = keep(GPtempObject(GP_KIND_IMAGE, "subImage"));
+    if (!a || !b || !s || GPsubImage(a, b, dib, s) != 0) return nullptr;
+    return s;
+  }
+
+ private:
+  std::vector<GPobject*> objects_;
+};
+
+QnRect intersect(const QnRect& a, const QnRect& b) {
+  QnRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+}  // namespace
+
+int CIrc::Render(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool fast, int renderFlags) {
+  return wl_ ? RenderWithLut(dib, drawn, x, y, fast, renderFlags) : RenderDirect(dib, drawn, x, y, fast, renderFlags);
+}
+
+int CIrc::RenderWithLut(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool fast, int renderFlags) {
+  return renderCommon(dib, drawn, x, y, fast, renderFlags, true);
+}
+
+int CIrc::RenderDirect(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool fast, int renderFlags) {
+  return renderCommon(dib, drawn, x, y, fast, renderFlags, false);
+}
+
+int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool fast, int renderFlags, bool grey) {
+  if (!frame_ || !dib) return Failed;
+  try {
+    const int code = fast ? 0 : GetInterpolation();
+    const QnPoint zs = GetZoomedSize();
+    const QnPoint off = GetScrollOffset();
+    if (!frame_->ArePixelsLoaded()) return frame_->IsPixelRequestPending() ? Pending : NotRequested;
+    GPobject* img = frame_->GetGPImage();
+    if (!img) return Failed;
+    const int32_t dibW = GPgetSizeX(dib), dibH = GPgetSizeY(dib);
+    const QnRect clip = drawn;
+    const QnRect C(x, y, x + clip.width(), y + clip.height());
+    const QnRect Z(off.x, off.y, off.x + zs.x, off.y + zs.y);
+    const QnRect V = intersect(Z, C);
+    QnRect D = V;
+    D.offset(clip.left - x, clip.top - y);
+    D = intersect(D, QnRect(0, 0, dibW, dibH));
+    drawn = D;
+    if (D.width() <= 2 || D.height() <= 2) return Failed;
+    const int32_t w = D.width(), h = D.height();
+    // The visible part in (displayed) zoomed coordinates, back through the orientation.
+    const BAorientation o = BuildOrientationTransform();
+    const BAorientation inv = o.inverse();
+    const int32_t vx = V.left - off.x, vy = V.top - off.y;
+    int32_t x1 = vx, y1 = vy, x2 = vx + w - 1, y2 = vy + h - 1;
+    inv.transformRect(x1, y1, x2, y2, zs.x, zs.y, true);
+    int32_t ux = std::min(x1, x2), uy = std::min(y1, y2);
+    int32_t sizeX = zs.x, sizeY = zs.y;
+    if (o.swapsAxes()) std::swap(sizeX, sizeY);
+
+    Temps t;
+    GPobject* ulc = t.pair(ux, uy);
+    GPobject* size = t.pair(sizeX, sizeY);
+    GPobject* sub = t.sub(dib, D);
+    if (!ulc || !size || !sub) return Failed;
+    const bool viaInter = o.swapsAxes() && w != h;
+    GPobject* target = viaInter ? t.image(h, w, 'L', "interImage") : sub;
+    if (!target) return Failed;
+
+    int status = 0;
+    if (grey) {
+      if (!UpdateSignalLut()) return Failed;
+      ZVircLutSignalToWL* sig = wl_->signal;
+      if (!wl_->displayLut || wl_->displayLutIndex != wl_->paletteIndex) {
+        if (!wl_->FillFromPalette()) return Failed;
+      }
+      // LUT_DISP through the signal LUT, remade only when one of them changed.
+      const int32_t n = sig->GetLength();
+      if (!wl_->localLut || wl_->localRebuilds != sig->Rebuilds() || wl_->localIndex != wl_->displayLutIndex ||
+          wl_->localSignal != sig || GPgetSizeX(wl_->localLut) != n) {
+        if (wl_->localLut) GPfreeObject(wl_->localLut);
+        wl_->localLut = GPtempObject(GP_KIND_PARAMETERS, "localLut");
+        if (!wl_->localLut || GPallocate(wl_->localLut, n, 0, 0, 1, 'L') != 0 || !GPgetData(wl_->localLut)) {
+          if (wl_->localLut) GPfreeObject(wl_->localLut);
+          wl_->localLut = nullptr;
+          return Failed;
+        }
+        auto* dst = static_cast<uint32_t*>(GPgetData(wl_->localLut));
+        const auto* s = static_cast<const uint8_t*>(GPgetData(sig->Lut()));
+        const auto* pal = static_cast<const uint32_t*>(GPgetData(wl_->displayLut));
+        for (int32_t i = 0; i < n; ++i) dst[i] = pal[s[i]];
+        wl_->localRebuilds = sig->Rebuilds();
+        wl_->localIndex = wl_->displayLutIndex;
+        wl_->localSignal = sig;
+      }
+      status = GPreSizeLut(wl_->localLut, img, target, ulc, nullptr, size, code, -frame_->GetMinStoredValue());
+    } else {
+      const char letter = GPgetTypeLetter(img);
+      if (letter == 'L' || letter == 'l' || letter == 'C') status = GPreSizeFrame(img, target, ulc, size, code);
+    }
+    if (status != 0) return Failed;
+    if (o.get() != 0 || viaInter) {
+      if (o.applyToImage(target, sub) != 0) return Failed;
+    }
+
+    auto* px = static_cast<uint32_t*>(GPgetData(dib));
+    if (!px) return Failed;
+
+    // Display shutters of the presentation state.
+    DCODpresentationState* ps = GetPresentationState();
+    if (grey && ps && !(renderFlags & ZV_RENDER_NO_OVERLAYS) && !ps->shutters.empty()) {
+      const double z = EffectiveZoom();
+      float fx = geom_ ? geom_->zoomX : 1.0f, fy = geom_ ? geom_->zoomY : 1.0f;
+      if (o.swapsAxes()) std::swap(fx, fy);
+      const double ox = clip.left - x + off.x + 1, oy = clip.top - y + off.y + 1;
+      const int32_t cols = frame_->GetColumns(), rows = frame_->GetRows();
+      auto toDib = [&](double cx, double cy) {
+        double dx, dy;
+        o.transformPoint(cx, cy, cols, rows, &dx, &dy);
+        return QnPoint{static_cast<int32_t>(std::trunc(dx * z * fx + ox - 0.5)),
+                       static_cast<int32_t>(std::trunc(dy * z * fy + oy - 0.5))};
+      };
+      QnRegion keep = QnRegion::rect(D);
+      bool any = false;
+      uint32_t value = 0;
+      for (const DCODshutter& s : ps->shutters) {
+        QnRegion shape;
+        if (s.shape == DCOD_SHUTTER_RECTANGULAR) {
+          QnPoint a = toDib(s.left - 1, s.upper - 1), b = toDib(s.right, s.lower);
+          shape = QnRegion::rect(QnRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)));
+        } else if (s.shape == DCOD_SHUTTER_CIRCULAR) {
+          QnPoint c = toDib(s.centreColumn - 1, s.centreRow - 1);
+          const int32_t rx = static_cast<int32_t>(s.radius * z * fx), ry = static_cast<int32_t>(s.radius * z * fy);
+          shape = QnRegion::ellipse(QnRect(c.x - rx, c.y - ry, c.x + rx, c.y + ry));
+        } else if (s.shape == DCOD_SHUTTER_POLYGONAL) {
+          std::vector<QnPoint> pts;
+          for (size_t i = 0; i + 1 < s.vertices.size(); i += 2) pts.push_back(toDib(s.vertices[i + 1] - 1, s.vertices[i] - 1));
+          shape = QnRegion::polygon(pts, 2 /* winding */);
+        } else {
+          continue;
+        }
+        const QnRect bb = shape.boundingBox();
+        if (bb.width() <= 1 || bb.height() <= 1) continue;
+        QnRegion visible;
+        visible.combine(keep, shape, 1 /* and */);
+        keep = visible;
+        any = true;
+        value = s.presentationValue;
+      }
+      if (any) {
+        // Presentation values are 16-bit P-values: the high byte as grey.
+        const uint32_t g = (value >> 8) & 0xFF;
+        const uint32_t c = g * 0x010101u;
+        for (int32_t yy = D.top; yy < D.bottom; ++yy)
+          for (int32_t xx = D.left; xx < D.right; ++xx)
+            if (!keep.containsPoint(xx, yy)) px[static_cast<int64_t>(yy) * dibW + xx] = c;
+      }
+    }
+
+    // Overlays, sampled per destination pixel so that they stay solid when magnified.
+    GPobject* ovl = (renderFlags & ZV_RENDER_NO_OVERLAYS) || (flags & OverlaysOff) ? nullptr : frame_->GetOverlayImage();
+    if (ovl) {
+      uint32_t colours[16];
+      uint16_t enabled = 0;
+      if (ps && !ps->overlays().empty()) {
+        for (const DCODpresentationStateOvr* a : ps->overlays()) {
+          (void)a;
+        }
+      }
+      for (int k = 0; k < 16; ++k) colours[k] = 0xFFFF00;
+      if (!enabled) enabled = 0xFFFF;
+      const auto* ov = static_cast<const uint8_t*>(GPgetData(ovl));
+      const int32_t cols = GPgetSizeX(ovl), rows = GPgetSizeY(ovl);
+      if (ov && cols > 0 && rows > 0 && sizeX > 0 && sizeY > 0) {
+        for (int32_t yy = 0; yy < h; ++yy)
+          for (int32_t xx = 0; xx < w; ++xx) {
+            int32_t a = vx + xx, b = vy + yy, a2 = a, b2 = b;
+            inv.transformRect(a, b, a2, b2, zs.x, zs.y, true);
+            const int64_t sx = static_cast<int64_t>(a) * cols / sizeX, sy = static_cast<int64_t>(b) * rows / sizeY;
+            if (sx < 0 || sy < 0 || sx >= cols || sy >= rows) continue;
+            const uint32_t bits = ov[sy * cols + sx] & enabled;
+            if (!bits) continue;
+            int k = 15;
+            while (k > 0 && !(bits & (1u << k))) --k;
+            px[static_cast<int64_t>(D.top + yy) * dibW + D.left + xx] =
+                (renderFlags & ZV_RENDER_OVERLAY_SINGLE_COLOUR) ? 0xFFFF00u : colours[k];
+          }
+      }
+    }
+
+    // The SUV colour bar.
+    if (grey && geom_ && (geom_->flags & 2) && wl_->mode == 5 && frame_->GetModalityLut() && wl_->localLut) {
+      GPobject* ramp = frame_->GetModalityLut()->GetSuvColorbarLut(GetImage(), 5);
+      const int32_t tw = rect_.width(), th = rect_.height();
+      if (ramp && tw > 0 && th > 0) {
+        const int32_t d = std::max(std::min(tw / 40, th / 40), 10);
+        QnRect bar(rect_.left + tw * 2 / 20, rect_.top + d, rect_.left + tw * 18 / 20, rect_.top + 2 * d);
+        bar = intersect(bar, QnRect(0, 0, dibW, dibH));
+        if (bar.width() > 0 && bar.height() > 0) {
+          GPobject* bs = t.sub(dib, bar);
+          if (!bs || GPreSizeLut(wl_->localLut, ramp, bs, nullptr, nullptr, nullptr, 0, -frame_->GetMinStoredValue()) != 0)
+            return Failed;
+        }
+      }
+    }
+    return Drawn;
+  } catch (...) {
+    // A failure while drawing is reported, never taken for a drawn tile.
+    return Failed;
+  }
+}

@@ -1,0 +1,118 @@
+#include "ZVpixelLoading.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "BGNDpixelReader.h"
+#include "QnOriginalImage.h"
+#include "ZVimageItem.h"
+
+ZVpixelLoader::ZVpixelLoader(BGNDpixelReader& reader, QObject* parent) : QObject(parent), reader_(reader) {
+  QPointer<ZVpixelLoader> self(this);
+  reader_.SetNotifier([self](BGNDnotice kind, intptr_t w, intptr_t l) {
+    // From the reader thread: queue the notice to the loader's thread, never wait for it.
+    QObject* target = self.data();
+    if (!target) return;
+    QMetaObject::invokeMethod(
+        target,
+        [self, kind, w, l] {
+          if (!self) return;
+          if (kind == BGNDnotice::Done) self->done(w, l);
+          else self->stateChanged(w);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+ZVpixelLoader::~ZVpixelLoader() { reader_.SetNotifier(nullptr); }
+
+void ZVpixelLoader::AddImage(CQnOriginalImage* image) {
+  if (!image) return;
+  for (ZVimageItem* it : image->Items()) owners_[reinterpret_cast<intptr_t>(it)] = image;
+}
+
+void ZVpixelLoader::RemoveImage(CQnOriginalImage* image) {
+  if (!image) return;
+  for (ZVimageItem* it : image->Items()) owners_.erase(reinterpret_cast<intptr_t>(it));
+  image->CancelReads(reader_);
+}
+
+void ZVpixelLoader::done(intptr_t status, intptr_t key) {
+  BGNDpixelReader::Message* m = reader_.TakeDone(key);
+  if (!m) return;  // cancelled or cleared since the notice was posted
+  auto it = owners_.find(m->owner);
+  if (it != owners_.end()) {
+    CQnOriginalImage* image = it->second;
+    auto* item = reinterpret_cast<ZVimageItem*>(m->owner);
+    const int frame = m->frameIndex;
+    image->OnFrameRead(item, frame, static_cast<int>(status));
+    if (onFrame) onFrame(image, frame, static_cast<int>(status));
+  }
+  delete m;
+}
+
+void ZVpixelLoader::stateChanged(intptr_t busy) {
+  state_ = busy ? 1 : 0;
+  if (busy) ++busy_;
+  else ++idle_;
+  if (onState) onState(busy != 0);
+}
+
+void BGNDsetNotifyWindow(BGNDpixelReader& reader, QnHwnd window) {
+  const uint32_t done = registerWindowMessage(kBGNDpixelReadMsg);
+  const uint32_t state = registerWindowMessage(kBGNDpixelReadStateMsg);
+  reader.SetNotifier([=](BGNDnotice kind, intptr_t w, intptr_t l) {
+    QnPostMessage(window, kind == BGNDnotice::Done ? done : state, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
+  });
+}
+
+// ---- loading bar ----
+
+void ZVloadingBar::Start(int n) {
+  total = std::max(n, 0);
+  count = 1;
+  state = 1;
+}
+
+void ZVloadingBar::Step() {
+  if (count < total) ++count;
+  else state = 0;
+  if (count >= total) state = 0;
+}
+
+void ZVloadingBar::ReduceTotal(int n) {
+  total = std::max(total - n, 0);
+  if (count >= total) state = 0;
+}
+
+QRect ZVloadingBar::BarRect(const QRect& c) {
+  const int left = c.left() + c.width() * 3 / 4 + 2;
+  const int right = c.left() + c.width() - 2;
+  const int bottom = c.top() + c.height();
+  return QRect(QPoint(left, bottom - 6), QPoint(right - 1, bottom - 3));
+}
+
+QRect ZVloadingBar::InvalidRect(const QRect& c) {
+  return QRect(c.left() + c.width() * 3 / 4, c.top() + c.height() - 8, c.width() - c.width() * 3 / 4, 8);
+}
+
+void ZVloadingBar::Draw(QPainter& p, const QRect& client) const {
+  if (state != 1 && state != 2) return;
+  const QRect bar = BarRect(client);
+  if (bar.width() <= 0) return;
+  const QRect outer = bar.adjusted(-2, -2, 2, 2);
+  p.save();
+  p.setClipRect(outer);
+  p.fillRect(outer, Qt::black);
+  p.setPen(Qt::white);
+  p.drawRect(bar.adjusted(0, 0, -1, -1));
+  const double f = total > 0 ? std::min(1.0, static_cast<double>(count) / total) : 1.0;
+  const int doneWidth = static_cast<int>(bar.width() * f);
+  if (doneWidth > 0) {
+    const QRect part(bar.left(), bar.top(), doneWidth, bar.height());
+    p.fillRect(part.adjusted(1, 1, -1, -1), state == 1 ? QColor(0, 255, 0) : QColor(255, 255, 0));
+    p.drawLine(part.right(), part.top(), part.right(), part.bottom());
+  }
+  p.restore();
+}

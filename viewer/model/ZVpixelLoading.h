@@ -1,0 +1,70 @@
+// The user-interface side of the background reader: the notices of the reader arrive on the
+// user-interface thread, finished items are collected and handed to the image whose file they belong
+// to (when that image is still open), and a small bar shows the progress of a view's loading.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "QnWnd.h"
+
+class BGNDpixelReader;
+class CQnOriginalImage;
+class QPainter;
+
+// Registered message names of the reader's notices (for a notification window).
+inline constexpr const char* kBGNDpixelReadMsg = "WM_BGNDpixelRead_MSG";
+inline constexpr const char* kBGNDpixelReadStateMsg = "WM_BGNDpixelRead_MSG_STATE";
+
+class ZVpixelLoader : public QObject {
+  Q_OBJECT
+ public:
+  // Installs itself as the reader's notifier; lives on the thread that makes it (the user interface).
+  explicit ZVpixelLoader(BGNDpixelReader& reader, QObject* parent = nullptr);
+  ~ZVpixelLoader() override;
+
+  // Images whose frames the loader delivers; an image must be removed before it is destroyed.
+  void AddImage(CQnOriginalImage* image);
+  // Cancels the image's reads and forgets it: no notice for it arrives afterwards.
+  void RemoveImage(CQnOriginalImage* image);
+
+  int BusyNotices() const { return busy_; }
+  int IdleNotices() const { return idle_; }
+  bool IsBusy() const { return state_ == 1; }
+
+  // Called for every frame delivered to a live image (status 0 read, 1 no buffer, -1 read failed).
+  std::function<void(CQnOriginalImage*, int frameIndex, int status)> onFrame;
+  std::function<void(bool busy)> onState;
+
+ private:
+  void done(intptr_t status, intptr_t key);
+  void stateChanged(intptr_t busy);
+
+  BGNDpixelReader& reader_;
+  std::map<intptr_t, CQnOriginalImage*> owners_;  // file item -> image
+  int busy_ = 0, idle_ = 0, state_ = 0;
+};
+
+// Posts the reader's notices as registered window messages to a window (the main frame's way).
+void BGNDsetNotifyWindow(BGNDpixelReader& reader, QnHwnd window);
+
+class ZVloadingBar {
+ public:
+  int total = 1;
+  int count = 1;
+  int state = 0;  // 0 hidden, 1 loading, 2 second colour
+
+  void Start(int n);
+  void Step();
+  void ReduceTotal(int n);
+  void SetActive(int s) { state = s; }
+  bool IsComplete() const { return state == 0 || count >= total; }
+  // The bar's rectangle in a client rectangle, and the part that is redrawn when it changes.
+  static QRect BarRect(const QRect& client);
+  static QRect InvalidRect(const QRect& client);
+  void Draw(QPainter& painter, const QRect& client) const;
+};

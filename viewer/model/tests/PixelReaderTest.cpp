@@ -1,0 +1,233 @@
+// The background reader: notices, pixels against the import layer, reordering, cancellation, stop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "BGNDpixelReader.h"
+#include "GPmemoryManager.h"
+#include "ModelTestSupport.h"
+#include "QnOriginalImage.h"
+#include "ZVimageItem.h"
+#include "ZVpixelLoading.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+void pump(const std::function<bool()>& until, int ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!until() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+std::vector<std::string> ctSeries() {
+  std::vector<std::string> v;
+  for (auto& e : fs::directory_iterator(mtest::dicomdirTests() / "98892001/CT5N")) v.push_back(e.path().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(PixelReader, ReadsEveryFrameWithOneBusyAndOneIdleNotice) {
+  mtest::ensureApp();
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  std::vector<ZVimageItem*> items;
+  for (const auto& f : ctSeries()) items.push_back(ZVimageItem::Open(f));
+  auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  items.push_back(ZVimageItem::Open((dir / "multiframe/emri_small_10f.dcm").string()));
+  for (auto* it : items) ASSERT_TRUE(it);
+  auto* image = new CQnOriginalImage(items);
+  for (auto* it : items) it->Release();
+  ASSERT_EQ(image->GetFrameCount(), 15);
+  loader.AddImage(image);
+  std::map<std::pair<CQnOriginalImage*, int>, int> notices;
+  int ok = 0;
+  loader.onFrame = [&](CQnOriginalImage* im, int frame, int status) {
+    ++notices[{im, frame}];
+    if (status == 0) ++ok;
+  };
+  EXPECT_EQ(image->RequestPixels(reader), 15);
+  pump([&] { return ok == 15 && loader.IdleNotices() == 1; }, 30000);
+  EXPECT_EQ(ok, 15);
+  EXPECT_EQ(loader.BusyNotices(), 1);
+  EXPECT_EQ(loader.IdleNotices(), 1);
+  // Pixels equal those the import layer delivers for the same frames.
+  for (CZVframe* f : image->Frames()) {
+    auto* of = static_cast<CQnOriginalFrame*>(f);
+    EXPECT_TRUE(of->ArePixelsLoaded());
+    ZVimageItem* fresh = ZVimageItem::Open(of->GetItem()->Path());
+    ASSERT_TRUE(fresh);
+    std::vector<uint8_t> want(static_cast<size_t>(of->GetItem()->Store()->FrameSize()));
+    ASSERT_EQ(fresh->ReadFrame(of->GetFrameIndex() + 1, want.data(), static_cast<int64_t>(want.size()), true), 0);
+    const void* got = of->GetItem()->Store()->GetFrameBuffer(of->GetFrameIndex());
+    EXPECT_EQ(std::memcmp(got, want.data(), want.size()), 0) << of->GetItem()->Path() << " " << of->GetFrameIndex();
+    fresh->Release();
+    // The range entry now holds the pixels' extrema.
+    EXPECT_LE(f->GetMinStoredValue(), f->GetMaxStoredValue());
+  }
+  loader.RemoveImage(image);
+  image->Release();
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
+// A source whose reads take a while and can be held at a gate.
+class SlowSource : public BGNDframeSource {
+ public:
+  std::atomic<int> refs{1};
+  std::atomic<int> reads{0};
+  std::atomic<bool> gate{true};
+  int delayMs = 0;
+  int AddRef() override { return ++refs; }
+  int Release() override {
+    int n = --refs;
+    if (n == 0) delete this;
+    return n;
+  }
+  int UseCount() const override { return refs.load(); }
+  int ReadFrame(int number, void* buffer, int64_t size, bool) override {
+    while (!gate.load()) std::this_thread::sleep_for(1ms);
+    if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    std::memset(buffer, number, static_cast<size_t>(size));
+    ++reads;
+    return 0;
+  }
+};
+
+TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
+  mtest::ensureApp();
+  BGNDpixelReader reader;
+  std::atomic<int> doneFor1{0}, doneFor2{0};
+  reader.SetNotifier([&](BGNDnotice k, intptr_t, intptr_t l) {
+    if (k != BGNDnotice::Done) return;
+    auto* m = reinterpret_cast<BGNDpixelReader::Message*>(l);
+    (void)m;
+  });
+  ASSERT_TRUE(reader.Init());
+  auto* store = new GPMemoryManager::ImageStore();
+  ASSERT_EQ(store->Init(8, 16, 16, 'S'), 0);
+  auto* src = new SlowSource();
+  src->gate = false;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(reader.Request(store, 0, i, "", "", 0, "", src, 1), 0);
+  for (int i = 4; i < 8; ++i) ASSERT_EQ(reader.Request(store, 0, i, "", "", 0, "", src, 2), 0);
+  pump([&] { return reader.HasCurrent(1, -1); }, 5000);
+  ASSERT_TRUE(reader.HasCurrent(1, 0));
+  EXPECT_EQ(reader.GetPendingIndex(1, 1), 0);
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 6);
+  // Owner 2's last frame goes first; then before position 1.
+  EXPECT_TRUE(reader.PromotePending(2, 7));
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
+  EXPECT_EQ(reader.MovePendingBefore(2, 7, 2), 2);
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 2);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(50ms);
+    src->gate = true;  // the read in progress finishes while CancelOwner waits
+  });
+  reader.CancelOwner(1);
+  opener.join();
+  EXPECT_EQ(reader.GetPendingIndex(1, -1), -1);
+  EXPECT_FALSE(reader.IsDone(1, -1));
+  pump([&] { return reader.GetPendingCount() == 0 && !reader.HasCurrent(2, -1); }, 5000);
+  EXPECT_FALSE(reader.IsDone(1, -1));  // the read that was going on was dropped
+  EXPECT_TRUE(reader.IsDone(2, -1));
+  EXPECT_TRUE(reader.RemoveDone(2, -1));
+  EXPECT_FALSE(reader.IsDone(2, -1));
+  (void)doneFor1;
+  (void)doneFor2;
+  EXPECT_TRUE(reader.Stop(5000ms));
+  src->Release();
+  EXPECT_EQ(store->Release(), 0);  // the items' locks went with them
+}
+
+TEST(PixelReader, CancelledImageGetsNoNoticeThroughTheLoader) {
+  mtest::ensureApp();
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  std::vector<ZVimageItem*> items;
+  for (const auto& f : ctSeries()) items.push_back(ZVimageItem::Open(f));
+  auto* image = new CQnOriginalImage(items);
+  for (auto* it : items) it->Release();
+  loader.AddImage(image);
+  int notices = 0;
+  loader.onFrame = [&](CQnOriginalImage*, int, int) { ++notices; };
+  image->RequestPixels(reader);
+  // Closed before the user-interface thread looked at any notice: none may reach the image.
+  loader.RemoveImage(image);
+  image->Release();
+  pump([&] { return loader.IdleNotices() == 1; }, 5000);
+  EXPECT_EQ(notices, 0);
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
+TEST(PixelReader, StopReturnsWithinItsTimeOut) {
+  auto* reader = new BGNDpixelReader();
+  ASSERT_TRUE(reader->Init());
+  auto* store = new GPMemoryManager::ImageStore();
+  ASSERT_EQ(store->Init(1, 4, 4, 'S'), 0);
+  auto* src = new SlowSource();
+  src->gate = false;  // a read that does not end in time
+  ASSERT_EQ(reader->Request(store, 0, 0, "", "", 0, "", src, 9), 0);
+  store->Release();
+  while (!reader->HasCurrent(9, 0)) std::this_thread::sleep_for(1ms);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(reader->Stop(200ms));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, 1000ms);
+  delete reader;  // the left thread keeps its own state
+  src->gate = true;
+  std::this_thread::sleep_for(100ms);
+  src->Release();
+}
+
+TEST(LoadingBar, StepsAndDrawing) {
+  mtest::ensureApp();
+  ZVloadingBar bar;
+  bar.Start(3);
+  EXPECT_EQ(bar.state, 1);
+  bar.Step();
+  EXPECT_EQ(bar.state, 1);
+  bar.Step();
+  EXPECT_EQ(bar.state, 0);  // the third frame: hidden
+  EXPECT_TRUE(bar.IsComplete());
+  bar.Start(10);
+  bar.ReduceTotal(20);
+  EXPECT_EQ(bar.total, 0);
+  EXPECT_TRUE(bar.IsComplete());
+
+  bar.Start(4);
+  bar.Step();  // 2 of 4
+  QImage img(200, 100, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  {
+    QPainter p(&img);
+    bar.Draw(p, img.rect());
+  }
+  const QRect r = ZVloadingBar::BarRect(img.rect());
+  EXPECT_EQ(r.left(), 200 * 3 / 4 + 2);
+  EXPECT_EQ(img.pixel(r.left() + 2, r.center().y()), qRgb(0, 255, 0));       // done part
+  EXPECT_EQ(img.pixel(r.right() - 2, r.center().y()), qRgb(0, 0, 0));        // rest
+  EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 255));                             // untouched
+  bar.SetActive(2);
+  {
+    QPainter p(&img);
+    bar.Draw(p, img.rect());
+  }
+  EXPECT_EQ(img.pixel(r.left() + 2, r.center().y()), qRgb(255, 255, 0));
+}
+
+}  // namespace

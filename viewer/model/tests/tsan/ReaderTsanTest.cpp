@@ -1,0 +1,127 @@
+// Open and close series against the background reader under ThreadSanitizer: requests, reordering,
+// cancellation of half-read series, collection of done items on a second thread, buffers read while
+// the reader fills others, and unmapping.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "BGNDpixelReader.h"
+#include "GPmemoryManager.h"
+
+using namespace std::chrono_literals;
+
+// This target has no settings store: the memory settings are those the test sets.
+void GPMemoryManager::Config::Load() { Reset(); }
+
+namespace {
+
+class Source : public BGNDframeSource {
+ public:
+  std::atomic<int> refs{1};
+  int AddRef() override { return ++refs; }
+  int Release() override {
+    int n = --refs;
+    if (n == 0) delete this;
+    return n;
+  }
+  int UseCount() const override { return refs.load(); }
+  int ReadFrame(int number, void* buffer, int64_t size, bool) override {
+    std::memset(buffer, number & 0xFF, static_cast<size_t>(size));
+    return 0;
+  }
+};
+
+// The notices as the user-interface thread gets them: queued, handled one by one.
+struct Inbox {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::pair<BGNDnotice, intptr_t>> q;
+  void post(BGNDnotice k, intptr_t l) {
+    std::lock_guard<std::mutex> g(m);
+    q.emplace_back(k, l);
+    cv.notify_one();
+  }
+};
+
+TEST(ReaderThreads, OpenCloseLoopOfTwoHundredSeries) {
+  GPMemoryManager::Config c;
+  c.MappingMode = 1;
+  c.MappingValue = 101;  // always below: frames above the low size are mapped
+  c.LowImageSize = 4096;
+  c.HighImagePercent = 0;
+  GPMemoryManager::Config::Set(c);
+
+  BGNDpixelReader reader;
+  Inbox inbox;
+  reader.SetNotifier([&](BGNDnotice k, intptr_t, intptr_t l) { inbox.post(k, l); });
+  ASSERT_TRUE(reader.Init());
+  std::atomic<bool> stop{false};
+  std::atomic<int> collected{0};
+  std::thread ui([&] {
+    while (!stop.load()) {
+      std::unique_lock<std::mutex> g(inbox.m);
+      inbox.cv.wait_for(g, 5ms, [&] { return !inbox.q.empty(); });
+      while (!inbox.q.empty()) {
+        auto [k, l] = inbox.q.front();
+        inbox.q.pop_front();
+        g.unlock();
+        if (k == BGNDnotice::Done)
+          if (BGNDpixelReader::Message* m = reader.TakeDone(l)) {
+            // The buffer the reader filled, read on this thread (pinned: the other thread unmaps).
+            auto pin = m->store->PinBuffers();
+            auto* p = static_cast<const uint8_t*>(m->store->GetFrameBuffer(m->frameIndex));
+            if (p && p[0] == ((m->frameIndex + 1) & 0xFF)) ++collected;
+            pin.unlock();
+            delete m;
+          }
+        g.lock();
+      }
+    }
+  });
+
+  std::mt19937 rng(7);
+  for (int series = 0; series < 200; ++series) {
+    const intptr_t owner = series + 1;
+    auto* store = new GPMemoryManager::ImageStore();
+    ASSERT_EQ(store->Init(12, 64, (series % 3 + 1) * 32, 'S'), 0);
+    auto* src = new Source();
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(reader.Request(store, 0, i, "st", "se", 0, "in", src, owner), 0);
+    reader.PromotePending(owner, 11);
+    reader.MovePendingBefore(owner, 5, 1);
+    if (rng() % 2) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 400));
+    store->UnmapAll();
+    (void)store->GetFrameBuffer(static_cast<int>(rng() % 12));
+    (void)reader.HasCurrent(owner, -1);
+    (void)reader.IsDone(owner, -1);
+    // Closing the series: its reads are cancelled and its references dropped, whatever was read.
+    reader.CancelOwner(owner);
+    EXPECT_EQ(reader.GetPendingIndex(owner, -1), -1);
+    EXPECT_FALSE(reader.HasCurrent(owner, -1));
+    store->Release();
+    src->Release();
+  }
+  // A last series read to the end.
+  auto* store = new GPMemoryManager::ImageStore();
+  ASSERT_EQ(store->Init(4, 16, 16, 'S'), 0);
+  auto* src = new Source();
+  const int before = collected.load();
+  for (int i = 0; i < 4; ++i) reader.Request(store, 0, i, "", "", 0, "", src, 9999);
+  for (int k = 0; k < 2000 && collected.load() < before + 4; ++k) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(collected.load(), before + 4);
+  EXPECT_TRUE(reader.Stop(5000ms));
+  stop = true;
+  ui.join();
+  store->Release();
+  src->Release();
+  reader.ClearPending();
+  EXPECT_EQ(GPMemoryManager::GetStatistic().Get(2), 0);
+}
+
+}  // namespace

@@ -178,60 +178,6 @@ void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
   CZVviewMosaic::OnUpdate(sender, hint, hintObject);
 }
 
-bool CQnWinView::WriteDicomCapture(const QString& path, const QImage& picture) {
-  if (picture.isNull()) return false;
-  CIrc* a = GetActiveIrc();
-  auto* f = a ? dynamic_cast<CQnOriginalFrame*>(a->GetFrame()) : nullptr;
-  ZVimageItem* source = f ? f->GetItem() : nullptr;
-  DCcontext* ctx = nullptr;
-  if (DCnewContext(&ctx) != 1 || !ctx) return false;
-  auto* r = reinterpret_cast<DCrecord*>(ctx);
-  DCaddText(r, 0x00020010, "1.2.840.10008.1.2.1");
-  std::string instance = DBcreateUID();
-  std::string series = DBcreateUID();
-  DCaddText(r, 0x00080016, "1.2.840.10008.5.1.4.1.1.7");
-  DCaddText(r, 0x00080018, instance.c_str());
-  DCaddText(r, 0x00080020, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1().constData());
-  DCaddText(r, 0x00080060, "OT");
-  DCaddText(r, 0x00080064, "WSD");
-  const _patientOB* p = source ? source->Patient() : nullptr;
-  const _studyOB* st = source ? source->Study() : nullptr;
-  std::string name = p ? std::string(p->familyName) : std::string();
-  if (p && p->firstName[0]) name += std::string("^") + p->firstName;
-  DCaddText(r, 0x00100010, name.c_str());
-  DCaddText(r, 0x00100020, p ? p->patientId : "");
-  DCaddText(r, 0x0020000D, st && st->studyInstanceUid[0] ? st->studyInstanceUid : DBcreateUID());
-  DCaddText(r, 0x0020000E, series.c_str());
-  DCaddInt(r, 0x00200013, 1);
-  const uint16_t spp = 3, planar = 0, rows = uint16_t(picture.height()), cols = uint16_t(picture.width()),
-                 bits = 8, high = 7, rep = 0;
-  DCaddUS(r, 0x00280002, &spp, 1);
-  DCaddText(r, 0x00280004, "RGB");
-  DCaddUS(r, 0x00280006, &planar, 1);
-  DCaddUS(r, 0x00280010, &rows, 1);
-  DCaddUS(r, 0x00280011, &cols, 1);
-  DCaddUS(r, 0x00280100, &bits, 1);
-  DCaddUS(r, 0x00280101, &bits, 1);
-  DCaddUS(r, 0x00280102, &high, 1);
-  DCaddUS(r, 0x00280103, &rep, 1);
-  std::vector<uint8_t> rgb(size_t(cols) * rows * 3);
-  for (int y = 0; y < rows; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-    for (int x = 0; x < cols; ++x) {
-      uint8_t* o = rgb.data() + (size_t(y) * cols + size_t(x)) * 3;
-      o[0] = uint8_t(qRed(line[x]));
-      o[1] = uint8_t(qGreen(line[x]));
-      o[2] = uint8_t(qBlue(line[x]));
-    }
-  }
-  DCaddBytes(r, 0x7FE00010, rgb.data(), int64_t(rgb.size()));
-  bool ok = DCsetFileMeta(ctx) == 1;
-  const QByteArray out = QFile::encodeName(path);
-  ok = ok && DCwriteFileTo(ctx, out.constData()) == 1;
-  DCdeleteContext(&ctx);
-  return ok;
-}
-
 std::unique_ptr<QnDocTemplate> ZVmakeSeriesDocTemplate(std::function<QnView*()> view) {
   if (!view) view = [] { return new CQnWinView; };
   return std::make_unique<QnDocTemplate>(

@@ -64,7 +64,6 @@ class CQnWinView : public CZVviewMosaic {
  protected:
   void OnInitialUpdate() override;
   void OnUpdate(QnView* sender, LPARAM hint, void* hintObject) override;
-  bool WriteDicomCapture(const QString& path, const QImage& picture) override;
 };
 
 // The series document template; `view` makes the template's views (the series view by default).

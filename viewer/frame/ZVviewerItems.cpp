@@ -11,6 +11,8 @@
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
 #include "CZVaskCloseWindows.h"
+#include "CZVsaveItemChange.h"
+#include "QnResources.h"
 #include "DCDdicomdir.h"
 #include "DCDrecord.h"
 #include "DCODpresentationState.h"
@@ -22,6 +24,8 @@
 #include "ZVimageItem.h"
 
 namespace {
+
+int s_runDialogOr(CZVsaveItemChange& dlg);
 
 constexpr const char* kRawDataStorage = "1.2.840.10008.5.1.4.1.1.66";
 constexpr size_t kMaxUidLength = 64;
@@ -287,6 +291,113 @@ void StudyItem::CloseSiblingStudies() {
       if (s != this) s->CollectAndCloseSeries();
     p->CloseOtherPatients(false);
   }
+}
+
+// ---- saving changes ----
+
+namespace {
+int s_runDialogOr(CZVsaveItemChange& dlg) {
+  return ZVitemStore::s_runDialog ? ZVitemStore::s_runDialog(dlg) : dlg.DoModal();
+}
+}  // namespace
+
+std::function<int(CZVsaveItemChange&)> ZVitemStore::s_runDialog;
+
+namespace {
+std::unique_ptr<ZVitemStore>& storeSlot() {
+  static std::unique_ptr<ZVitemStore> s = std::make_unique<ZVitemStore>();
+  return s;
+}
+constexpr int32_t kSaveTitle = 6203, kSaveWait = 6442;
+}  // namespace
+
+ZVitemStore& ZVitemStore::Current() { return *storeSlot(); }
+
+void ZVitemStore::Install(std::unique_ptr<ZVitemStore> store) {
+  storeSlot() = store ? std::move(store) : std::make_unique<ZVitemStore>();
+}
+
+bool StudyItem::SaveImageChanges(const std::vector<ImageItem*>& images) {
+  ZVitemStore& store = ZVitemStore::Current();
+  for (ImageItem* i : images)
+    if (i->HasBit(Changed)) SetBit(Changed);
+  const bool studies = store.AcceptsChanges(TypeStudy), imagesOk = store.AcceptsChanges(TypeImage);
+  if (!studies && !imagesOk) return true;
+  if (!HasBit(Changed) && !studies) return true;
+  CZVsaveItemChange dlg;
+  if (HasBit(Changed) && imagesOk) {
+    for (ImageItem* i : images) {
+      if (!i->HasBit(Changed)) continue;
+      dlg.SetImagesChanged();
+      if (i->taggedFrame) dlg.SetTagChanged();
+    }
+  }
+  dlg.SetPresentationStateOption(true);
+  static const char* const kFinal[] = {"CLOSED", "REPORTED", "REJECTED", "CANCELLED", "READ"};
+  const std::string oldStatus = status;
+  bool final = false;
+  for (const char* f : kFinal) final = final || oldStatus == f;
+  if (final) {
+    if (!HasBit(Changed)) return false;
+    dlg.SetSourceObject(this, QString::fromUtf8(description.c_str()));
+  }
+  if (studies) dlg.EnableStudyStatus();
+  if (!oldStatus.empty()) dlg.SetStudyStatus(QString::fromStdString(oldStatus));
+  const QString text = QString::fromUtf8(description.empty() ? uid.c_str() : description.c_str());
+  dlg.title = QnResString(kSaveTitle).replace(QStringLiteral("%s"), text);
+  const int answer = s_runDialogOr(dlg);
+  if (answer != IDOK) return false;
+  QnWaitCursor wait;
+  (void)kSaveWait;
+  bool ok = store.Begin() >= 0;
+  std::vector<ImageItem*> written;
+  for (ImageItem* i : images) {
+    if (!ok) break;
+    if (!i->HasBit(Changed)) continue;
+    if (dlg.tagChoice == 1) ok = store.WriteTag(i, i->tagged, i->tagValue, i->tagExtra) >= 0;
+    if (ok) written.push_back(i);
+  }
+  const std::string chosen = dlg.studyStatus.toStdString();
+  if (ok && studies && chosen != oldStatus) {
+    status = chosen;
+    if (store.WriteStudyStatus(this, chosen) < 0) {
+      status = oldStatus;
+      ok = false;
+    }
+  }
+  if (ok) {
+    store.Commit();
+    // The marks of pending changes go only once the changes are stored.
+    for (ImageItem* i : written) {
+      i->SetBit(Changed, false);
+      i->SetBit(Saved1, false);
+      i->SetBit(Saved2, false);
+    }
+    SetBit(Changed, false);
+  } else {
+    store.Rollback();
+    status = oldStatus;
+  }
+  return ok;
+}
+
+bool SeriesItem::s_savePerStudy = false;
+
+int SeriesItem::SaveItemChanges() {
+  StudyItem* s = Study();
+  if (!s) return 0;
+  if (s_savePerStudy) return s->SaveChanges();
+  return s->SaveImageChanges(Images()) ? 1 : 0;
+}
+
+int StudyItem::SaveChanges() {
+  if (changesSaved) return 1;
+  std::vector<ImageItem*> all;
+  for (SeriesItem* s : Series())
+    for (ImageItem* i : s->Images()) all.push_back(i);
+  const bool r = SaveImageChanges(all);
+  changesSaved = 1;
+  return r ? 1 : 0;
 }
 
 // ---- PatientItem ----

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "QnFrame.h"
 #include "QnUIscrolledTree.h"
 
 class CQnOriginalImage;
@@ -86,6 +87,10 @@ class ImageItem : public SLitem {
   std::string path;
   std::string sopClass;
   int frames = 1;
+  // The image's tag: whether it is tagged, its two values, and whether a frame of it carries a tag.
+  bool tagged = false, taggedFrame = false;
+  float tagValue = -1.0f;
+  int32_t tagExtra = 0;
 
  private:
   ZVimageItem* model_ = nullptr;
@@ -112,6 +117,10 @@ class SeriesItem : public SLitem {
   void CloseDocument();
   void CloseAndRelease();
   void CloseOtherSeries();
+  // The pending changes of the series (or of its whole study with the per-study option): 0 without a
+  // study.
+  int SaveItemChanges();
+  static bool s_savePerStudy;
   void TakeOverWindow(SeriesItem* other);
   // Loads the headers of the images, then the image model: false when no image could be read.
   bool LoadHeaders();
@@ -147,7 +156,32 @@ class StudyItem : public SLitem {
   void CollectOpenSeries(std::list<SeriesItem*>& out) const;
   void CollectAndCloseSeries();
   void CloseSiblingStudies();
+  // The pending changes of the listed images through the save dialog: false when nothing was saved.
+  bool SaveImageChanges(const std::vector<ImageItem*>& images);
+  // Once per study: every image of the study.
+  int SaveChanges();
   int32_t changesSaved = 0;
+  std::string status;  // the study status (field 0xA823)
+};
+
+class CZVsaveItemChange;
+
+// What the items' connection accepts and how it writes (a database); the default accepts nothing and
+// answers -1012, as a file set does.
+class ZVitemStore {
+ public:
+  virtual ~ZVitemStore() = default;
+  // Kinds: 9 studies, 48 images.
+  virtual bool AcceptsChanges(int32_t kind) { return false; }
+  virtual int Begin() { return -1012; }
+  virtual int WriteTag(ImageItem* image, bool tagged, float value, int32_t extra) { return -1012; }
+  virtual int WriteStudyStatus(StudyItem* study, const std::string& status) { return -1012; }
+  virtual void Commit() {}
+  virtual void Rollback() {}
+  static ZVitemStore& Current();
+  static void Install(std::unique_ptr<ZVitemStore> store);
+  // Runs the save dialog (tests replace it): IDOK or IDCANCEL.
+  static std::function<int(CZVsaveItemChange&)> s_runDialog;
 };
 
 class PatientItem : public SLitem {

@@ -293,6 +293,7 @@ void BM_RenderTile(benchmark::State& state) {
   const QnPoint z = c->GetZoomedSize();
   GPobject* ulc = GPtempObject(GP_KIND_PARAMETERS, "u");
   GPallocate(ulc, 2, 0, 0, 1, 'l');
+  static_cast<int32_t*>(GPgetData(ulc))[0] = static_cast<int32_t*>(GPgetData(ulc))[1] = 0;
   GPobject* size = GPtempObject(GP_KIND_PARAMETERS, "s");
   GPallocate(size, 2, 0, 0, 1, 'l');
   static_cast<int32_t*>(GPgetData(size))[0] = z.x;
@@ -300,7 +301,9 @@ void BM_RenderTile(benchmark::State& state) {
   Tile dst(std::min(tw, z.x), std::min(th, z.y));
   const auto k0 = std::chrono::steady_clock::now();
   const int reps = 20;
-  for (int i = 0; i < reps; ++i) GPreSizeLut(lut, f.gp_, dst.dib, ulc, nullptr, size, code, 0);
+  int status = 0;
+  for (int i = 0; i < reps; ++i) status |= GPreSizeLut(lut, f.gp_, dst.dib, ulc, nullptr, size, code, 0);
+  if (status) state.SkipWithError("the kernel alone failed");
   const double kernelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0).count() / reps;
   state.counters["kernel_ms"] = kernelMs;
 #ifdef QNZV_BENCH_OPENCV

@@ -9,6 +9,7 @@
 #include "DicomLayoutTemplate.h"
 #include "GPobject.h"
 #include "GPobjectApi.h"
+#include "ZVframe.h"
 #include "ZVirc.h"
 
 CDIBlayout::CDIBlayout(void* view) : view_(view) {}
@@ -249,5 +250,35 @@ void CZVdibColorBar::Draw(const uint8_t* lut, const uint16_t* values, int count)
       if (i >= W) break;
       for (int y = 0; y < H; ++y) bits[y * stride + i] = v;
     }
+  }
+}
+
+GRframeIndex ZVframeIndexOf(CIrc* irc) {
+  GRframeIndex k;
+  if (!irc || !irc->GetFrame()) return k;
+  CZVframe* f = irc->GetFrame();
+  k.context = irc;
+  k.frame = f;
+  k.width = f->GetColumns();
+  k.height = f->GetRows();
+  k.serial = static_cast<int32_t>(f->Serial());
+  return k;
+}
+
+GRframeIndex CDIBlayout::GetTileKey(int tile) const { return ZVframeIndexOf(GetTileIrc(tile)); }
+
+bool ZVanswerFrameQuery(const GRframeIndex& key, int code, void* out) {
+  CIrc* irc = key.context;
+  if (!irc || !out || !irc->GetFrame()) return false;
+  CZVframe* f = irc->GetFrame();
+  switch (code) {
+    case GR_QUERY_FRAME: *static_cast<void**>(out) = f; return true;
+    case GR_QUERY_SERIAL: *static_cast<int32_t*>(out) = static_cast<int32_t>(f->Serial()); return true;
+    case GR_QUERY_ORIENTATION: *static_cast<int32_t*>(out) = irc->BuildOrientationTransform().get(); return true;
+    case GR_QUERY_IMAGE_SIZE:
+      static_cast<int32_t*>(out)[0] = f->GetColumns();
+      static_cast<int32_t*>(out)[1] = f->GetRows();
+      return true;
+    default: return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GRframeIndex.h"
 #include "QnGdi.h"
 #include "QnUIdibSection.h"
 
@@ -60,6 +61,13 @@ class CDIBlayout : public CQnUIdibSection {
   uint8_t Flags() const { return flags_; }
   int32_t ComputeTextHeight(int32_t h) const;
   QnPoint LayoutSize() const { return size_; }
+  // The key of the frame shown in a tile (the zero key for an empty tile), and the rectangles the
+  // frame's annotations were last drawn in, kept per displayed frame.
+  GRframeIndex GetTileKey(int tile) const;
+  struct TwoRects {
+    QnRect first, second;
+  };
+  GRframeIndexMap<TwoRects>& AnnotationRects() { return annotationRects_; }
   QnPoint Origin() const { return origin_; }
   void SetOrigin(QnPoint o) { origin_ = o; }
 
@@ -76,7 +84,15 @@ class CDIBlayout : public CQnUIdibSection {
   GPobject* dibImage_ = nullptr;
   int active_ = 0;
   uint8_t flags_ = 0;
+  GRframeIndexMap<TwoRects> annotationRects_{17};
 };
+
+// The host's answers about a key whose context is a rendering context: the frame (1), its serial
+// number (2), the tile's display orientation (3) and the image size (4). False for other codes or a
+// key without context.
+bool ZVanswerFrameQuery(const GRframeIndex& key, int code, void* out);
+// Fills a key from a rendering context.
+GRframeIndex ZVframeIndexOf(CIrc* irc);
 
 // An 8-bit bar of display values, left to right (one value per column) or top to bottom.
 class CZVdibColorBar : public CQnUIdibSection {

@@ -311,11 +311,16 @@ uint32_t CQnOriginalFrame::GetSortKeyB() {
 
 bool CQnOriginalFrame::ComputeExtrema() {
   if (!SupportsWindowLevel()) return false;
-  double mx = 0, mn = 0;
-  if (!GetExtrema(&mx, &mn)) return false;
+  int32_t nlo = 0, nhi = 0;
+  // The import's own scan of the frame when it made one, else the image library's extrema.
+  if (!item_->GetReadExtrema(frameIndex_, &nlo, &nhi)) {
+    double mx = 0, mn = 0;
+    if (!GetExtrema(&mx, &mn)) return false;
+    nlo = static_cast<int32_t>(std::floor(mn));
+    nhi = static_cast<int32_t>(std::ceil(mx));
+  }
   int32_t lo = 0, hi = 0;
   item_->GetFrameRange(frameIndex_, &lo, &hi);
-  const auto nlo = static_cast<int32_t>(std::floor(mn)), nhi = static_cast<int32_t>(std::ceil(mx));
   if (nlo == lo && nhi == hi) return false;
   item_->SetFrameRange(frameIndex_, nlo, nhi);
   if (modalityLut_ && modalityLut_->GetKind() == 1) UpdateModalityLut();

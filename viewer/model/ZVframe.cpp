@@ -159,7 +159,8 @@ bool CZVextraImageInfosPET::CopyFrom(const CZVextraInfos& other) {
 
 // ---- frame ----
 
-CZVframe::CZVframe() : serial_(gFrameSerial.fetch_add(1)) {}
+// Serial numbers start at 1: 0 is the zero key of the annotations.
+CZVframe::CZVframe() : serial_(gFrameSerial.fetch_add(1) + 1) {}
 
 CZVframe::~CZVframe() {
   delete[] position_;

@@ -103,6 +103,8 @@ ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
     }
   }
   item->ranges_.assign(static_cast<size_t>(item->frameCount_), {lo, hi});
+  item->readRanges_.assign(static_cast<size_t>(item->frameCount_), {0, 0});
+  item->readRangeKnown_.assign(static_cast<size_t>(item->frameCount_), 0);
   item->frames_.assign(static_cast<size_t>(item->frameCount_), nullptr);
   if (status) *status = item->importStatus_;
   return item;
@@ -136,7 +138,26 @@ int ZVimageItem::ReadFrame(int number, void* buffer, int64_t size, bool alone) {
   std::lock_guard<std::mutex> g(readMutex_);
   if (!info_ || !buffer || number < 1 || number > frameCount_) return IF_BAD_FRAME;
   if (size < IFdeliveredFrameSize(info_)) return IF_BOUNDS;
-  return IFreadMultiFrames(info_, number, buffer, 0);
+  // The import scans the frame it delivers for its extrema: taken per frame, so that the frame's range
+  // needs no second pass.
+  info_->smallest = info_->largest = 0;
+  const int r = IFreadMultiFrames(info_, number, buffer, 0);
+  std::lock_guard<std::mutex> ranges(rangeMutex_);
+  const size_t i = static_cast<size_t>(number - 1);
+  if (i < readRangeKnown_.size()) {
+    readRangeKnown_[i] = r == 0 && info_->computeExtrema && typeLetter_ != 'L' && info_->smallest <= info_->largest;
+    readRanges_[i] = {info_->smallest, info_->largest};
+  }
+  return r;
+}
+
+bool ZVimageItem::GetReadExtrema(int index, int32_t* minimum, int32_t* maximum) const {
+  std::lock_guard<std::mutex> g(rangeMutex_);
+  if (index < 0 || static_cast<size_t>(index) >= readRangeKnown_.size() || !readRangeKnown_[static_cast<size_t>(index)])
+    return false;
+  if (minimum) *minimum = readRanges_[static_cast<size_t>(index)].first;
+  if (maximum) *maximum = readRanges_[static_cast<size_t>(index)].second;
+  return true;
 }
 
 void ZVimageItem::Close() {

@@ -52,6 +52,8 @@ class ZVimageItem : public BGNDframeSource {
   // Per-frame stored value range (the header's, the pixel representation's, or the pixels' once read).
   void GetFrameRange(int index, int32_t* minimum, int32_t* maximum) const;
   void SetFrameRange(int index, int32_t minimum, int32_t maximum);
+  // The extrema the import found while reading frame i (false when it did not scan that frame).
+  bool GetReadExtrema(int index, int32_t* minimum, int32_t* maximum) const;
   // Smallest and largest pixel value of the image.
   void GetPixelRange(int32_t* smallest, int32_t* largest) const;
 
@@ -99,6 +101,8 @@ class ZVimageItem : public BGNDframeSource {
   char typeLetter_ = 0;
   mutable std::mutex rangeMutex_;
   std::vector<std::pair<int32_t, int32_t>> ranges_;
+  std::vector<std::pair<int32_t, int32_t>> readRanges_;
+  std::vector<uint8_t> readRangeKnown_;
   GPMemoryManager::ImageStore* store_ = nullptr;
   std::vector<CQnOriginalFrame*> frames_;
 };

@@ -17,6 +17,11 @@
 #include "ZVlutTable.h"
 #include "ZVsuv.h"
 #include "ZVwindowLevel.h"
+#include "ZVreferenceLines.h"
+
+#include <QFont>
+#include <QPainter>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +42,29 @@ ZVircExtraParamSeries::~ZVircExtraParamSeries() {
 
 ZVircExtraParamGeometry::~ZVircExtraParamGeometry() {
   if (localizer) localizer->Release();
+  if (localizerInfo) localizerInfo->Release();
+}
+
+ZVlocalizerDisplayInfo::~ZVlocalizerDisplayInfo() {
+  Reset();
+  if (reference) reference->Release();
+  if (localizer) localizer->Release();
+  if (info) info->Release();
+}
+
+void ZVlocalizerDisplayInfo::Reset() {
+  if (thumbnail) GPfreeObject(thumbnail);
+  thumbnail = nullptr;
+}
+
+void ZVlocalizerDisplayInfo::SetInfo(const ZVlocalizerInfo* i) {
+  if (!i) {
+    if (info) info->Release();
+    info = nullptr;
+    return;
+  }
+  if (!info) info = new ZVlocalizerInfo();
+  info->CopyFrom(*i);
 }
 
 ZVircLutSignalToWL::~ZVircLutSignalToWL() {
@@ -86,9 +114,7 @@ GPobject* ZVircLutSignalToWL::Update(ZVwindowLevel* level, const ZVlutCorrection
                     correction_->Table() == nullptr && correction->Table() == nullptr &&
                     sameModality(modality, modality_) && offset == offset_;
   if (same) return lut_;
-  std::vector<uint16_t> out(static_cast<size_t>(n));
-  level->Fill(out.data(), n, offset, modality, correction, 255);
-  for (int32_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(out[static_cast<size_t>(i)]);
+  level->Fill8(data, n, offset, modality, correction);
   ++rebuilds_;
   // The key: copies of what the table was built from.
   if (level_) level_->Release();
@@ -672,7 +698,13 @@ int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
     b->zoomY = s->geom_->zoomY;
     b->orientation = s->geom_->orientation;
     b->flags = s->geom_->flags;
-    if (!opt.geometryWithoutLocalizer) ZVassign(b->localizer, s->geom_->localizer);
+    if (!opt.geometryWithoutLocalizer) {
+      ZVassign(b->localizer, s->geom_->localizer);
+      if (s->geom_->localizerInfo) {
+        b->localizerInfo = new ZVlocalizerDisplayInfo();
+        b->localizerInfo->SetInfo(s->geom_->localizerInfo->info);
+      }
+    }
     ZVassign(geom_, b);
     b->Release();
   }
@@ -805,4 +837,98 @@ void CZVlistIrc::ReleaseAll() {
   for (CIrc* c : items_)
     if (c) c->Release();
   items_.clear();
+}
+
+// ---- localizer and value scale ----
+
+void CIrc::SetLocalizerIrc(CIrc* context, bool copy) {
+  CreateGeometryBlock();
+  if (copy && context) {
+    ZVircCopyOptions o;
+    o.geometryWithoutLocalizer = 1;
+    CIrc* c = context->Duplicate(nullptr, o);
+    if (geom_->localizer) geom_->localizer->Release();
+    geom_->localizer = c;
+  } else {
+    ZVassign(geom_->localizer, context);
+  }
+  SetModified(true);
+}
+
+void CIrc::SetLocalizerDisplayInfo(ZVlocalizerDisplayInfo* info) {
+  CreateGeometryBlock();
+  ZVassign(geom_->localizerInfo, info);
+  SetModified(true);
+}
+
+void CIrc::UpdateLocalizerOrientations(CIrc* reference, CIrc* localizer) {
+  CreateGeometryBlock();
+  if (!geom_->localizerInfo) geom_->localizerInfo = new ZVlocalizerDisplayInfo();
+  ZVlocalizerDisplayInfo* d = geom_->localizerInfo;
+  if (!d->reference) d->reference = new ZVpatientOrientation();
+  if (!d->localizer) d->localizer = new ZVpatientOrientation();
+  if (reference) d->reference->SetFromFrame(reference->GetFrame(), reference->frameNumber);
+  if (localizer) d->localizer->SetFromFrame(localizer->GetFrame(), localizer->frameNumber);
+}
+
+void CIrc::GetLocalizerScale(float* x, float* y) const {
+  float sx = 1, sy = 1;
+  CIrc* l = GetLocalizerIrc();
+  if (l && geom_->localizerInfo && geom_->localizerInfo->info && l->GetFrame()) {
+    const float a = geom_->zoomX * l->GetFrame()->GetColumns(), b = geom_->zoomY * l->GetFrame()->GetRows();
+    if (a > 0 && b > 0) {
+      if (a > b) sy = b / a;
+      else sx = a / b;
+    }
+  }
+  if (x) *x = sx;
+  if (y) *y = sy;
+}
+
+bool CIrc::DrawLocalizer(QPainter& painter, int tileX, int tileY, int viewWidth, int viewHeight) {
+  ZVlocalizerDisplayInfo* d = GetLocalizerDisplayInfo();
+  CIrc* l = GetLocalizerIrc();
+  if (!d || !d->info || !l || !l->GetFrame() || !frame_) return false;
+  // The plane of the localizer image, with its extent in millimetres.
+  auto* target = new ZVpatientOrientation();
+  target->SetFromFrame(l->GetFrame(), l->frameNumber);
+  bool drawn = false;
+  if (d->info->showBounds) {
+    if (d->reference) drawn |= ZVdrawReferenceLines(painter, l, tileX, tileY, 2, false, false, target, d->reference, viewWidth, viewHeight);
+    if (d->localizer) drawn |= ZVdrawReferenceLines(painter, l, tileX, tileY, 2, false, false, target, d->localizer, viewWidth, viewHeight);
+  }
+  auto* own = new ZVpatientOrientation();
+  own->SetFromFrame(frame_, frameNumber);
+  drawn |= ZVdrawReferenceLines(painter, l, tileX, tileY, 1, d->info->showFrameNumber != 0, false, target, own, viewWidth, viewHeight);
+  own->Release();
+  target->Release();
+  return drawn;
+}
+
+bool CIrc::DrawValueScale(QPainter& painter, int tileX, int tileY) const {
+  if (!geom_ || !(geom_->flags & 2) || GetWLMode() != 5) return false;
+  const int W = rect_.width(), H = rect_.height();
+  if (W <= 0 || H <= 0) return false;
+  const int e = std::max(std::min(W / 40, H / 40), 10);
+  const int step = ZVmodalityLut::SuvBarMaxValue();
+  const bool everySecond = 8 * W / 100 < 2 * e;
+  QFont font("Liberation Sans");
+  font.setPixelSize(e);
+  painter.save();
+  painter.setFont(font);
+  for (int i = 1; i <= 10; ++i) {
+    if (everySecond && i % 2) continue;
+    const int x = tileX + W / 10 + (i - 1) * (8 * W / 10) / 10;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", i * step / 10.0);
+    for (char* p = text; *p; ++p)
+      if (*p == ',') *p = '.';
+    const QRect row(x - 4 * e, tileY + e, 8 * e, e);
+    painter.setPen(Qt::black);
+    painter.drawText(row, Qt::AlignCenter, QString::fromLatin1(text));
+    painter.setPen(Qt::white);
+    painter.drawText(row.translated(-1, -1), Qt::AlignCenter, QString::fromLatin1(text));
+  }
+  painter.restore();
+  return true;
 }

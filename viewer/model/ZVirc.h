@@ -66,10 +66,27 @@ struct ZVlocalizerInfo : ZVcounted<ZVlocalizerInfo> {
   }
 };
 
+class ZVpatientOrientation;
+class QPainter;
+
+// The localizer line state of a context: the planes of the reference and the localizer image and the
+// settings of the line (a copy of its own).
+struct ZVlocalizerDisplayInfo : ZVcounted<ZVlocalizerDisplayInfo> {
+  ZVpatientOrientation* reference = nullptr;
+  ZVpatientOrientation* localizer = nullptr;
+  ZVlocalizerInfo* info = nullptr;
+  GPobject* thumbnail = nullptr;
+  ~ZVlocalizerDisplayInfo();
+  // Frees the cached thumbnail.
+  void Reset();
+  void SetInfo(const ZVlocalizerInfo* i);
+};
+
 struct ZVircExtraParamGeometry : ZVcounted<ZVircExtraParamGeometry> {
   float zoomX = 1.0f, zoomY = 1.0f;
   BAorientation orientation;
   CIrc* localizer = nullptr;
+  ZVlocalizerDisplayInfo* localizerInfo = nullptr;
   uint8_t flags = 0;  // 1 marked by the views, 2 colour bar and value scale
   ~ZVircExtraParamGeometry();
 };
@@ -225,6 +242,18 @@ class CIrc : public ZVcounted<CIrc> {
   int ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry);
   const DCODdisplayedArea* GetDisplayedArea() const;
   QnRect DisplayedAreaRect() const;
+
+  // Localizer: the context that shows the reference image, the line state, the two planes from the
+  // contexts' frames, the scale of the thumbnail, and the drawing of the lines on a tile.
+  CIrc* GetLocalizerIrc() const { return geom_ ? geom_->localizer : nullptr; }
+  void SetLocalizerIrc(CIrc* context, bool copy);
+  ZVlocalizerDisplayInfo* GetLocalizerDisplayInfo() const { return geom_ ? geom_->localizerInfo : nullptr; }
+  void SetLocalizerDisplayInfo(ZVlocalizerDisplayInfo* info);
+  void UpdateLocalizerOrientations(CIrc* reference, CIrc* localizer);
+  void GetLocalizerScale(float* x, float* y) const;
+  bool DrawLocalizer(QPainter& painter, int tileX, int tileY, int viewWidth, int viewHeight);
+  // The ten labels of the SUV value scale over the tile (geometry flag 2 and mode 5 only).
+  bool DrawValueScale(QPainter& painter, int tileX, int tileY) const;
 
   int CopyFrom(CIrc* source, CZVframe* frame, const ZVircCopyOptions& options);
   CIrc* Duplicate(CZVframe* frame, const ZVircCopyOptions& options);

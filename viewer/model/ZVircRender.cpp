@@ -204,35 +204,56 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
       }
     }
 
-    // Overlays, sampled per destination pixel so that they stay solid when magnified.
-    GPobject* ovl = (renderFlags & ZV_RENDER_NO_OVERLAYS) || (flags & OverlaysOff) ? nullptr : frame_->GetOverlayImage();
-    if (ovl) {
-      uint32_t colours[16];
-      uint16_t enabled = 0;
-      if (ps && !ps->overlays().empty()) {
-        for (const DCODpresentationStateOvr* a : ps->overlays()) {
-          (void)a;
+    // Overlays, sampled per destination pixel so that they stay solid when magnified: the image's
+    // planes (one bit each in the overlay image) and the planes the presentation state carries.
+    const bool overlaysOn = !(renderFlags & ZV_RENDER_NO_OVERLAYS) && !(flags & OverlaysOff);
+    GPobject* ovl = overlaysOn ? frame_->GetOverlayImage() : nullptr;
+    std::vector<const DCODpresentationStateOvr*> stateBitmaps;
+    uint32_t colours[16];
+    uint16_t enabled = 0;
+    for (int k = 0; k < 16; ++k) colours[k] = 0xFFFF00;
+    if (overlaysOn && ps && !ps->overlays().empty()) {
+      for (const DCODpresentationStateOvr* a : ps->overlays()) {
+        const DCODgraphicLayer* layer = a->layerName.empty() ? nullptr : ps->findLayer(a->layerName.c_str());
+        if (!layer || a->number < 1 || a->number > 16) continue;
+        const int k = a->number - 1;
+        enabled |= static_cast<uint16_t>(1u << k);
+        // The reader stores 65535 for a colour that is not given: a real full-intensity component
+        // must not turn the layer grey, so grey is taken only when no colour was given at all.
+        if (layer->rgb[0] == 0xFFFF && layer->rgb[1] == 0xFFFF && layer->rgb[2] == 0xFFFF)
+          colours[k] = static_cast<uint32_t>(layer->grey >> 8) * 0x010101u;
+        else
+          colours[k] = (static_cast<uint32_t>(layer->rgb[0] >> 8) << 16) | (static_cast<uint32_t>(layer->rgb[1] >> 8) << 8) |
+                       static_cast<uint32_t>(layer->rgb[2] >> 8);
+        // A plane of the state's own, when it covers the image and its bits are all there.
+        const int64_t pixels = int64_t{a->columns} * a->rows;
+        if (a->columns == frame_->GetColumns() && a->rows == frame_->GetRows() && a->byteCount() * 8 >= pixels)
+          stateBitmaps.push_back(a);
+      }
+    } else {
+      enabled = 0xFFFF;
+    }
+    const auto* ov = ovl ? static_cast<const uint8_t*>(GPgetData(ovl)) : nullptr;
+    const int32_t cols = frame_->GetColumns(), rows = frame_->GetRows();
+    if ((ov || !stateBitmaps.empty()) && enabled && cols > 0 && rows > 0 && sizeX > 0 && sizeY > 0 &&
+        (!ovl || (GPgetSizeX(ovl) == cols && GPgetSizeY(ovl) == rows))) {
+      for (int32_t yy = 0; yy < h; ++yy)
+        for (int32_t xx = 0; xx < w; ++xx) {
+          int32_t a = vx + xx, b = vy + yy, a2 = a, b2 = b;
+          inv.transformRect(a, b, a2, b2, zs.x, zs.y, true);
+          const int64_t sx = static_cast<int64_t>(a) * cols / sizeX, sy = static_cast<int64_t>(b) * rows / sizeY;
+          if (sx < 0 || sy < 0 || sx >= cols || sy >= rows) continue;
+          const int64_t i = sy * cols + sx;
+          uint32_t bits = ov ? ov[i] : 0;
+          for (const DCODpresentationStateOvr* s : stateBitmaps)
+            if (s->bitmap[static_cast<size_t>(i >> 3)] & (1u << (i & 7))) bits |= 1u << (s->number - 1);
+          bits &= enabled;
+          if (!bits) continue;
+          int k = 15;
+          while (k > 0 && !(bits & (1u << k))) --k;
+          px[static_cast<int64_t>(D.top + yy) * dibW + D.left + xx] =
+              (renderFlags & ZV_RENDER_OVERLAY_SINGLE_COLOUR) ? 0xFFFF00u : colours[k];
         }
-      }
-      for (int k = 0; k < 16; ++k) colours[k] = 0xFFFF00;
-      if (!enabled) enabled = 0xFFFF;
-      const auto* ov = static_cast<const uint8_t*>(GPgetData(ovl));
-      const int32_t cols = GPgetSizeX(ovl), rows = GPgetSizeY(ovl);
-      if (ov && cols > 0 && rows > 0 && sizeX > 0 && sizeY > 0) {
-        for (int32_t yy = 0; yy < h; ++yy)
-          for (int32_t xx = 0; xx < w; ++xx) {
-            int32_t a = vx + xx, b = vy + yy, a2 = a, b2 = b;
-            inv.transformRect(a, b, a2, b2, zs.x, zs.y, true);
-            const int64_t sx = static_cast<int64_t>(a) * cols / sizeX, sy = static_cast<int64_t>(b) * rows / sizeY;
-            if (sx < 0 || sy < 0 || sx >= cols || sy >= rows) continue;
-            const uint32_t bits = ov[sy * cols + sx] & enabled;
-            if (!bits) continue;
-            int k = 15;
-            while (k > 0 && !(bits & (1u << k))) --k;
-            px[static_cast<int64_t>(D.top + yy) * dibW + D.left + xx] =
-                (renderFlags & ZV_RENDER_OVERLAY_SINGLE_COLOUR) ? 0xFFFF00u : colours[k];
-          }
-      }
     }
 
     // The SUV colour bar.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <map>
+#include <vector>
 
 #include "DClut.h"
 #include "QnResources.h"
@@ -198,6 +199,26 @@ double ZVwindowLevel::Map(double v) const {
 void ZVwindowLevel::Fill(uint16_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
                          const ZVlutCorrection* correction, int32_t outMax) const {
   if (!out || length <= 0) return;
+  // The common case, linear all the way (rescale, window, inverse video): one multiply-add per entry.
+  const bool linearModality = !modality || modality->GetKind() != 1;
+  const bool plainCorrection = !correction || (!correction->Table() && !(correction->GammaOn() && correction->gammaCoef) &&
+                                               correction->steps < 2 && correction->clipWrap == 0);
+  if (!voiTable_ && linearModality && plainCorrection) {
+    const double slope = modality ? modality->Slope() : 1.0, intercept = modality ? modality->Intercept() : 0.0;
+    const double d = static_cast<double>(high_) - low_;
+    const bool inverse = correction && correction->inverse;
+    for (int32_t i = 0; i < length; ++i) {
+      // The modality value as a float, as Apply gives it.
+      const double m = modality ? static_cast<double>(static_cast<float>(static_cast<float>(slope) * static_cast<float>(offset + i) +
+                                                                         static_cast<float>(intercept)))
+                                : static_cast<double>(offset + i);
+      double t = d > 0 ? (m - low_) / d : (m < low_ ? 0.0 : 1.0);
+      t = t < 0 ? 0 : (t > 1 ? 1 : t);
+      if (inverse) t = 1.0 - t;
+      out[i] = static_cast<uint16_t>(std::floor(t * outMax + 0.5));
+    }
+    return;
+  }
   for (int32_t i = 0; i < length; ++i) {
     const int32_t stored = offset + i;
     const double m = modality ? modality->Apply(stored) : static_cast<double>(stored);
@@ -205,6 +226,33 @@ void ZVwindowLevel::Fill(uint16_t* out, int32_t length, int32_t offset, const ZV
     t = correction ? correction->Correct(t) : std::clamp(t, 0.0, 1.0);
     out[i] = static_cast<uint16_t>(std::floor(t * outMax + 0.5));
   }
+}
+
+void ZVwindowLevel::Fill8(uint8_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
+                          const ZVlutCorrection* correction) const {
+  if (!out || length <= 0) return;
+  const bool linearModality = !modality || modality->GetKind() != 1;
+  const bool plainCorrection = !correction || (!correction->Table() && !(correction->GammaOn() && correction->gammaCoef) &&
+                                               correction->steps < 2 && correction->clipWrap == 0);
+  const double d = static_cast<double>(high_) - low_;
+  if (!voiTable_ && linearModality && plainCorrection && d > 0) {
+    // Straight-line code the compiler vectorises: t = (m - low) / d, clamped, maybe inverted.
+    const float slope = modality ? modality->Slope() : 1.0f, intercept = modality ? modality->Intercept() : 0.0f;
+    const float scale = static_cast<float>(255.0 / d);
+    const float lo = low_;
+    const bool inverse = correction && correction->inverse;
+    for (int32_t i = 0; i < length; ++i) {
+      const float m = slope * static_cast<float>(offset + i) + intercept;
+      float t = (m - lo) * scale;
+      t = t < 0.0f ? 0.0f : (t > 255.0f ? 255.0f : t);
+      t = inverse ? 255.0f - t : t;
+      out[i] = static_cast<uint8_t>(static_cast<int32_t>(t + 0.5f));
+    }
+    return;
+  }
+  std::vector<uint16_t> wide(static_cast<size_t>(length));
+  Fill(wide.data(), length, offset, modality, correction, 255);
+  for (int32_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(wide[static_cast<size_t>(i)]);
 }
 
 int64_t ZVsignalLutLength(int64_t minStored, int64_t maxStored, int64_t current) {

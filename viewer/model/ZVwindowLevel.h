@@ -70,6 +70,9 @@ class ZVwindowLevel {
   // through the modality LUT and the correction when given. 16-bit output.
   void Fill(uint16_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
             const ZVlutCorrection* correction, int32_t outMax) const;
+  // The same into 8-bit display levels (0..255), the signal LUT's form.
+  void Fill8(uint8_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
+             const ZVlutCorrection* correction) const;
 
   bool IsModified() const { return modified_; }
   void ClearModified() { modified_ = false; }

@@ -241,3 +241,64 @@ TEST(FrameModel, OrientationHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameModel, EnhancedFilesTakePositionsFromTheFunctionalGroups) {
+  mtest::ensureApp();
+  qnzvtest::TempDir d;
+  const std::string out = (d / "enh.dcm").string();
+  int st = 0;
+  const std::string log = mtest::python(
+      "import numpy as np, pydicom\nfrom pydicom.dataset import Dataset\n"
+      "ds = pydicom.dcmread('" + mtest::pydicom("MR_small.dcm") + "')\n"
+      "a = np.stack([ds.pixel_array] * 3)\n"
+      "ds.NumberOfFrames = 3\nds.PixelData = a.tobytes()\n"
+      "del ds.ImagePositionPatient\ndel ds.ImageOrientationPatient\n"
+      "def item(pos):\n"
+      "    f = Dataset(); p = Dataset(); p.ImagePositionPatient = pos; f.PlanePositionSequence = [p]; return f\n"
+      "ds.PerFrameFunctionalGroupsSequence = [item([1, 2, 3]), item([1, 2, 7.5]), item([4, -2, 11])]\n"
+      "sh = Dataset(); o = Dataset(); o.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]; sh.PlaneOrientationSequence = [o]\n"
+      "ds.SharedFunctionalGroupsSequence = [sh]\n"
+      "ds.save_as('" + out + "')\n",
+      &st);
+  ASSERT_EQ(st, 0) << log;
+  CQnOriginalImage* image = openSeries({out});
+  ASSERT_EQ(image->GetFrameCount(), 3);
+  const float want[3][3] = {{1, 2, 3}, {1, 2, 7.5f}, {4, -2, 11}};
+  for (int i = 0; i < 3; ++i) {
+    const float* p = image->GetFrame(i)->GetPosition();
+    ASSERT_TRUE(p);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(p[k], want[i][k]) << i;
+    EXPECT_EQ(image->GetFrame(i)->GetPlaneKind(), 1);
+  }
+  image->Release();
+}
+
+TEST(FrameModel, StandardViewOfThePlane) {
+  struct Case {
+    float row[3], column[3];
+    int state;
+  } cases[] = {
+      {{1, 0, 0}, {0, 1, 0}, 0},    // axial as displayed
+      {{-1, 0, 0}, {0, 1, 0}, 1},   // axial, rows running right to left: mirrored
+      {{1, 0, 0}, {0, -1, 0}, 2},   // axial upside down
+      {{0, 1, 0}, {0, 0, -1}, 0},   // sagittal as displayed
+      {{1, 0, 0}, {0, 0, -1}, 0},   // coronal as displayed
+      {{0, 0, -1}, {1, 0, 0}, 7},   // coronal with the axes exchanged
+  };
+  for (const Case& c : cases) {
+    mtest::FakeFrame f;
+    auto* o = new ZVframeOrientation(c.row, c.column);
+    f.SetOrientation(o);
+    o->Release();
+    BAorientation out;
+    ASSERT_TRUE(f.MapOrientation(&out));
+    EXPECT_EQ(out.get(), c.state) << c.row[0] << c.row[1] << c.row[2];
+  }
+  mtest::FakeFrame none;
+  BAorientation out;
+  EXPECT_FALSE(none.MapOrientation(&out));
+}
+
+}  // namespace

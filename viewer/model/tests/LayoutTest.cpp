@@ -103,6 +103,19 @@ TEST(DibLayout, SizesTilesAndLists) {
   EXPECT_TRUE(layout.SetIrcList(two));
   EXPECT_FALSE(layout.SetIrcList(three));  // more contexts than tiles: the old list stays
   EXPECT_EQ(layout.GetTileIrc(2), b);
+  // Per-tile keys: equal for the same frame, the zero key for an empty tile.
+  EXPECT_EQ(layout.GetTileKey(2).serial, static_cast<int32_t>(f2.Serial()));
+  EXPECT_NE(layout.GetTileKey(1), layout.GetTileKey(2));
+  EXPECT_TRUE(layout.GetTileKey(3).IsZero());
+  CIrc* again = CIrc::NewIrc(&f2);
+  EXPECT_EQ(ZVframeIndexOf(again), layout.GetTileKey(2));
+  int32_t size[2] = {0, 0};
+  EXPECT_TRUE(ZVanswerFrameQuery(layout.GetTileKey(2), GR_QUERY_IMAGE_SIZE, size));
+  EXPECT_EQ(size[0], 4);
+  EXPECT_FALSE(ZVanswerFrameQuery(GRframeIndex(), GR_QUERY_FRAME, size));
+  layout.AnnotationRects()[layout.GetTileKey(2)] = {QnRect(1, 2, 3, 4), QnRect()};
+  EXPECT_EQ(layout.AnnotationRects().at(ZVframeIndexOf(again)).first, QnRect(1, 2, 3, 4));
+  again->Release();
   EXPECT_TRUE(layout.SetActiveTile(1));
   EXPECT_FALSE(layout.SetActiveTile(1));
   EXPECT_FALSE(layout.SetActiveTile(3));

@@ -77,8 +77,11 @@ TEST(PixelReader, ReadsEveryFrameWithOneBusyAndOneIdleNotice) {
     const void* got = of->GetItem()->Store()->GetFrameBuffer(of->GetFrameIndex());
     EXPECT_EQ(std::memcmp(got, want.data(), want.size()), 0) << of->GetItem()->Path() << " " << of->GetFrameIndex();
     fresh->Release();
-    // The range entry now holds the pixels' extrema.
-    EXPECT_LE(f->GetMinStoredValue(), f->GetMaxStoredValue());
+    // The range entry now holds the pixels' extrema, as the image library finds them.
+    double mx = 0, mn = 0;
+    ASSERT_TRUE(f->GetExtrema(&mx, &mn));
+    EXPECT_EQ(f->GetMinStoredValue(), static_cast<int32_t>(mn));
+    EXPECT_EQ(f->GetMaxStoredValue(), static_cast<int32_t>(mx));
   }
   loader.RemoveImage(image);
   image->Release();

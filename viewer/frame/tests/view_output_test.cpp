@@ -17,6 +17,7 @@
 #include "SeriesFixture.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
+#include "ZVframeSettings.h"
 
 using namespace seriestest;
 
@@ -303,6 +304,54 @@ TEST_F(ViewOutputTest, SaveDialogFiltersEachFormatWithItsOwnEntry) {
   }
   EXPECT_EQ(CZVview::SaveFilters(false, false).split(QStringLiteral(";;")).size(), 3);
   EXPECT_EQ(CZVview::FormatOfFilter(1, true, true), ZVsaveFormat::Avi);
+}
+
+}  // namespace
+
+namespace {
+
+class CheckRecorder : public QnCmdUI {
+ public:
+  using QnCmdUI::QnCmdUI;
+  void SetCheck(int state) override { check = state; }
+  void Enable(bool on) override { enabled = on; }
+  int check = -1;
+  bool enabled = true;
+};
+
+int checkOf(QnCmdTarget* t, uint32_t id) {
+  CheckRecorder ui(id);
+  t->OnCmdMsg(id, QnCmdCode::Update, &ui);
+  return ui.check;
+}
+
+TEST_F(ViewOutputTest, LoopModeCommandsToggleAndPersist) {
+  open(1, 1, 1);
+  const std::string section = std::string(ZVframeSettings::kProgramKey) + "\\Mosaic";
+  reg()->WriteDword(section, "Loop Mode", 9);  // above 2 reads as 2
+  CZVview::ReloadLoopMode();
+  EXPECT_EQ(CZVview::LoopMode(), 2);
+  struct Step {
+    uint32_t command;
+    int mode, wrapCheck, nextCheck;
+  } steps[] = {{38082, 1, 1, 0}, {38082, 0, 0, 0}, {38198, 2, 0, 1}, {38082, 1, 1, 0}, {38198, 2, 0, 1}, {38198, 0, 0, 0}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(view_->SendCommand(s.command));
+    EXPECT_EQ(CZVview::LoopMode(), s.mode) << s.command;
+    EXPECT_EQ(checkOf(view_, 38082), s.wrapCheck);
+    EXPECT_EQ(checkOf(view_, 38198), s.nextCheck);
+    uint32_t stored = 99;
+    ASSERT_TRUE(reg()->ReadDword(section, "Loop Mode", stored));
+    EXPECT_EQ(stored, uint32_t(s.mode));
+  }
+  // Copy is offered while no cine plays.
+  CheckRecorder copy(ID_EDIT_COPY);
+  view_->OnCmdMsg(ID_EDIT_COPY, QnCmdCode::Update, &copy);
+  EXPECT_TRUE(copy.enabled);
+  view_->SetCineState(1);
+  view_->OnCmdMsg(ID_EDIT_COPY, QnCmdCode::Update, &copy);
+  EXPECT_FALSE(copy.enabled);
+  view_->SetCineState(0);
 }
 
 }  // namespace

@@ -140,6 +140,13 @@ void CQnWinView::OnInitialUpdate() {
   if (CSeriesDocument* d = GetSeriesDocument()) d->StartLoading();
 }
 
+void CQnWinView::OnActivateView(bool activate, QnView* activated, QnView* deactivated) {
+  CZVviewMosaic::OnActivateView(activate, activated, deactivated);
+  if (!activate) return;
+  if (CSeriesDocument* d = GetSeriesDocument())
+    if (SeriesItem* s = d->seriesItem()) s->ReprioritizeReading();
+}
+
 int CQnWinView::ShowImage() {
   CSeriesDocument* d = GetSeriesDocument();
   CQnOriginalImage* image = d ? d->Image() : nullptr;

@@ -63,6 +63,7 @@ class CQnWinView : public CZVviewMosaic {
 
  protected:
   void OnInitialUpdate() override;
+  void OnActivateView(bool activate, QnView* activated, QnView* deactivated) override;
   void OnUpdate(QnView* sender, LPARAM hint, void* hintObject) override;
 };
 

@@ -262,6 +262,21 @@ void SeriesItem::RefreshDocument() {
   if (document) document->UpdateAllViews(nullptr, CSeriesDocument::kHintLoaded);
 }
 
+void SeriesItem::ReprioritizeReading() {
+  if (!originalImage || originalImage->GetFrameCount() == 0) return;
+  BGNDpixelReader& reader = BGNDpixelReader::Instance();
+  std::vector<std::pair<int, CQnOriginalFrame*>> queued;
+  for (CZVframe* f : originalImage->Frames()) {
+    auto* of = static_cast<CQnOriginalFrame*>(f);
+    if (of->ArePixelsLoaded()) continue;
+    const int at = reader.GetPendingIndex(reinterpret_cast<intptr_t>(of->GetItem()), of->GetFrameIndex());
+    if (at > 0) queued.emplace_back(at, of);
+  }
+  // Highest first, each to the head: the lowest ends first, the former order kept.
+  std::sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& q : queued) reader.PromotePending(reinterpret_cast<intptr_t>(q.second->GetItem()), q.second->GetFrameIndex());
+}
+
 void SeriesItem::OnFrameArrived(int, bool done) {
   if (!done) return;
   if (framesPending > 0 && --framesPending == 0) RefreshDocument();

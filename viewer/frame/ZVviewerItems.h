@@ -131,6 +131,8 @@ class SeriesItem : public SLitem {
   DCODpresentationStateList* FindPresentationStates(const char* imageUid, int32_t frame) const;
   DCODpresentationStateListMap* PresentationStates() const { return pstateMap.get(); }
   void RefreshDocument();
+  // The series' frames still queued are read next, in their former order (when its window activates).
+  void ReprioritizeReading();
   void OnFrameArrived(int frameIndex, bool done);
   void BindDocument(CSeriesDocument* doc) { document = doc; }
   void ForgetDocument(CSeriesDocument* doc);

@@ -18,6 +18,7 @@
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVframeSettings.h"
+#include "ZVwindowLevel.h"
 
 using namespace seriestest;
 
@@ -352,6 +353,34 @@ TEST_F(ViewOutputTest, LoopModeCommandsToggleAndPersist) {
   view_->OnCmdMsg(ID_EDIT_COPY, QnCmdCode::Update, &copy);
   EXPECT_FALSE(copy.enabled);
   view_->SetCineState(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewOutputTest, SharingGivesEveryTileTheActiveTilesParameters) {
+  open(16, 2, 2);
+  CSdc* order = view_->GetDisplayOrder();
+  // Built with a window level of its own per frame.
+  EXPECT_NE(order->At(0, 0)->GetWindowLevel(), order->At(0, 1)->GetWindowLevel());
+  view_->ShareWindowLevel(true);
+  ZVwindowLevel* shared = view_->GetActiveIrc()->GetWindowLevel();
+  order->ForEach([&](CIrc* c) { EXPECT_EQ(c->GetWindowLevel(), shared); });
+  EXPECT_TRUE(order->Flags() & CSdc::ShareWindowLevelFlag);
+  view_->ShareWindowLevel(false);
+  EXPECT_NE(order->At(0, 0)->GetWindowLevel(), order->At(0, 1)->GetWindowLevel());
+  // The zoom of the active tile goes to the others.
+  CIrc* a = view_->GetActiveIrc();
+  a->SetZoomMode(1);
+  a->SetZoom(3.0);
+  view_->ShareViewParams(a);
+  for (int t = 1; t <= 4; ++t) {
+    EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoomMode(), 1) << t;
+    EXPECT_DOUBLE_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoom(), 3.0) << t;
+  }
+  view_->SendCommand(38159);  // fit
+  EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(4)->GetZoomMode(), 2);
 }
 
 }  // namespace

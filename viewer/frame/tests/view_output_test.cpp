@@ -48,7 +48,7 @@ d.PatientName = 'Test^Mosaic'; d.PatientID = 'M1'; d.StudyInstanceUID = generate
 d.Modality = 'MR'; d.InstanceNumber = 1; d.NumberOfFrames = n
 d.Rows = 24; d.Columns = 32; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
 d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
-d.WindowCenter = 2048; d.WindowWidth = 4096
+d.WindowCenter = 2048; d.WindowWidth = 4096; d.PixelSpacing = [0.5, 0.5]
 a = np.zeros((n, 24, 32), dtype=np.uint16)
 for f in range(n):
     a[f] = (np.add.outer(np.arange(24) * 40, np.arange(32) * 60) + f * 100) % 4096
@@ -381,6 +381,23 @@ TEST_F(ViewOutputTest, SharingGivesEveryTileTheActiveTilesParameters) {
   }
   view_->SendCommand(38159);  // fit
   EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(4)->GetZoomMode(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewOutputTest, TrueSizeUsesTheScreensPixelSize) {
+  open(4, 2, 2);
+  reg()->WriteString(std::string(ZVframeSettings::kProgramKey) + "\\General", "Screen Pixel Size Y", "0.25");
+  EXPECT_DOUBLE_EQ(CZVviewMosaic::ScreenPixelSizeY(), 0.25);
+  ASSERT_TRUE(view_->SendCommand(38204));
+  for (int t = 1; t <= 4; ++t) {
+    EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoomMode(), 3) << t;
+    EXPECT_DOUBLE_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoom(), 2.0) << t;  // 0.5 mm / 0.25 mm
+  }
+  ASSERT_TRUE(view_->SendCommand(38023));  // one to one
+  EXPECT_DOUBLE_EQ(view_->GetActiveIrc()->GetZoom(), 1.0);
 }
 
 }  // namespace

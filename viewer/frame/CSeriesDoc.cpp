@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTime>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <map>
 
 #include "BGNDpixelReader.h"
@@ -164,6 +167,17 @@ int CQnWinView::ShowImage() {
   return r;
 }
 
+void CQnWinView::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
+  CZVviewMosaic::DrawTiles(p, update, overlays);
+  CSeriesDocument* d = GetSeriesDocument();
+  SeriesItem* s = d ? d->seriesItem() : nullptr;
+  if (!s || s->framesPending <= 0 || printing_) return;
+  ZVloadingBar bar;
+  bar.Start(s->CountFrames());
+  bar.count = std::max(0, bar.total - s->framesPending);
+  bar.Draw(p, rect());
+}
+
 DCODpresentationStateList* CQnWinView::PresentationStatesOf(const CIrc* irc) const {
   CSeriesDocument* d = GetSeriesDocument();
   SeriesItem* s = d ? d->seriesItem() : nullptr;
@@ -180,6 +194,10 @@ void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
       if (c->GetFrame() == frame) c->SetModified(true);
     });
     Refresh(false);
+    return;
+  }
+  if (hint == CSeriesDocument::kHintLoaded) {
+    update();  // the loading bar goes
     return;
   }
   CZVviewMosaic::OnUpdate(sender, hint, hintObject);

@@ -264,7 +264,7 @@ void CZVview::OnDraw(QnDC* dc) {
     QPainter mp(&mem);
     mp.translate(-update.topLeft());
     mp.drawImage(QPoint(origin_.x, origin_.y), l->GetImage());
-    DrawTiles(mp, update, cineState_ == 0 || true);
+    DrawTiles(mp, update, true);
   }
   p->drawImage(update.topLeft(), mem);
 }

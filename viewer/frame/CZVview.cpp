@@ -256,6 +256,11 @@ void CZVview::OnDraw(QnDC* dc) {
     p->fillRect(rect(), Qt::black);
     return;
   }
+  // While a view draws partially (its flag false) only the active-tile frame is redrawn.
+  if (!RenderPartial()) {
+    DrawActiveFrame(*p);
+    return;
+  }
   // Everything goes through one bitmap of the update area so that nothing flickers.
   const QRect update = rect();
   QImage mem(update.size(), QImage::Format_RGB32);

@@ -401,3 +401,20 @@ TEST_F(ViewOutputTest, TrueSizeUsesTheScreensPixelSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewOutputTest, PaintingShowsTheCapturedPicture) {
+  open(16, 2, 2);
+  view_->ActivateTile(2);
+  const QImage shown = view_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage capture = view_->RenderPicture(nullptr).copy(0, 0, shown.width(), shown.height());
+  ASSERT_EQ(shown.size(), capture.size());
+  EXPECT_EQ(shown, capture);
+  // The active tile is framed in red outside its rectangle.
+  const QnRect r = view_->GetDIBlayout()->GetTileRect(2);
+  const QPoint o(view_->DibOrigin().x, view_->DibOrigin().y);
+  EXPECT_EQ(shown.pixel(o.x() + r.left - 1, o.y() + r.top + r.height() / 2) & 0xFFFFFF, 0xFF0000u);
+}
+
+}  // namespace

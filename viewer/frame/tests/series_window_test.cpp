@@ -142,7 +142,7 @@ TEST_F(SeriesWindowTest, FourByFourMosaicOfAFiveImageSeriesLeavesErasedTiles) {
 }
 
 TEST_F(SeriesWindowTest, SeriesOfOnlyRawDataClosesAfterLoading) {
-  root_ = new SLitem(0);
+  root_ = new ZVitem(0);
   auto* patient = root_->Add(new PatientItem());
   auto* study = patient->Add(new StudyItem());
   auto* series = study->Add(new SeriesItem());
@@ -161,13 +161,13 @@ TEST_F(SeriesWindowTest, SeriesOfOnlyRawDataClosesAfterLoading) {
 TEST_F(SeriesWindowTest, StateBit14ClearOpensNothing) {
   SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
   ASSERT_NE(ct, nullptr);
-  ct->SetBit(SLitem::StateBit14, false);
+  ct->SetBit(ZVitem::StateBit14, false);
   EXPECT_TRUE(ct->Open());
   EXPECT_TRUE(frame_->children().empty());
 }
 
 TEST_F(SeriesWindowTest, PatientQuestionCancelClosesNothingAndIsNotAskedAgain) {
-  SLitem* root = loadDicomDir();
+  ZVitem* root = loadDicomDir();
   SeriesItem* ct = findSeries(root, "CT2");
   SeriesItem* mr = findSeries(root, "MR700");
   ASSERT_TRUE(ct && mr);

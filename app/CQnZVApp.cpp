@@ -15,6 +15,7 @@
 #include "SYvolume.h"
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
+#include "ZVreaderLink.h"
 #include "ZVregisteredMessages.h"
 
 #include <QApplication>
@@ -180,6 +181,7 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
 
   // 9. The main frame and the document templates.
   AddDocTemplate(ZVmakeSeriesDocTemplate());
+  if (!CQnMainFrame::reader()) CQnMainFrame::InstallReader(std::make_unique<ZVreaderLink>());
   frame_ = new CQnMainFrame();
   frame_->setAttribute(Qt::WA_DeleteOnClose, false);
   if (handover_) {

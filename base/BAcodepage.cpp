@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -232,4 +234,19 @@ int BAcodePageOfCodeset(const char* codeset) {
 int BAlocaleCodePage() {
   static const int page = BAcodePageOfCodeset(nl_langinfo(CODESET));
   return page;
+}
+
+char* Utf8ToAnsi(const char* text) { return Utf8ToAnsi(text, BAlocaleCodePage()); }
+
+char* Utf8ToAnsi(const char* text, int codePage) {
+  if (!text) return nullptr;
+  std::string out;
+  // The same converter both ways checks the UTF-8 where the text stays as it is.
+  const char* target = codePage == 932 ? "CP932//TRANSLIT" : "UTF-8";
+  if (!BAcodepage::convert(target, "UTF-8", std::string_view(text), out)) return nullptr;
+  char* result = new (std::nothrow) char[out.size() + 1];
+  if (!result) return nullptr;
+  std::memcpy(result, out.data(), out.size());
+  result[out.size()] = 0;
+  return result;
 }

@@ -48,3 +48,10 @@ int BAcodePageOfCodeset(const char* codeset);
 // The process's code page from nl_langinfo(CODESET), computed once on first use (setlocale is never
 // called here: the locale is whatever start-up set).
 int BAlocaleCodePage();
+
+// A UTF-8 text in the process's code page, newly allocated with new[] (the caller deletes it with
+// delete[]): on code page 932 converted to Shift-JIS (characters it lacks become "?"), elsewhere a copy
+// of the UTF-8 text, which is what the display uses. Null for a null text, malformed UTF-8 or a failed
+// conversion.
+char* Utf8ToAnsi(const char* text);
+char* Utf8ToAnsi(const char* text, int codePage);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "BAtree.h"
 #include "GRframeIndex.h"
 #include "GRtypes.h"
 
@@ -58,27 +59,9 @@ class CGRcoreListener {
   virtual int GetShapeType() const { return 0; }
 };
 
-// An intrusive reference count for objects shared by several owners.
-class GRrefCounted {
- public:
-  GRrefCounted() = default;
-  GRrefCounted(const GRrefCounted&) = delete;
-  GRrefCounted& operator=(const GRrefCounted&) = delete;
-  int AddRef() { return ++refs_; }
-  // Drops one reference and deletes the object at zero; the new count.
-  int Release() {
-    int n = --refs_;
-    if (n <= 0) delete this;
-    return n;
-  }
-  int RefCount() const { return refs_; }
-
- protected:
-  virtual ~GRrefCounted() = default;
-
- private:
-  int refs_ = 1;
-};
+// The shared reference count of counted objects (the rendering blocks hand theirs around through it):
+// one more reference, answering the new count; 0 for a null object.
+inline int32_t GRaddRef(BArefCounted* object) { return object ? object->retain() : 0; }
 
 // Process-wide attributes that new annotations take.
 GRcolor GRgetCurrentColor();

@@ -104,7 +104,7 @@ void CGRuiManager::RemoveSelected() {
   const std::vector<CGRui*> snapshot(selection_.begin(), selection_.end());
   for (CGRui* ui : snapshot) {
     // A listener may have removed it meanwhile (a label deleting its measurement).
-    if (std::find(uis_.begin(), uis_.end(), ui) == uis_.end() && !IsSelected(ui)) continue;
+    if (std::find(uis_.begin(), uis_.end(), ui) == uis_.end()) continue;
     CGRcore* model = ui->Model();
     RemoveUi(ui);
     CGRmanager* m = Manager();

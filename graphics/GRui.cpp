@@ -469,11 +469,9 @@ int CGRuiPoints::OnCreateMouse(QnWnd*, int x, int y, int phase, unsigned) {
 
 int CGRuiPoints::EndCreate() {
   if (pts_.size() < 2 || !frame_ || !model_) return 0;
-  QnRect r = GetRect();
   // A click without a drag: the last point moves one pixel so that the shape can be seen and hit.
   bool same = true;
   for (const auto& p : pts_) same = same && p.x == pts_[0].x && p.y == pts_[0].y;
-  (void)r;
   if (!same) return 0;
   const int last = static_cast<int>(pts_.size()) - 1;
   QnPoint p = pts_[last];

@@ -274,3 +274,42 @@ TEST(BAcodepage, CodePageOfCodeset) {
     EXPECT_EQ(BAcodePageOfCodeset(c.codeset), c.page) << (c.codeset ? c.codeset : "null");
   EXPECT_EQ(BAlocaleCodePage(), BAlocaleCodePage());  // computed once
 }
+
+// UTF-8 to the process code page: Shift-JIS on code page 932, the UTF-8 text itself elsewhere.
+TEST(Utf8ToAnsi, ConvertsByCodePage) {
+  struct Case {
+    const char* text;
+    int codePage;
+    const char* expected;  // null: the conversion fails
+  } cases[] = {
+      {"", 1252, ""},
+      {"", 932, ""},
+      {"Tahoma", 932, "Tahoma"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 932, "\x93\xFA\x96\x7B"},  // U+65E5 U+672C in Shift-JIS
+      {"\xEF\xBD\xB1", 932, "\xB1"},                          // half-width katakana A
+      {"caf\xC3\xA9", 65001, "caf\xC3\xA9"},
+      {"caf\xC3\xA9", 1252, "caf\xC3\xA9"},
+      {"caf\xC3", 65001, nullptr},  // truncated sequence
+      {"\xC3\x28", 932, nullptr},
+  };
+  for (const Case& c : cases) {
+    char* out = Utf8ToAnsi(c.text, c.codePage);
+    if (!c.expected) {
+      EXPECT_EQ(out, nullptr) << c.text;
+    } else {
+      ASSERT_NE(out, nullptr) << c.text;
+      EXPECT_STREQ(out, c.expected) << c.text;
+    }
+    delete[] out;
+  }
+  EXPECT_EQ(Utf8ToAnsi(nullptr, 932), nullptr);
+}
+
+TEST(Utf8ToAnsi, CharactersShiftJisLacksBecomeADefaultCharacter) {
+  char* out = Utf8ToAnsi("a\xE2\x82\xAC" "b", 932);  // the euro sign is not in JIS X 0208
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out[0], 'a');
+  EXPECT_EQ(out[std::strlen(out) - 1], 'b');
+  EXPECT_GT(std::strlen(out), 2u);
+  delete[] out;
+}

@@ -2,6 +2,8 @@
 // library written by the test itself (strings, menus, toolbars with generated strips, dialogs).
 #pragma once
 
+#include <unistd.h>
+
 #include "platform/gui/tests/GuiTestApp.h"
 
 #include "QnResources.h"
@@ -86,8 +88,15 @@ inline const char* kTestLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 inline std::filesystem::path& libDir() {
-  static std::filesystem::path d;
-  return d;
+  // Removed when the process ends.
+  static struct Dir {
+    std::filesystem::path path;
+    ~Dir() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  } d;
+  return d.path;
 }
 
 // Loads the library's own resources, then the test library (written once per process).
@@ -96,7 +105,8 @@ inline void loadResources() {
   auto& res = QnResources::instance();
   res.clear();
   if (libDir().empty()) {
-    libDir() = qnzvtest::buildDir() / "ui-test-res";
+    // One folder per process: ctest runs the cases of this file side by side.
+    libDir() = qnzvtest::buildDir() / ("ui-test-res-" + std::to_string(getpid()));
     std::filesystem::create_directories(libDir());
     std::ofstream(libDir() / "UiTest.res.xml") << kTestLibrary;
     makeStrip(3, 16, 15).save(QString::fromStdString((libDir() / "strip.png").string()));

@@ -1,6 +1,9 @@
 #include "CQnMainFrame.h"
 
 #include "BAmemoryStatus.h"
+#include "CCustomToolBar.h"
+#include "QnUIcolorSelect.h"
+#include "QnUItoolbarConfigFile.h"
 #include "BApath.h"
 #include "QnApp.h"
 #include "QnDocView.h"
@@ -27,10 +30,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 namespace {
 CQnMainFrame* g_frame = nullptr;
+bool g_bigToolbars = false;
 std::unique_ptr<ZVframeReader>& readerSlot() {
   static std::unique_ptr<ZVframeReader> r;
   return r;
@@ -123,6 +128,8 @@ CQnMainFrame::~CQnMainFrame() {
 }
 
 CQnMainFrame* CQnMainFrame::instance() { return g_frame; }
+void CQnMainFrame::SetBigToolbars(bool on) { g_bigToolbars = on; }
+bool CQnMainFrame::BigToolbars() { return g_bigToolbars; }
 
 void CQnMainFrame::InstallReader(std::unique_ptr<ZVframeReader> reader) { readerSlot() = std::move(reader); }
 ZVframeReader* CQnMainFrame::reader() { return readerSlot().get(); }
@@ -140,6 +147,9 @@ bool CQnMainFrame::LoadFrame(const QString& title) {
   if (!QnMDIFrame::LoadFrame(128, title, -1)) return false;
   setWindowTitle(title);
   pruneMenus();
+  // The toolbars' context menu comes from the frame's menu.
+  const bool several = ScreenCount() > 1;
+  CCustomToolBar::SetContextMenuSource(this, several ? 0 : 1, 4, 999, several ? 2 : 3);
   return true;
 }
 
@@ -172,9 +182,9 @@ int CQnMainFrame::OnCreate() {
   GetStatusBar()->GetPaneInfo(1, id, style, width);
   GetStatusBar()->SetPaneInfo(1, id, style, 16);
 
-  createToolbars();
-  createDialogBars();
   EnableDocking(CBRS_ALIGN_ANY);
+  if (!createToolbars()) return -1;
+  createDialogBars();
 
   int32_t rows = 1, columns = 1;
   DisplaySession::GetTileMode(0, rows, columns);
@@ -189,8 +199,59 @@ int CQnMainFrame::OnCreate() {
   return 0;
 }
 
-void CQnMainFrame::createToolbars() {
-  // Filled in by the customisable toolbars: a frame without a layout file has no toolbars.
+bool CQnMainFrame::createToolbars() {
+  QnUItoolbarConfigFile layout;
+  // Without a layout file the frame has no toolbars.
+  if (!layout.Load()) return true;
+  const std::string barStateKey = "Software\\TAVELIN\\QnZV";
+  std::map<std::string, CCustomToolBar*> byName;
+  const ZVtoolbarRow* rows = ZVtoolbarTable();
+  for (int i = 0; i < ZV_TOOLBAR_COUNT; ++i) {
+    const ZVtoolbarRow& r = rows[i];
+    const QnUItoolbarConfigFile::ToolbarDesc_t* desc = layout.FindToolbar(r.name);
+    if (!desc) continue;
+    auto* bar = new CCustomToolBar(this);
+    bar->SetLayoutVersion(2);
+    if (!bar->Create(this, r.barId, uint32_t(g_bigToolbars ? r.bigBitmap : r.smallBitmap),
+                     QString::fromStdString(barStateKey), QString::fromLatin1(r.registryKey), desc, r.commands)) {
+      delete bar;
+      return false;
+    }
+    bar->setWindowTitle(QnResString(r.titleId));
+    bar->onDropDown([this](uint32_t id, const QRect& rect) { onToolbarDropDown(id, rect); });
+    toolbars_[i] = bar;
+    byName[r.name] = bar;
+  }
+  if (CCustomToolBar* std = toolbars_[ZV_TB_STANDARD]) {
+    std->SetDropDownButton(38183);
+    std->SetDropDownButton(38159);
+  }
+  if (CCustomToolBar* gr = toolbars_[ZV_TB_GRAPHIC]) {
+    for (uint32_t id : {38149u, 38146u, 38138u}) gr->SetDropDownButton(id);
+    gr->SetDropDownButton(38048);
+  }
+  for (int row : {ZV_TB_GRAPHIC, ZV_TB_PROCESSING})
+    if (CCustomToolBar* b = toolbars_[row]) {
+      const int at = b->CommandToIndex(38148);
+      if (at >= 0) b->DeleteButton(at);
+    }
+  layout.DockToolbars(this, byName);
+  return true;
+}
+
+void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
+  if (id == 38048) {
+    const QColor current(int(color_ & 0xFF), int((color_ >> 8) & 0xFF), int((color_ >> 16) & 0xFF));
+    if (auto c = QnUIcolorSelect::Pick(screenRect.bottomLeft(), current, this)) {
+      color_ = uint32_t(c->red()) | (uint32_t(c->green()) << 8) | (uint32_t(c->blue()) << 16);
+      PostMessage(WM_COMMAND, 38048, 0);
+    }
+    return;
+  }
+  if (id == 38183) {
+    // The tile grid: the choice arrives as the custom tile message.
+    SendCommand(38160);
+  }
 }
 
 void CQnMainFrame::createDialogBars() {
@@ -278,11 +339,8 @@ void CQnMainFrame::Shutdown() {
     barVisibility_[10] = GetStatusBar() ? GetStatusBar()->isVisible() : -1;
   }
   forEachFrameView([](ZVframeView* v) { v->StopWork(); });
-  if (ZVframeReader* r = reader()) {
-    r->Lock();
-    r->Stop();
-    r->Unlock();
-  }
+  // The reader takes its own lock to stop; holding it here would wait for ourselves.
+  if (ZVframeReader* r = reader()) r->Stop();
   if (QnWinApp* app = QnWinApp::instance()) app->CloseAllDocuments(true);
   for (QnMDIChildFrame* c : children()) c->MDIDestroy();
   KillTimer(kCineTimer);
@@ -380,7 +438,10 @@ void CQnMainFrame::setTileImage(int32_t rows, int32_t columns) {
   const int32_t icon = TileIconFor(rows, columns);
   if (icon == lastTileIcon_) return;
   lastTileIcon_ = icon;
-  if (QnToolBar* tb = toolbars_[ZV_TB_STANDARD]) tb->SetButtonImage(38183, QnResources::instance().icon(icon));
+  if (CCustomToolBar* tb = toolbars_[ZV_TB_STANDARD]) {
+    const QIcon i = QnResources::instance().icon(icon);
+    if (!i.isNull()) tb->SetButtonImage(38183, i);
+  }
 }
 
 void CQnMainFrame::SetTileMode(int32_t rows, int32_t columns, int screen) {

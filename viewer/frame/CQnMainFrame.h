@@ -20,6 +20,7 @@
 class QnDocument;
 class QnDocTemplate;
 class QnToolBar;
+class CCustomToolBar;
 class QnSingleInstance;
 
 // What the frame asks of a series view (the mosaic view implements it).
@@ -40,6 +41,7 @@ class ZVframeReader {
   virtual ~ZVframeReader() = default;
   // Starts the reader with the frame as notify window; false when it could not start.
   virtual bool Start(QnHwnd notifyWindow) { return false; }
+  // Stops under the reader's own lock; never called with Lock() held.
   virtual void Stop() {}
   virtual void Lock() {}
   virtual void Unlock() {}
@@ -104,7 +106,10 @@ class CQnMainFrame : public QnMDIFrame {
   ZVframeSettings& settings() { return settings_; }
   MouseActions& mouseActions() { return mouse_; }
   DisplaySession& displaySession() { return session_; }
-  QnToolBar* toolbar(int row) const { return row >= 0 && row < 6 ? toolbars_[row] : nullptr; }
+  CCustomToolBar* toolbar(int row) const { return row >= 0 && row < 6 ? toolbars_[row] : nullptr; }
+  // The toolbars use their big images.
+  static void SetBigToolbars(bool on);
+  static bool BigToolbars();
   QnDialogBar* contrastBar() const { return contrastBar_; }
   QnDialogBar* lutCorrectionBar() const { return lutBar_; }
   QnDialogBar* orderNavigationBar() const { return orderBar_; }
@@ -142,7 +147,8 @@ class CQnMainFrame : public QnMDIFrame {
  private:
   static const QnCmdMap<CQnMainFrame>& commandMap();
   static const QnMsgMap<CQnMainFrame>& messageMap();
-  void createToolbars();
+  bool createToolbars();
+  void onToolbarDropDown(uint32_t id, const QRect& screenRect);
   void createDialogBars();
   void pruneMenus();
   void setTileImage(int32_t rows, int32_t columns);
@@ -201,7 +207,7 @@ class CQnMainFrame : public QnMDIFrame {
   DisplaySession session_;
   CineViewList cine_;
   int cineTickMs_ = 20;
-  std::array<QnToolBar*, 6> toolbars_{};
+  std::array<CCustomToolBar*, 6> toolbars_{};
   QPointer<QnDialogBar> contrastBar_, lutBar_, orderBar_;
   std::array<int32_t, kBarRecord> barVisibility_{};
   std::array<bool, 3> refLines_{};  // all range (38172), bounds (38174), show (38189)

@@ -2,12 +2,12 @@
 // buttons.
 #pragma once
 
+#include "CCustomToolBar.h"
+
 #include <cstdint>
 
-struct ZVtoolbarCommand {
-  const char* name;  // null ends a table
-  uint32_t id;
-};
+// One (command name, command id) pair; a null name ends a table.
+using ZVtoolbarCommand = QnUIcommandName;
 
 struct ZVtoolbarRow {
   uint32_t barId;

@@ -1,5 +1,6 @@
 // The main frame: cine tick, tile modes and tiling, registered messages, the memory pane, series
 // windows; and the small tables beside it (display modes, interpolation names, toolbars).
+#include "CCustomToolBar.h"
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
 #include "FrameTestApp.h"
@@ -305,4 +306,57 @@ TEST_F(FrameTest, HelpFileMustBeAPlainNameInTheRoot) {
   QString why;
   const QString p = CQnMainFrame::HelpFilePath(&why);
   EXPECT_TRUE(p.endsWith(QStringLiteral("/Help.pdf"))) << p.toStdString();
+}
+
+TEST_F(StoreFixture, LayoutFileDescribingTwoToolbarsCreatesExactlyThose) {
+  namespace fs = std::filesystem;
+  const fs::path root = dir_ / "root";
+  fs::create_directories(root / "config");
+  fs::copy(qnzvtest::installTree() / "etc", root / "etc", fs::copy_options::recursive);
+  qnzvtest::writeFile(root / "config" / "toolbars.xml",
+                      "<toolbars><toolbar name=\"mouse\" visible=\"on\"><button id=\"ID_LBUTTON_ROAM\"/>"
+                      "<button id=\"ID_LBUTTON_DWL\"/><button id=\"ID_NO_SUCH_COMMAND\"/></toolbar>"
+                      "<toolbar name=\"standard\" visible=\"on\"><button id=\"ID_ZV_TILE\"/><separator/>"
+                      "<button id=\"ID_ZV_FIT\"/><button id=\"ID_RESETWL\"/></toolbar>"
+                      "<order><toolbar name=\"DOCKBAR_TOP\"/><toolbar name=\"standard\"/><toolbar name=\"mouse\"/></order>"
+                      "</toolbars>");
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  QnWinApp app(QStringLiteral("QnZV"));
+  auto* f = new CQnMainFrame();
+  ASSERT_TRUE(f->LoadFrame());
+  std::vector<int> made;
+  for (int i = 0; i < ZV_TOOLBAR_COUNT; ++i)
+    if (f->toolbar(i)) made.push_back(i);
+  EXPECT_EQ(made, (std::vector<int>{ZV_TB_STANDARD, ZV_TB_MOUSE}));
+  CCustomToolBar* std = f->toolbar(ZV_TB_STANDARD);
+  ASSERT_NE(std, nullptr);
+  EXPECT_EQ(std->GetDlgCtrlID(), 59401u);
+  EXPECT_EQ(std->buttons(), (std::vector<uint32_t>{38183, 0, 38159, 38003}));
+  EXPECT_NE(std->GetButtonStyle(std->CommandToIndex(38183)) & TBBS_DROPDOWN, 0u);
+  EXPECT_EQ(std->windowTitle(), QnResString(6078));
+  CCustomToolBar* mouse = f->toolbar(ZV_TB_MOUSE);
+  ASSERT_NE(mouse, nullptr);
+  EXPECT_EQ(mouse->GetDlgCtrlID(), 59410u);
+  EXPECT_EQ(mouse->buttons(), (std::vector<uint32_t>{38153, 38152}));
+  f->Shutdown();
+  delete f;
+}
+
+TEST_F(StoreFixture, TheInstalledLayoutCreatesTheSixToolbars) {
+  QnWinApp app(QStringLiteral("QnZV"));
+  auto* f = new CQnMainFrame();
+  ASSERT_TRUE(f->LoadFrame());
+  for (int i = 0; i < ZV_TOOLBAR_COUNT; ++i) {
+    CCustomToolBar* b = f->toolbar(i);
+    ASSERT_NE(b, nullptr) << ZVtoolbarTable()[i].name;
+    // Every button of the table, but the measurement button the frame removes.
+    int expected = ZVtoolbarTable()[i].commandCount;
+    if (i == ZV_TB_GRAPHIC || i == ZV_TB_PROCESSING)
+      for (int k = 0; k < ZVtoolbarTable()[i].commandCount; ++k)
+        if (ZVtoolbarTable()[i].commands[k].id == 38148) --expected;
+    EXPECT_EQ(int(b->buttons().size()), expected) << ZVtoolbarTable()[i].name;
+    EXPECT_EQ(b->CommandToIndex(38148), -1);
+  }
+  f->Shutdown();
+  delete f;
 }

@@ -1,0 +1,279 @@
+// The data-access interface behind the study tree. Public operations validate their arguments, make
+// this connection the calling thread's current one, show a waiting cursor over a given parent window,
+// call an implementation operation and post-process its result; the implementations of the base
+// answer that nothing was found or that the operation is not supported.
+//
+// Results are 0 for success or a negative code of SLerrors.h. Errors are shown over the parent
+// window when one is given; with a null parent they are only kept as the last error.
+//
+// Ownership of listed records: a list operation links its children to the parent record, which then
+// holds them (the chain answered is the parent's chain). QueryPatients and the Find operations answer
+// records the caller releases; QueryStudies answers studies whose patient pointer names a patient
+// record of their own, released with SLreleaseStudyList.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QnResources.h"
+
+class QWidget;
+class SLconnParam;
+class SLquery;
+class SLqueryComplete;
+class SLqueryCompleteList;
+struct DCcontext;
+
+class SLconnectionObserver {
+ public:
+  virtual ~SLconnectionObserver() = default;
+  virtual void OnItemLoaded(SLqueryComplete*) {}
+};
+
+class SLconnectionTx {
+ public:
+  virtual ~SLconnectionTx() = default;
+  virtual int Commit() { return 0; }
+  virtual int Rollback() { return 0; }
+  virtual int Reserved3() { return 0; }
+  virtual int Reserved4() { return 0; }
+  virtual int Reserved5() { return 0; }
+};
+
+class SLconnection {
+ public:
+  enum Type : int32_t { TypeDicomDir = 2, TypeFile = 3, TypeBatch = 7 };
+
+  SLconnection(int32_t type, int32_t connectionId);
+  virtual ~SLconnection();
+  SLconnection(const SLconnection&) = delete;
+  SLconnection& operator=(const SLconnection&) = delete;
+
+  // ---- identity and state ----
+  virtual int32_t GetId() const { return id_; }
+  virtual int32_t GetType() const { return type_; }
+  virtual int32_t GetSubType() const { return 0; }
+  virtual std::string GetName() const { return name_; }
+  virtual std::string GetDisplayName() const { return GetName(); }
+  virtual bool SetName(const char* name);
+  virtual SLconnParam* GetParameters() { return nullptr; }
+  virtual int Open(int32_t configuration, QWidget* parent);
+  virtual int Reset(QWidget*) { return 0; }
+  virtual int Disconnect();
+  virtual void MarkConnected() { connected_ = true; }
+  virtual bool IsConnected() const { return connected_; }
+  // Changes the flag only while not connected, telling the connection list's observers (event 3)
+  // of a change; answers the old value.
+  virtual bool SetActive(bool active);
+  virtual bool IsActive() const { return active_; }
+  // False for exactly "KO", "KO_OLD", "PR" and "SR".
+  virtual bool IsListedModality(const char* modality) const;
+
+  // ---- queries and listings ----
+  int QueryPatients(SLquery* query, void** chain, int* count, QWidget* parent);
+  int QueryStudies(SLquery* query, void** chain, int* count, QWidget* parent);
+  int ListOtherObjects(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListKeyImageNotes(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListReports(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListTexts(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListImages(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListSeries(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListStudies(void* parentRecord, void** chain, int* count, QWidget* parent);
+
+  // ---- loading ----
+  // The report file of a text record into `text`, decoded into the record.
+  int LoadReport(void* record, std::string& text, QWidget* parent);
+  int LoadQueryList(SLconnectionObserver* observer, SLqueryCompleteList* list, QWidget* parent, bool quiet);
+  virtual char* GetImageFilePath(void* record, char* buffer, size_t length);
+  int LoadItem(SLconnectionObserver* observer, SLqueryComplete* entry, QWidget* parent, bool quiet);
+
+  // ---- capabilities ----
+  virtual bool CanModify(int32_t) { return false; }
+  virtual bool CanUpdate(int32_t) { return false; }
+  virtual bool CanDelete(int32_t) { return false; }
+  virtual bool CanAddFiles(int32_t) { return true; }
+  virtual bool CanChangeStatus(int32_t) { return false; }
+  virtual bool CanTag(int32_t) { return false; }
+  virtual SLconnectionTx* BeginTransaction();
+
+  // ---- changes ----
+  // `path`: the file that replaces the report's (may be null).
+  int ModifyReport(void* record, const char* path, QWidget* parent);
+  int ModifyImage(void* record, QWidget* parent);
+  int ModifySeries(void* record, QWidget* parent);
+  int ModifyStudy(void* record, QWidget* parent);
+  int ModifyPatient(void* record, QWidget* parent);
+  int UpdateReport(void* record, QWidget* parent);
+  int UpdateImage(void* record, QWidget* parent);
+  int UpdateStudy(void* record, QWidget* parent);
+  int UpdatePatient(void* record, QWidget* parent);
+  int DeletePresentationState(void* record, QWidget* parent);
+  int DeleteOtherObject(void* record, QWidget* parent);
+  int DeleteText(void* record, QWidget* parent);
+  int DeleteImage(void* record, QWidget* parent);
+  int DeleteSeries(void* record, QWidget* parent);
+  int DeleteStudy(void* record, QWidget* parent);
+  int DeletePatient(void* record, QWidget* parent);
+  int ChangeReportStatus(void* record, QWidget* parent);
+  int ChangeStudyStatus(void* record, QWidget* parent);
+  int TagImage(int mode, void* record, QWidget* parent, double a, double b);
+  int UntagImage(void* record, QWidget* parent);
+  virtual bool IsRecordLocked(void* record);
+  virtual int32_t GetRecordLevel(const void* record) const { return record ? 0 : 1024; }
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
+  // The record's object key, newly allocated (free()).
+  virtual char* GetObjectKey(const void* record) const;
+
+  // ---- fetches and finds ----
+  int FetchReport(void* study, const char* key, void** out, QWidget* parent);
+  int FetchImage(void* series, const char* key, void** out, QWidget* parent);
+  int FetchSeries(void* study, const char* key, void** out, QWidget* parent);
+  int FetchStudy(void* patient, const char* key, void** out, QWidget* parent);
+  int FetchPatient(const char* key, void** out, QWidget* parent);
+  virtual int FindByQuery(SLquery* query, void** patient, QWidget* parent);
+  virtual int FindByStudyUid(const char* uid, void** patient, QWidget* parent);
+  virtual int FindBySeriesUid(const char* uid, void** patient, QWidget* parent);
+  virtual int FindByImageUid(const char* uid, void** patient, QWidget* parent);
+  virtual int FindPatientByQuery(SLquery* query, void** patient, QWidget* parent);
+
+  // ---- adding files ----
+  int BeginUpdate(QWidget* parent);
+  virtual int AddDicomFile(const char* path, bool deleteAfter, QWidget* parent);
+  int AddImage(void* image, const char* path, bool deleteAfter, QWidget* parent);
+  int ModifyReportFromFile(void* record, const char* path, bool deleteAfter, QWidget* parent);
+  int AddPresentationState(void* record, const char* path, int mode, bool deleteAfter, QWidget* parent);
+  int EndUpdate(QWidget* parent);
+  virtual bool IsDicomFormat(const char* format) const;
+  virtual int AddFileOfFormat(const char* format, const char* path, bool deleteAfter, QWidget* parent);
+  bool InUpdate() const { return inUpdate_; }
+
+  virtual bool KeepsResultOrder() const { return keepOrder_; }
+  virtual bool UsesRecordContext() const { return true; }
+  virtual int LoadItemHeader(SLqueryComplete* entry, QWidget* parent);
+
+  // The two reserved operations reached through the record functions.
+  virtual void ReloadRecord(void*, int) {}
+  virtual int Reserved31(void*) { return 0; }
+
+  // ---- last error ----
+  int GetLastError() const { return lastError_; }
+  const QString& GetLastErrorText() const { return lastErrorText_; }
+  void SetLastError(int code, const QString* text);
+
+ protected:
+  // ---- implementations ----
+  virtual int DoQueryPatients(SLquery*, void** chain, int* count, QWidget*);
+  virtual int DoQueryStudies(SLquery*, void** chain, int* count, QWidget*);
+  virtual int DoListOtherObjects(void*, void** chain, int* count, QWidget*);
+  virtual int DoListKeyImageNotes(void*, void** chain, int* count, QWidget*);
+  virtual int DoListReports(void*, void** chain, int* count, QWidget*);
+  virtual int DoListTexts(void*, void** chain, int* count, QWidget*);
+  virtual int DoListImages(void*, void** chain, int* count, QWidget*);
+  virtual int DoListSeries(void*, void** chain, int* count, QWidget*);
+  virtual int DoListStudies(void*, void** chain, int* count, QWidget*);
+  virtual int DoModifyReport(void* record, const char* path, QWidget* parent);
+  virtual int DoModifyImage(void* record, QWidget* parent);
+  virtual int DoModifySeries(void* record, QWidget* parent);
+  virtual int DoModifyStudy(void* record, QWidget* parent);
+  virtual int DoModifyPatient(void* record, QWidget* parent);
+  virtual int DoUpdateReport(void* record, QWidget* parent);
+  virtual int DoUpdateImage(void* record, QWidget* parent);
+  virtual int DoUpdateStudy(void* record, QWidget* parent);
+  virtual int DoUpdatePatient(void* record, QWidget* parent);
+  virtual int DoDeletePresentationState(void* record, QWidget* parent);
+  virtual int DoDeleteOtherObject(void* record, QWidget* parent);
+  virtual int DoDeleteText(void* record, QWidget* parent);
+  virtual int DoDeleteImage(void* record, QWidget* parent);
+  virtual int DoDeleteSeries(void* record, QWidget* parent);
+  virtual int DoDeleteStudy(void* record, QWidget* parent);
+  virtual int DoDeletePatient(void* record, QWidget* parent);
+  virtual int DoChangeReportStatus(void* record, QWidget* parent);
+  virtual int DoChangeStudyStatus(void* record, QWidget* parent);
+  virtual int DoTagImage(int mode, void* record, QWidget* parent, double a, double b);
+  virtual int DoUntagImage(void* record, QWidget* parent);
+  virtual bool DoIsRecordLocked(void*) { return false; }
+  virtual int DoFetchReport(void* study, const char* key, void** out, QWidget* parent);
+  virtual int DoFetchImage(void* series, const char* key, void** out, QWidget* parent);
+  virtual int DoFetchSeries(void* study, const char* key, void** out, QWidget* parent);
+  virtual int DoFetchStudy(void* patient, const char* key, void** out, QWidget* parent);
+  virtual int DoFetchPatient(const char* key, void** out, QWidget* parent);
+  virtual int DoBeginUpdate(QWidget*) { return 0; }
+  virtual int DoAddFile(void* image, const char* path, QWidget* parent);
+  virtual int DoAddPresentationState(void* record, const char* path, int mode, QWidget* parent);
+  virtual int DoEndUpdate(QWidget*) { return 0; }
+  virtual int GetReportFile(void* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent);
+  virtual int PrepareItem(void* record, bool* failed, bool* withHeader, QWidget* parent);
+  virtual int DecodeReport(void* record, const std::string& text, QWidget* parent);
+  virtual int ReadHeader(void* record, DCcontext** header, QWidget* parent);
+
+  // True for a record that carries this connection's id.
+  bool Owns(const void* record) const;
+  // -15 with the source and line of the check.
+  int ReportInconsistent(QWidget* parent, int line, const char* source = "..\\SLconnection");
+
+  friend int SLconnectionReportErrorV(SLconnection*, QWidget*, int, const std::vector<QnFmtArg>&);
+
+  int32_t id_;
+  int32_t type_;
+  std::string name_;
+  bool connected_ = false;
+  bool active_ = true;
+  int lastError_ = 0;
+  QString lastErrorText_;
+  bool keepOrder_ = false;
+  bool inUpdate_ = false;
+
+ private:
+  using ListFn = int (SLconnection::*)(void*, void**, int*, QWidget*);
+  int listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count, QWidget* parent);
+  using RecordFn = int (SLconnection::*)(void*, QWidget*);
+  int runChange(void* record, bool allowed, int refused, int waitString, RecordFn fn, QWidget* parent);
+  using FetchFn = int (SLconnection::*)(void*, const char*, void**, QWidget*);
+  int fetchBelow(void* parentRecord, const char* key, void** out, int notFound, FetchFn fn, QWidget* parent);
+};
+
+// The thread's current connection for the life of the object.
+class SLconnectionSwitch {
+ public:
+  explicit SLconnectionSwitch(int32_t id);
+  ~SLconnectionSwitch();
+  SLconnectionSwitch(const SLconnectionSwitch&) = delete;
+  SLconnectionSwitch& operator=(const SLconnectionSwitch&) = delete;
+
+ private:
+  int16_t saved_;
+};
+
+// The wait cursor over a parent window while an operation runs (nothing without a parent). The
+// string id names what the operation does.
+class SLwaitBox {
+ public:
+  SLwaitBox(QWidget* parent, int stringId);
+  ~SLwaitBox();
+  SLwaitBox(const SLwaitBox&) = delete;
+  SLwaitBox& operator=(const SLwaitBox&) = delete;
+  int StringId() const { return stringId_; }
+
+ private:
+  void* cursor_ = nullptr;
+  int stringId_;
+};
+
+// Formats the code's message, keeps it as the connection's last error, shows it over a parent.
+int SLconnectionReportErrorV(SLconnection* connection, QWidget* parent, int code, const std::vector<QnFmtArg>& args);
+template <class... A>
+int SLconnectionReportError(SLconnection* connection, QWidget* parent, int code, const A&... args) {
+  return SLconnectionReportErrorV(connection, parent, code, std::vector<QnFmtArg>{qnArg(args)...});
+}
+// The same with the record's description as the only argument.
+int SLconnectionReportRecordError(SLconnection* connection, QWidget* parent, int code, const void* record);
+void SLconnectionSetLastError(SLconnection* connection, int code, const QString* text);
+// A short description of a record for messages: its kind's identifying fields joined by "  ".
+std::string SLdescribeRecord(const void* record);
+// Releases a chain of studies answered by QueryStudies, with each study's own patient.
+void SLreleaseStudyList(void* chain);

@@ -1,0 +1,884 @@
+#include "SLconnectionDCD.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+#include "DCDdicomdir.h"
+#include "DCanonymise.h"
+#include "OB.h"
+#include "QnUIappConfig.h"
+#include "QnUser.h"
+#include "SLdecoder.h"
+#include "SLdicomDirRecords.h"
+#include "SLerrors.h"
+#include "SLquery.h"
+#include "SLrecords.h"
+#include "netfile.h"
+
+namespace {
+
+constexpr const char* kSource = "..\\SLconnectionDCD";
+
+OBheader* H(void* p) { return static_cast<OBheader*>(p); }
+
+// A chain of fresh records being built in order.
+struct ChainBuilder {
+  OBheader* head = nullptr;
+  OBheader* tail = nullptr;
+  int count = 0;
+  void add(void* record) {
+    OBheader* r = H(record);
+    r->next = nullptr;
+    r->prev = tail;
+    if (tail) tail->next = r;
+    else head = r;
+    tail = r;
+    ++count;
+  }
+  void answer(void** chain, int* n) {
+    *chain = head;
+    *n = count;
+  }
+};
+
+std::string uidOf(const void* record, int32_t id) {
+  char buffer[65] = {0};
+  OBrecordGetText(record, id, buffer, sizeof buffer);
+  return buffer;
+}
+
+DCDcore* childWith(DCDcore* parent, int32_t type, uint32_t tag, const std::string& value) {
+  if (!parent || value.empty()) return nullptr;
+  for (DCDcore* c = parent->firstChildOfType(type); c; c = c->nextOfType(type)) {
+    const char* t = c->textField(tag);
+    if (t && value == t) return c;
+  }
+  return nullptr;
+}
+
+// A temporary file in the folder named "ano" and six random characters; removed with the object.
+struct AnonCopy {
+  std::string path;
+  explicit AnonCopy(const std::string& folder) {
+    std::string tmpl = folder;
+    if (!tmpl.empty() && tmpl.back() != '/') tmpl += '/';
+    tmpl += "anoXXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd >= 0) {
+      ::close(fd);
+      path = buf.data();
+    }
+  }
+  ~AnonCopy() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// Patient keys compared without the empty trailing groups of their names ("WANG=" and "WANG" are
+// one name: a name field keeps no empty last group).
+std::string keyForm(const char* key) {
+  std::string out;
+  for (const char* p = key ? key : ""; *p; ++p) {
+    if (*p == '=') {
+      const char* q = p;
+      while (*q == '=') ++q;
+      if (*q == '.' || *q == 0) {
+        p = q - 1;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+bool sameKey(const char* stored, const std::string& wanted) { return stored && keyForm(stored) == wanted; }
+
+}  // namespace
+
+SLconnectionDCD::SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder)
+    : SLconnection(type, connectionId), params_(folder, mode) {}
+
+SLconnectionDCD::~SLconnectionDCD() { Disconnect(); }
+
+bool SLconnectionDCD::SetName(const char* name) {
+  params_.SetDescription(name);
+  return true;
+}
+
+void SLconnectionDCD::freeModel() {
+  if (model_) {
+    if (model_->lockCount() > 0) model_->unlock();
+    model_->close();
+    model_->release();
+  }
+  model_ = nullptr;
+  loaded_ = false;
+  modelChanged();
+}
+
+int SLconnectionDCD::Open(int32_t configuration, QWidget* parent) {
+  if (params_.GetMode() == SLconnParam::Temporary) return 0;
+  if (!params_.Read(configuration))
+    return SLconnectionReportError(this, params_.GetMode() == SLconnParam::StoreServer ? nullptr : parent, SL_ERR_OPEN);
+  return 0;
+}
+
+int SLconnectionDCD::Reset(QWidget* parent) {
+  freeModel();
+  return GetModel(parent, true) ? 0 : SL_ERR_LOAD_FILE_SET;
+}
+
+int SLconnectionDCD::Disconnect() {
+  SLconnection::Disconnect();
+  freeModel();
+  return 0;
+}
+
+DCDdicomdir* SLconnectionDCD::GetModel(QWidget* parent, bool load) {
+  if (!model_) {
+    model_ = new (std::nothrow) DCDdicomdir();
+    if (!model_) {
+      SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+      return nullptr;
+    }
+    model_->setFolder(folder());
+    loaded_ = false;
+  }
+  if (load && EnsureLoaded(parent) != 0) {
+    freeModel();
+    return nullptr;
+  }
+  return model_;
+}
+
+int SLconnectionDCD::EnsureLoaded(QWidget* parent) {
+  if (loaded_) return 0;
+  if (!model_) return SL_ERR_LOAD_FILE_SET;
+  SLwaitBox box(parent, 3007);
+  modelChanged();
+  if (model_->load() == DCD_OK) {
+    loaded_ = true;
+    return 0;
+  }
+  return SLconnectionReportError(this, parent, SL_ERR_LOAD_FILE_SET, folder());
+}
+
+bool SLconnectionDCD::CanModify(int32_t kind) {
+  const char* name = nullptr;
+  switch (kind) {
+    case OB_TYPE_SERIES: name = "SERIES"; break;
+    case OB_TYPE_TEXT: name = "INTERPRETATION"; break;
+    case OB_TYPE_PATIENT: name = "PATIENT"; break;
+    case OB_TYPE_STUDY: name = "STUDY"; break;
+    case OB_TYPE_IMAGE: name = "IMAGE"; break;
+    case OB_TYPE_OTHER_OBJECT: name = "OTHEROBJECT"; break;
+    default: return false;
+  }
+  DCDdicomdir* m = GetModel(nullptr, false);
+  return m && m->isKnownRecordType(name);
+}
+
+std::string SLconnectionDCD::PatientKeyOf(const void* patient) {
+  if (!patient) return {};
+  DCDcore* probe = DCDnewRecord("PATIENT");
+  if (!probe) return {};
+  SLrecordPatientToDicomDir(patient, probe);
+  const char* k = probe->keyText();
+  std::string key = keyForm(k);
+  probe->release();
+  return key;
+}
+
+const std::vector<DCDcore*>* SLconnectionDCD::patientsWithKey(const std::string& key) {
+  if (!model_) return nullptr;
+  if (!indexValid_) {
+    patientIndex_.clear();
+    for (DCDcore* p = model_->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT))
+      patientIndex_[keyForm(p->keyText())].push_back(p);
+    indexValid_ = true;
+  }
+  auto it = patientIndex_.find(key);
+  return it == patientIndex_.end() ? nullptr : &it->second;
+}
+
+DCDcore* SLconnectionDCD::FindPatientRecords(DCDcore* previous, const void* patient, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m || !patient) return nullptr;
+  const std::vector<DCDcore*>* all = patientsWithKey(PatientKeyOf(patient));
+  if (!all || all->empty()) return nullptr;
+  if (!previous) return all->front();
+  auto it = std::find(all->begin(), all->end(), previous);
+  return it == all->end() || it + 1 == all->end() ? nullptr : *(it + 1);
+}
+
+DCDcore* SLconnectionDCD::findStudy(const void* study, DCDcore** patientOut, QWidget* parent) {
+  if (patientOut) *patientOut = nullptr;
+  auto* s = static_cast<const _studyOB*>(study);
+  if (!s || !s->patient) return nullptr;
+  std::string uid = s->studyInstanceUid;
+  for (DCDcore* p = FindPatientRecords(nullptr, s->patient, parent); p; p = FindPatientRecords(p, s->patient, parent)) {
+    if (DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, uid)) {
+      if (patientOut) *patientOut = p;
+      return st;
+    }
+  }
+  return nullptr;
+}
+
+DCDcore* SLconnectionDCD::findSeries(const void* series, QWidget* parent) {
+  auto* s = static_cast<const _seriesOB*>(series);
+  if (!s || !s->study) return nullptr;
+  return childWith(findStudy(s->study, nullptr, parent), DCD_SERIES, 0x0020000E, s->seriesInstanceUid);
+}
+
+bool SLconnectionDCD::ParseObjectKey(const char* key, std::string& value) {
+  value.clear();
+  if (!key) return false;
+  const char* a = std::strchr(key, '.');
+  if (!a || a == key) return false;
+  const char* b = a + 1;
+  const char* digits = b;
+  if (*b == '-' || *b == '+') ++b;
+  while (*b >= '0' && *b <= '9') ++b;
+  if (b == digits || (b == digits + 1 && (*digits == '-' || *digits == '+')) || *b != '.') return false;
+  const char* c = std::strchr(b + 1, '.');
+  if (!c || c == b + 1) return false;
+  if (!c[1]) return false;
+  value = c + 1;
+  return true;
+}
+
+// ---------------------------------------------------------------- queries
+int SLconnectionDCD::DoQueryPatients(SLquery*, void** chain, int* count, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SLconnectionReportError(this, nullptr, SL_ERR_LOAD_FILE_SET, folder());
+  m->clearQuery();
+  m->addQueryKey(DCD_TAG_PATIENT_ID, "*");
+  SLwaitBox box(parent, 3004);
+  ChainBuilder out;
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
+    void* r = SLdicomDirPatientToRecord(p);
+    if (!r) {
+      SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+      break;
+    }
+    out.add(r);
+  }
+  out.answer(chain, count);
+  return 0;
+}
+
+int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SLconnectionReportError(this, nullptr, SL_ERR_LOAD_FILE_SET, folder());
+  m->clearQuery();
+  m->addQueryKey(0x00200010, "*");
+  SLwaitBox box(parent, 3005);
+  ChainBuilder out;
+  bool more = false;
+  // A patient without studies is passed over; the walk goes on with the next one.
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !more; p = p->nextOfType(DCD_PATIENT)) {
+    for (DCDcore* s = p->firstChildOfType(DCD_STUDY); s; s = s->nextOfType(DCD_STUDY)) {
+      if (out.count == kMaxStudies) {
+        more = true;
+        break;
+      }
+      auto* patient = static_cast<_patientOB*>(SLdicomDirPatientToRecord(p));
+      auto* study = static_cast<_studyOB*>(SLdicomDirStudyToRecord(s));
+      if (!patient || !study) {
+        if (patient) OBobjectFree(patient);
+        if (study) OBobjectFree(study);
+        SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+        out.answer(chain, count);
+        return 0;
+      }
+      study->patient = patient;
+      out.add(study);
+    }
+  }
+  if (more && parent)
+    QnMessageBox(parent, QnResFormat(3002, kMaxStudies, kMaxStudies), QnResString(3046), MB_OK | MB_ICONWARNING);
+  out.answer(chain, count);
+  return 0;
+}
+
+// ---------------------------------------------------------------- listings
+int SLconnectionDCD::DoListStudies(void* patient, void** chain, int* count, QWidget* parent) {
+  SLwaitBox box(parent, 3005);
+  ChainBuilder out;
+  for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent)) {
+    bool failed = false;
+    for (DCDcore* s = p->firstChildOfType(DCD_STUDY); s; s = s->nextOfType(DCD_STUDY)) {
+      void* r = SLdicomDirStudyToRecord(s);
+      if (!r) {
+        SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+        failed = true;
+        break;
+      }
+      out.add(r);
+    }
+    (void)failed;
+  }
+  out.answer(chain, count);
+  return 0;
+}
+
+int SLconnectionDCD::DoListSeries(void* study, void** chain, int* count, QWidget* parent) {
+  SLwaitBox box(parent, 3013);
+  ChainBuilder out;
+  DCDcore* st = findStudy(study, nullptr, parent);
+  for (DCDcore* s = st ? st->firstChildOfType(DCD_SERIES) : nullptr; s; s = s->nextOfType(DCD_SERIES)) {
+    void* r = SLdicomDirSeriesToRecord(s);
+    if (!r) {
+      SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+      break;
+    }
+    out.add(r);
+  }
+  out.answer(chain, count);
+  return 0;
+}
+
+int SLconnectionDCD::DoListImages(void* series, void** chain, int* count, QWidget* parent) {
+  ChainBuilder out;
+  DCDcore* se = findSeries(series, parent);
+  for (DCDcore* i = se ? se->firstChildOfType(DCD_IMAGE) : nullptr; i; i = i->nextOfType(DCD_IMAGE)) {
+    void* r = SLdicomDirImageToRecord(folder(), i);
+    if (!r) {
+      SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
+      break;
+    }
+    out.add(r);
+  }
+  out.answer(chain, count);
+  return 0;
+}
+
+int SLconnectionDCD::DoListKeyImageNotes(void* series, void** chain, int* count, QWidget* parent) {
+  // The key object documents of the series' study, wherever their KO series lies.
+  ChainBuilder out;
+  auto* s = static_cast<_seriesOB*>(series);
+  DCDcore* st = s ? findStudy(s->study, nullptr, parent) : nullptr;
+  for (DCDcore* se = st ? st->firstChildOfType(DCD_SERIES) : nullptr; se; se = se->nextOfType(DCD_SERIES)) {
+    const char* modality = se->textField(0x00080060);
+    if (!modality || std::strcmp(modality, "KO") != 0) continue;
+    for (DCDcore* i = se->firstChildOfType(DCD_IMAGE); i; i = i->nextOfType(DCD_IMAGE)) {
+      void* r = SLdicomDirKeyImageNoteToRecord(folder(), i);
+      if (!r) {
+        SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
+        break;
+      }
+      out.add(r);
+    }
+  }
+  out.answer(chain, count);
+  return 0;
+}
+
+int SLconnectionDCD::DoListReports(void* study, void** chain, int* count, QWidget* parent) {
+  SLwaitBox box(parent, 3008);
+  ChainBuilder out;
+  DCDcore* st = findStudy(study, nullptr, parent);
+  for (DCDcore* rr = st ? st->firstChildOfType(DCD_RESULTS) : nullptr; rr; rr = rr->nextOfType(DCD_RESULTS)) {
+    auto* results = static_cast<_resultsOB*>(SLdicomDirResultsToRecord(rr));
+    if (!results) {
+      SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
+      break;
+    }
+    int made = 0;
+    for (DCDcore* in = rr->firstChildOfType(DCD_INTERPRETATION); in; in = in->nextOfType(DCD_INTERPRETATION)) {
+      void* interp = SLdicomDirInterpretationToRecord(in);
+      void* text = interp ? SLdicomDirTextToRecord(folder(), in) : nullptr;
+      if (!interp || !text || OBcreateLink(31, results, interp) != OB_OK) {
+        if (interp && !static_cast<_interpretationOB*>(interp)->results) OBobjectFree(interp);
+        if (text) OBobjectFree(text);
+        SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
+        break;
+      }
+      OBcreateLink(32, interp, text);
+      out.add(text);
+      ++made;
+    }
+    // The study holds its results; a results record that gave no text goes again.
+    if (made == 0 || OBcreateLink(30, study, results) != OB_OK) OBobjectFree(results);
+  }
+  out.answer(chain, count);
+  return 0;
+}
+
+// ---------------------------------------------------------------- finds
+int SLconnectionDCD::FindByStudyUid(const char* uid, void** patientOut, QWidget* parent) {
+  SLconnectionSwitch sw(id_);
+  if (!patientOut) return ReportInconsistent(parent, 900, kSource);
+  *patientOut = nullptr;
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SL_ERR_LOAD_FILE_SET;
+  SLwaitBox box(parent, 3005);
+  std::string u = uid ? uid : "";
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
+    DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, u);
+    if (!st) continue;
+    void* patient = SLdicomDirPatientToRecord(p);
+    void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
+    if (!study || OBcreateLink(2, patient, study) != OB_OK) {
+      if (study) OBobjectFree(study);
+      if (patient) OBobjectFree(patient);
+      return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+    }
+    *patientOut = patient;
+    return 0;
+  }
+  return SLconnectionReportError(this, parent, -30, u.c_str());
+}
+
+int SLconnectionDCD::FindByQuery(SLquery* query, void** patientOut, QWidget* parent) {
+  if (patientOut) *patientOut = nullptr;
+  if (!query || query->GetLevel() != 2) return SLconnectionReportError(this, parent, -30, query ? query->GetValue() : "");
+  if (query->GetKind() == 2) return FindByStudyUid(query->GetValue(), patientOut, parent);
+  uint32_t tag = query->GetKind() == 5 ? 0x00200010 : query->GetKind() == 6 ? 0x00080050 : 0;
+  if (!tag) return SLconnectionReportError(this, parent, -30, query->GetValue());
+  SLconnectionSwitch sw(id_);
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SL_ERR_LOAD_FILE_SET;
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
+    DCDcore* st = childWith(p, DCD_STUDY, tag, query->GetValue());
+    if (st) return FindByStudyUid(st->textField(0x0020000D), patientOut, parent);
+  }
+  return SLconnectionReportError(this, parent, -30, query->GetValue());
+}
+
+int SLconnectionDCD::FindBySeriesUid(const char* uid, void** patientOut, QWidget* parent) {
+  SLconnectionSwitch sw(id_);
+  if (!patientOut) return ReportInconsistent(parent, 930, kSource);
+  *patientOut = nullptr;
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SL_ERR_LOAD_FILE_SET;
+  SLwaitBox box(parent, 3013);
+  std::string u = uid ? uid : "";
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT))
+    for (DCDcore* st = p->firstChildOfType(DCD_STUDY); st; st = st->nextOfType(DCD_STUDY)) {
+      DCDcore* se = childWith(st, DCD_SERIES, 0x0020000E, u);
+      if (!se) continue;
+      void* patient = SLdicomDirPatientToRecord(p);
+      void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
+      void* series = study ? SLdicomDirSeriesToRecord(se) : nullptr;
+      int r = series ? OBcreateLink(2, patient, study) : -1;
+      if (r == OB_OK) r = OBcreateLink(3, study, series);
+      if (r != OB_OK) {
+        if (series && !static_cast<_seriesOB*>(series)->study) OBobjectFree(series);
+        if (study && !static_cast<_studyOB*>(study)->patient) OBobjectFree(study);
+        if (patient) OBobjectFree(patient);
+        return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+      }
+      *patientOut = patient;
+      return 0;
+    }
+  return SLconnectionReportError(this, parent, -31, u.c_str());
+}
+
+int SLconnectionDCD::FindByImageUid(const char* uid, void** patientOut, QWidget* parent) {
+  SLconnectionSwitch sw(id_);
+  if (!patientOut) return ReportInconsistent(parent, 960, kSource);
+  *patientOut = nullptr;
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SL_ERR_LOAD_FILE_SET;
+  SLwaitBox box(parent, 3015);
+  std::string u = uid ? uid : "";
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT))
+    for (DCDcore* st = p->firstChildOfType(DCD_STUDY); st; st = st->nextOfType(DCD_STUDY))
+      for (DCDcore* se = st->firstChildOfType(DCD_SERIES); se; se = se->nextOfType(DCD_SERIES)) {
+        DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, u);
+        if (!im) continue;
+        void* patient = SLdicomDirPatientToRecord(p);
+        void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
+        void* series = study ? SLdicomDirSeriesToRecord(se) : nullptr;
+        void* image = series ? SLdicomDirImageToRecord(folder(), im) : nullptr;
+        int r = image ? OBcreateLink(2, patient, study) : -1;
+        if (r == OB_OK) r = OBcreateLink(3, study, series);
+        if (r == OB_OK) r = OBcreateLink(5, series, image);
+        if (r != OB_OK) {
+          if (image && !static_cast<_imageOB*>(image)->series) OBobjectFree(image);
+          if (series && !static_cast<_seriesOB*>(series)->study) OBobjectFree(series);
+          if (study && !static_cast<_studyOB*>(study)->patient) OBobjectFree(study);
+          if (patient) OBobjectFree(patient);
+          return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+        }
+        *patientOut = patient;
+        return 0;
+      }
+  return SLconnectionReportError(this, parent, -32, u.c_str());
+}
+
+// ---------------------------------------------------------------- fetches
+int SLconnectionDCD::DoFetchPatient(const char* key, void** out, QWidget* parent) {
+  SLwaitBox box(parent, 3004);
+  std::string value;
+  if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1154, kSource);
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SL_ERR_LOAD_FILE_SET;
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
+    if (!sameKey(p->keyText(), keyForm(value.c_str()))) continue;
+    void* r = SLdicomDirPatientToRecord(p);
+    if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+    *out = r;
+    return 0;
+  }
+  return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
+}
+
+int SLconnectionDCD::DoFetchStudy(void* patient, const char* key, void** out, QWidget* parent) {
+  SLwaitBox box(parent, 3005);
+  std::string value;
+  if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1177, kSource);
+  for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent)) {
+    if (DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, value)) {
+      void* r = SLdicomDirStudyToRecord(st);
+      if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+      *out = r;
+      return 0;
+    }
+  }
+  return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
+}
+
+int SLconnectionDCD::DoFetchSeries(void* study, const char* key, void** out, QWidget* parent) {
+  SLwaitBox box(parent, 3013);
+  auto* s = static_cast<_studyOB*>(study);
+  if (!s->patient) return ReportInconsistent(parent, 1210, kSource);
+  std::string value;
+  if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1215, kSource);
+  DCDcore* st = findStudy(study, nullptr, parent);
+  DCDcore* se = childWith(st, DCD_SERIES, 0x0020000E, value);
+  if (!se) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
+  void* r = SLdicomDirSeriesToRecord(se);
+  if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+  *out = r;
+  return 0;
+}
+
+int SLconnectionDCD::DoFetchImage(void* series, const char* key, void** out, QWidget* parent) {
+  SLwaitBox box(parent, 3015);
+  auto* s = static_cast<_seriesOB*>(series);
+  if (!s->study || !s->study->patient) return ReportInconsistent(parent, 1252, kSource);
+  std::string value;
+  if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1257, kSource);
+  const _studyOB* study = s->study;
+  void* found = nullptr;
+  bool held = false;
+  for (DCDcore* p = FindPatientRecords(nullptr, study->patient, parent); p;
+       p = FindPatientRecords(p, study->patient, parent)) {
+    DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, study->studyInstanceUid);
+    if (!st) continue;
+    held = true;
+    DCDcore* se = childWith(st, DCD_SERIES, 0x0020000E, s->seriesInstanceUid);
+    DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, value);
+    if (!im) continue;
+    void* r = SLdicomDirImageToRecord(folder(), im);
+    if (!r) {
+      if (found) OBobjectFree(found);
+      return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+    }
+    // The last one found is answered; the others are released.
+    if (found) OBobjectFree(found);
+    found = r;
+  }
+  if (!found) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, held ? key : key);
+  *out = found;
+  return 0;
+}
+
+int SLconnectionDCD::DoFetchReport(void* study, const char* key, void** out, QWidget* parent) {
+  SLwaitBox box(parent, 3013);
+  auto* s = static_cast<_studyOB*>(study);
+  if (!s->patient) return ReportInconsistent(parent, 1301, kSource);
+  std::string k = key ? key : "";
+  size_t slash = k.find('/');
+  std::string first = slash == std::string::npos ? k : k.substr(0, slash);
+  std::string second = slash == std::string::npos ? std::string() : k.substr(slash + 1);
+  std::string resultsUid, interpretationUid;
+  if (first.empty() || second.empty() || !ParseObjectKey(first.c_str(), resultsUid) ||
+      !ParseObjectKey(second.c_str(), interpretationUid))
+    return ReportInconsistent(parent, 1306, kSource);
+  DCDcore* st = findStudy(study, nullptr, parent);
+  DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, resultsUid);
+  if (!rr) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, first.c_str());
+  DCDcore* in = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, interpretationUid);
+  if (!in) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, second.c_str());
+  void* results = SLdicomDirResultsToRecord(rr);
+  void* interp = results ? SLdicomDirInterpretationToRecord(in) : nullptr;
+  void* text = interp ? SLdicomDirTextToRecord(folder(), in) : nullptr;
+  int r = text ? OBcreateLink(31, results, interp) : -1;
+  if (r == OB_OK) r = OBcreateLink(32, interp, text);
+  if (r == OB_OK) r = OBcreateLink(30, study, results);
+  if (r != OB_OK) {
+    if (text) OBobjectFree(text);
+    if (interp && !static_cast<_interpretationOB*>(interp)->results) OBobjectFree(interp);
+    if (results) OBobjectFree(results);
+    return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+  }
+  *out = text;
+  return 0;
+}
+
+// ---------------------------------------------------------------- changes
+namespace {
+
+// Copies the set fields of a fresh directory record into the stored one (keys follow).
+void copyFields(const DCDcore* from, DCDcore* to) {
+  for (const auto& [tag, f] : from->fields()) {
+    if (tag == DCD_TAG_PATIENT_KEY || tag == DCD_TAG_IN_USE) continue;
+    if (f.kind() == DCDfield::Text) to->setText(tag, f.text());
+    else if (f.kind() == DCDfield::Integer) to->setInt(tag, f.integer());
+  }
+}
+
+}  // namespace
+
+int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SLconnectionReportRecordError(this, parent, -27, record);
+  DCDcore* fresh = DCDnewRecord("PATIENT");
+  if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+  // The stored patient is the one of the record's key before the names are masked.
+  std::string key = PatientKeyOf(record);
+  if (params_.GetAnonymize()) {
+    OBrecordSetText(record, 0xA001, "*****");
+    OBrecordSetText(record, 0xA002, "*****");
+    for (int32_t id : {0xA003, 0xA004, 0xA005}) OBrecordSetText(record, id, "");
+  }
+  SLrecordPatientToDicomDir(record, fresh);
+  // The stored patient is changed under the file-set lock, after a reload.
+  int st = m->lock();
+  if (st == DCD_OK) st = m->reload();
+  if (st == DCD_OK) {
+    DCDcore* stored = nullptr;
+    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
+      if (sameKey(p->keyText(), key)) stored = p;
+    if (!stored) st = DCD_NO_PARENT;
+    if (stored) {
+      copyFields(fresh, stored);
+      st = m->save();
+    }
+  }
+  if (m->lockCount() > 0) m->unlock();
+  modelChanged();
+  fresh->release();
+  return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -27, record);
+}
+
+int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  auto* s = static_cast<_studyOB*>(record);
+  if (!m || !s->patient) return SLconnectionReportRecordError(this, parent, -28, record);
+  DCDcore* fresh = DCDnewRecord("STUDY");
+  if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+  SLrecordStudyToDicomDir(record, fresh);
+  std::string key = PatientKeyOf(s->patient);
+  int st = m->lock();
+  if (st == DCD_OK) st = m->reload();
+  if (st == DCD_OK) {
+    DCDcore* stored = nullptr;
+    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
+      if (sameKey(p->keyText(), key)) stored = childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid);
+    st = stored ? DCD_OK : DCD_NO_PARENT;
+    if (stored) {
+      copyFields(fresh, stored);
+      st = m->save();
+    }
+  }
+  if (m->lockCount() > 0) m->unlock();
+  modelChanged();
+  fresh->release();
+  return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -28, record);
+}
+
+int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  auto* s = static_cast<_seriesOB*>(record);
+  if (!m || !s->study || !s->study->patient) return SLconnectionReportRecordError(this, parent, -34, record);
+  DCDcore* fresh = DCDnewRecord("SERIES");
+  if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+  SLrecordSeriesToDicomDir(record, fresh);
+  std::string key = PatientKeyOf(s->study->patient);
+  int st = m->lock();
+  if (st == DCD_OK) st = m->reload();
+  if (st == DCD_OK) {
+    DCDcore* stored = nullptr;
+    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
+      if (sameKey(p->keyText(), key))
+        stored = childWith(childWith(p, DCD_STUDY, 0x0020000D, s->study->studyInstanceUid), DCD_SERIES, 0x0020000E,
+                           s->seriesInstanceUid);
+    st = stored ? DCD_OK : DCD_NO_PARENT;
+    if (stored) {
+      copyFields(fresh, stored);
+      st = m->save();
+    }
+  }
+  if (m->lockCount() > 0) m->unlock();
+  modelChanged();
+  fresh->release();
+  return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -34, record);
+}
+
+int SLconnectionDCD::DoModifyReport(void* record, const char* path, QWidget* parent) {
+  auto* t = static_cast<_textOB*>(record);
+  DCDdicomdir* m = GetModel(parent, true);
+  _interpretationOB* in = t->interpretation;
+  _resultsOB* results = in ? in->results : nullptr;
+  _studyOB* study = results ? results->study : t->study;
+  if (!m || !in || !results || !study || !study->patient) return SLconnectionReportRecordError(this, parent, -68, record);
+  // The records are found first; the file is replaced only when they exist.
+  DCDcore* st = findStudy(study, nullptr, parent);
+  DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
+  DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
+  if (!ir) return SLconnectionReportRecordError(this, parent, -68, record);
+  if (path) {
+    std::string target;
+    if (m->resolveFileId(ir->textField(DCD_TAG_FILE_ID), target, true) != DCD_OK ||
+        netCopyFile(path, target.c_str()) != 0)
+      return SLconnectionReportRecordError(this, parent, -68, record);
+  }
+  SLdicomDirTextFileToRecord(folder(), ir, t);
+  return 0;
+}
+
+int SLconnectionDCD::DoDeletePatient(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SLconnectionReportRecordError(this, parent, -17, record);
+  bool any = false;
+  for (;;) {
+    DCDcore* p = FindPatientRecords(nullptr, record, parent);
+    if (!p) break;
+    any = true;
+    int st = m->deleteRecord(p);
+    modelChanged();
+    if (st != DCD_OK) return SLconnectionReportRecordError(this, parent, -17, record);
+  }
+  return any ? 0 : SLconnectionReportRecordError(this, parent, -17, record);
+}
+
+int SLconnectionDCD::DoDeleteStudy(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  DCDcore* st = m ? findStudy(record, nullptr, parent) : nullptr;
+  int rc = st ? m->deleteRecord(st) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -24, record);
+  return 0;
+}
+
+int SLconnectionDCD::DoDeleteSeries(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  DCDcore* se = m ? findSeries(record, parent) : nullptr;
+  int rc = se ? m->deleteRecord(se) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -25, record);
+  return 0;
+}
+
+int SLconnectionDCD::DoDeleteImage(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  auto* i = static_cast<_imageOB*>(record);
+  DCDcore* se = m && i->series ? findSeries(i->series, parent) : nullptr;
+  DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, i->instanceUid);
+  int rc = im ? m->deleteRecord(im) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -26, record);
+  return 0;
+}
+
+int SLconnectionDCD::DoDeleteText(void* record, QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  auto* t = static_cast<_textOB*>(record);
+  _interpretationOB* in = t->interpretation;
+  _resultsOB* results = in ? in->results : nullptr;
+  _studyOB* study = results && results->study ? results->study : t->study;
+  if (!m || !in || !results || !study || !study->patient) return SLconnectionReportRecordError(this, parent, -62, record);
+  DCDcore* st = findStudy(study, nullptr, parent);
+  DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
+  DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
+  int rc = ir ? m->deleteRecord(ir) : DCD_NO_PARENT;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
+  // The results record goes with its last interpretation (found again: the delete reloaded the set).
+  st = findStudy(study, nullptr, parent);
+  rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
+  rc = rr && !rr->firstChildOfType(DCD_INTERPRETATION) ? m->deleteRecord(rr) : DCD_OK;
+  modelChanged();
+  if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
+  return 0;
+}
+
+int SLconnectionDCD::DoBeginUpdate(QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m || m->lock() != DCD_OK) return SLconnectionReportError(this, parent, -33, "");
+  modelChanged();
+  if (m->reload() != DCD_OK) {
+    m->unlock();
+    return SLconnectionReportError(this, parent, -33, "");
+  }
+  return 0;
+}
+
+int SLconnectionDCD::DoEndUpdate(QWidget* parent) {
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SLconnectionReportError(this, parent, -33, "");
+  int st = m->save();
+  while (m->lockCount() > 0) m->unlock();
+  modelChanged();
+  return st == DCD_OK ? 0 : SLconnectionReportError(this, parent, -33, "");
+}
+
+int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
+  const char* source = path ? path : "";
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m || !path) return SLconnectionReportError(this, parent, -33, source);
+  std::unique_ptr<AnonCopy> copy;
+  if (params_.GetAnonymize()) {
+    // The copy is masked in place and removed on every way out.
+    copy = std::make_unique<AnonCopy>(params_.GetFolder());
+    int pid = QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0);
+    if (copy->path.empty() || netCopyFile(path, copy->path.c_str()) != 0 || DCanonymiseFile(copy->path.c_str(), pid) != 1)
+      return SLconnectionReportError(this, parent, -33, source);
+  }
+  const char* added = copy ? copy->path.c_str() : path;
+  int st = m->addFile(added, !inUpdate_, true, nullptr, nullptr);
+  modelChanged();
+  return st == DCD_OK || st == DCD_EXISTS ? 0 : SLconnectionReportError(this, parent, -33, source);
+}
+
+// ---------------------------------------------------------------- files
+int SLconnectionDCD::ReadHeader(void* record, DCcontext** header, QWidget* parent) {
+  if (header) *header = nullptr;
+  char path[4096];
+  GetImageFilePath(record, path, sizeof path);
+  SLdecoderDCM decoder;
+  void* image = record;
+  int st = decoder.DecodeFile(path, &image, parent);
+  if (st == 0) {
+    if (header) *header = decoder.GetHeader();
+    decoder.ForgetHeader();
+    return 0;
+  }
+  SetLastError(decoder.GetLastResult(), &decoder.GetMessage());
+  return st;
+}
+
+int SLconnectionDCD::GetReportFile(void* record, std::string& text, bool*, bool*, QWidget*) {
+  char path[4096];
+  SLtextFilePath(record, path, sizeof path);
+  text = path;
+  return 0;
+}
+
+int SLconnectionDCD::DecodeReport(void* record, const std::string& text, QWidget* parent) {
+  SLcodecReport codec;
+  void* t = record;
+  return codec.DecodeFile(text.c_str(), &t, parent);
+}

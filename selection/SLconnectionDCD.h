@@ -1,0 +1,99 @@
+// The connection over one DICOMDIR file set: queries and listings from its directory records, image
+// headers from the files they reference, changes written back into the file set, and files added to
+// it (anonymised first when the parameters say so).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "SLconnection.h"
+#include "SLparam.h"
+
+class DCDcore;
+class DCDdicomdir;
+
+class SLconnectionDCD : public SLconnection {
+ public:
+  SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder);
+  ~SLconnectionDCD() override;
+
+  int32_t GetSubType() const override { return params_.GetMode(); }
+  std::string GetName() const override { return params_.GetDescription(); }
+  std::string GetDisplayName() const override { return params_.GetDisplayName(); }
+  bool SetName(const char* name) override;
+  SLconnParam* GetParameters() override { return &params_; }
+  SLdicomDirParam& Parameters() { return params_; }
+  int Open(int32_t configuration, QWidget* parent) override;
+  int Reset(QWidget* parent) override;
+  int Disconnect() override;
+
+  bool CanModify(int32_t kind) override;
+  bool CanUpdate(int32_t) override { return false; }
+  bool CanDelete(int32_t kind) override { return CanModify(kind); }
+  bool CanAddFiles(int32_t kind) override { return CanModify(kind); }
+
+  int FindByQuery(SLquery* query, void** patient, QWidget* parent) override;
+  int FindByStudyUid(const char* uid, void** patient, QWidget* parent) override;
+  int FindBySeriesUid(const char* uid, void** patient, QWidget* parent) override;
+  int FindByImageUid(const char* uid, void** patient, QWidget* parent) override;
+
+  // The model, made on first use; with `load` read once (null when the file set cannot be read).
+  DCDdicomdir* GetModel(QWidget* parent, bool load);
+  int EnsureLoaded(QWidget* parent);
+  // The next PATIENT record after `previous` (from the first when null) with the patient's key.
+  DCDcore* FindPatientRecords(DCDcore* previous, const void* patient, QWidget* parent);
+  // The object key's value ("DICOMDIR.<n>.<kind>.<value>"); false for a key that does not parse.
+  static bool ParseObjectKey(const char* key, std::string& value);
+  // The patient key of a patient record in the key mode in force, as the file set builds it.
+  static std::string PatientKeyOf(const void* patient);
+
+  // Studies a query answers at most.
+  static constexpr int kMaxStudies = 1024;
+
+ protected:
+  int DoQueryPatients(SLquery*, void** chain, int* count, QWidget*) override;
+  int DoQueryStudies(SLquery*, void** chain, int* count, QWidget*) override;
+  int DoListStudies(void* patient, void** chain, int* count, QWidget*) override;
+  int DoListSeries(void* study, void** chain, int* count, QWidget*) override;
+  int DoListImages(void* series, void** chain, int* count, QWidget*) override;
+  int DoListReports(void* study, void** chain, int* count, QWidget*) override;
+  int DoListKeyImageNotes(void* series, void** chain, int* count, QWidget*) override;
+  int DoFetchPatient(const char* key, void** out, QWidget* parent) override;
+  int DoFetchStudy(void* patient, const char* key, void** out, QWidget* parent) override;
+  int DoFetchSeries(void* study, const char* key, void** out, QWidget* parent) override;
+  int DoFetchImage(void* series, const char* key, void** out, QWidget* parent) override;
+  int DoFetchReport(void* study, const char* key, void** out, QWidget* parent) override;
+  int DoModifyPatient(void* record, QWidget* parent) override;
+  int DoModifyStudy(void* record, QWidget* parent) override;
+  int DoModifySeries(void* record, QWidget* parent) override;
+  int DoModifyReport(void* record, const char* path, QWidget* parent) override;
+  int DoDeletePatient(void* record, QWidget* parent) override;
+  int DoDeleteStudy(void* record, QWidget* parent) override;
+  int DoDeleteSeries(void* record, QWidget* parent) override;
+  int DoDeleteImage(void* record, QWidget* parent) override;
+  int DoDeleteText(void* record, QWidget* parent) override;
+  int DoBeginUpdate(QWidget* parent) override;
+  int DoEndUpdate(QWidget* parent) override;
+  int DoAddFile(void* image, const char* path, QWidget* parent) override;
+  int ReadHeader(void* record, DCcontext** header, QWidget* parent) override;
+  int GetReportFile(void* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent) override;
+  int DecodeReport(void* record, const std::string& text, QWidget* parent) override;
+
+ private:
+  void freeModel();
+  // The PATIENT records by patient key, in file order; made on first use after every change of the
+  // model's tree (changes reload it).
+  const std::vector<DCDcore*>* patientsWithKey(const std::string& key);
+  void modelChanged() { indexValid_ = false; }
+  // The STUDY record of a study object record in the first matching patient record that holds it.
+  DCDcore* findStudy(const void* study, DCDcore** patient, QWidget* parent);
+  DCDcore* findSeries(const void* series, QWidget* parent);
+  const char* folder() const { return params_.GetFolder().c_str(); }
+
+  DCDdicomdir* model_ = nullptr;
+  std::unordered_map<std::string, std::vector<DCDcore*>> patientIndex_;
+  bool indexValid_ = false;
+  bool loaded_ = false;
+  SLdicomDirParam params_;
+};

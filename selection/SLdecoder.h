@@ -1,0 +1,88 @@
+// DICOM files into object records and back: SLdecoderDCM decodes one image file into an image with
+// its series, study and patient (or over records that exist); SLcodecReport stores a report document
+// inside a DICOM object, in two private elements of group 4009, and takes it out again.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QnResources.h"
+
+class QWidget;
+struct BAstream;
+struct DCcontext;
+
+class SLdecoderBase {
+ public:
+  SLdecoderBase();
+  virtual ~SLdecoderBase() = default;
+  // Formats the code's message, keeps code and text, shows it over a window; answers the code.
+  int ReportErrorV(QWidget* window, int code, const std::vector<QnFmtArg>& args);
+  template <class... A>
+  int ReportError(QWidget* window, int code, const A&... args) {
+    return ReportErrorV(window, code, std::vector<QnFmtArg>{qnArg(args)...});
+  }
+  int GetLastResult() const { return lastResult_; }
+  const QString& GetMessage() const { return message_; }
+
+ protected:
+  int lastResult_ = 0;
+  QString message_;
+  std::string currentPath_;
+};
+
+class SLdecoder : public SLdecoderBase {
+ public:
+  // *record: null for new records, or an image whose records are filled from the file.
+  virtual int DecodeStream(BAstream* stream, void** record, QWidget* window);
+  virtual int DecodeFile(const char* path, void** record, QWidget* window);
+  virtual int DecodeStreamToPatient(BAstream* stream, void** patient, QWidget* window);
+  virtual int DecodeFileToPatient(const char* path, void** patient, QWidget* window);
+};
+
+class SLdecoderDCM : public SLdecoder {
+ public:
+  SLdecoderDCM();
+  ~SLdecoderDCM() override;
+  int DecodeStream(BAstream* stream, void** record, QWidget* window) override;
+  int DecodeFile(const char* path, void** record, QWidget* window) override;
+  int DecodeStreamToPatient(BAstream* stream, void** patient, QWidget* window) override;
+  int DecodeFileToPatient(const char* path, void** patient, QWidget* window) override;
+  // The dataset of the last successful decode (Pixel Data left in the file), owned by the decoder.
+  virtual DCcontext* GetHeader() const { return header_; }
+  // Gives up the dataset without freeing it.
+  virtual void ForgetHeader() { header_ = nullptr; }
+  virtual void FreeHeader();
+
+ private:
+  DCcontext* header_ = nullptr;
+};
+
+class SLcodecReport : public SLdecoderBase {
+ public:
+  // The text record's attributes with the report's bytes in (4009,1050) and their count in
+  // (4009,104F), written as a DICOM file with its meta group, in explicit VR little endian. An empty report is refused
+  // (-69) before anything is written.
+  virtual int EncodeStreams(void* text, BAstream* report, BAstream* dicom, QWidget* window);
+  // The file form writes the target completely or not at all.
+  virtual int EncodeFiles(void* text, const char* reportPath, const char* dicomPath, QWidget* window);
+  virtual int DecodeStream(BAstream* stream, void** text, QWidget* window);
+  virtual int DecodeFile(const char* path, void** text, QWidget* window);
+  // The report's bytes out of a DICOM object (or a plain file of a database or batch connection).
+  virtual int ExtractStreams(void* text, BAstream* dicom, BAstream* report, QWidget* window);
+  virtual int ExtractFiles(void* text, const char* dicomPath, const char* reportPath, QWidget* window);
+  virtual int CopyPlainFile(void* ignored, BAstream* input, void* ignored2, QWidget* window);
+
+ private:
+  int encode(void* text, BAstream* report, DCcontext** out, QWidget* window);
+  std::string outputPath_;
+};
+
+// Takes a stored report out of a DICOM file into a report file; the report manager's entry.
+int SLreportCodec(void* text, const char* dicomPath, const char* reportPath, QWidget* window);
+// The config folder and the SOP dictionary path of the decoders, computed once.
+const std::string& SLconfigFolder();
+const std::string& SLsopDictionaryPath();

@@ -1,0 +1,91 @@
+// A file set's directory records turned into object records and back, and the record context that
+// keeps the file set's values of selected fields while an image file is decoded over the records.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class DCDcore;
+
+// The name format of the patients' name fields.
+constexpr const char* SL_NAME_FORMAT = "%FAM^%FIR^%MID^%PRE^%SUF";
+
+class SLcontextOB {
+ public:
+  SLcontextOB() = default;
+  virtual ~SLcontextOB() = default;
+  SLcontextOB(const SLcontextOB&) = delete;
+  SLcontextOB& operator=(const SLcontextOB&) = delete;
+
+  // Keeps the listed fields of the image, its series, study and patient (those that exist).
+  virtual void Take(const void* image);
+  // Writes the kept values back: texts that are not empty, integers above 0.
+  virtual void Restore(void* image) const;
+  // One line per field whose kept and current values are both set and differ, image first; true
+  // when nothing differs.
+  virtual bool ListDifferences(const void* image, QString& out) const;
+
+ protected:
+  struct Entry {
+    enum Kind { Empty, Text, Integer } kind = Empty;
+    std::string text;
+    int32_t value = 0;
+  };
+  Entry values_[4][32];
+};
+
+// A report's context keeps nothing.
+class SLcontextReport : public SLcontextOB {
+ public:
+  void Take(const void*) override {}
+  void Restore(void*) const override {}
+  bool ListDifferences(const void*, QString& out) const override {
+    out.clear();
+    return true;
+  }
+};
+
+// ---- directory records to object records: a new record owned by the caller, or null ----
+void* SLdicomDirPatientToRecord(DCDcore* patient);
+void* SLdicomDirStudyToRecord(DCDcore* study);
+void* SLdicomDirSeriesToRecord(DCDcore* series);
+// The image file is the folder joined with the record's Referenced File ID.
+void* SLdicomDirImageToRecord(const char* folder, DCDcore* image);
+void* SLdicomDirResultsToRecord(DCDcore* results);
+void* SLdicomDirInterpretationToRecord(DCDcore* interpretation);
+void* SLdicomDirTextToRecord(const char* folder, DCDcore* interpretation);
+// The text's import information (SOP class, transfer syntax, file) from an INTERPRETATION record:
+// 0, or -4 when it cannot be made.
+int SLdicomDirTextFileToRecord(const char* folder, DCDcore* interpretation, void* text);
+// A key image note from the IMAGE record of a key object selection document.
+void* SLdicomDirKeyImageNoteToRecord(const char* folder, DCDcore* image);
+
+// ---- object records into directory records: 0 (the patient form -1 for a missing argument) ----
+int SLrecordPatientToDicomDir(const void* patient, DCDcore* record);
+int SLrecordStudyToDicomDir(const void* study, DCDcore* record);
+int SLrecordSeriesToDicomDir(const void* series, DCDcore* record);
+// The Person Name value of a patient record's five name fields, group by group; trailing empty
+// components of a group are left out.
+std::string SLcomposePatientName(const void* patient);
+
+// ---- dates and times ----
+// "YYYYMMDD" to the records' date ("" when it does not parse).
+std::string SLdicomDateToRecord(const char* date);
+// The records' date to "YYYYMMDD"; the text unchanged when it does not parse.
+std::string SLrecordDateToDicom(const char* date);
+// "hhmmss" (or "hhmm", a fraction ignored) to "hh:mm:ss" ("" when it cannot be re-laid).
+std::string SLdicomTimeToRecord(const char* time);
+// "hh:mm:ss" to "hhmmss" (at most 255 characters); unchanged when it cannot be re-laid.
+std::string SLrecordTimeToDicom(const char* time);
+
+// The private elements of the family's interpretation objects, group 4009 under its private creator.
+constexpr uint32_t SL_TAG_PRIVATE_CREATOR = 0x40090010;
+constexpr uint32_t SL_TAG_RESULTS_UID = 0x40091005;
+constexpr uint32_t SL_TAG_TEXT_DESCRIPTION = 0x40091010;
+constexpr uint32_t SL_TAG_TEXT_FORMAT = 0x40091030;
+constexpr uint32_t SL_TAG_TEXT_UID = 0x40091040;
+constexpr uint32_t SL_TAG_REPORT_LENGTH = 0x4009104F;
+constexpr uint32_t SL_TAG_REPORT_DATA = 0x40091050;
+constexpr const char* SL_PRIVATE_CREATOR = "TAVELIN QNZV";

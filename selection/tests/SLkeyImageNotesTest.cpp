@@ -1,0 +1,48 @@
+// Key object documents of a file set: not an image series, listed as key image notes.
+#include <gtest/gtest.h>
+
+#include "OB.h"
+#include "SLconnection.h"
+#include "SLconnectionList.h"
+#include "SLrecords.h"
+#include "SLtestUtil.h"
+
+TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
+  sltest::app();
+  qnzvtest::TempDir src, set;
+  sltest::ImageSpec image;
+  ASSERT_TRUE(sltest::makeImage(src / "img", image));
+  sltest::ImageSpec ko = image;
+  ko.modality = "KO";
+  ko.seriesUid = image.studyUid + ".99";
+  ko.sopUid = ko.seriesUid + ".1";
+  ko.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";
+  ASSERT_TRUE(sltest::makeImage(src / "ko", ko));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "img", src / "ko"}));
+  int koSeries = 0;
+  for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) koSeries += r.type == "SERIES" && r.values["0008,0060"] == "KO";
+  ASSERT_EQ(koSeries, 1);
+
+  SLconnectionList* list = SLconnectionList::GetInstance();
+  list->AddRef();
+  SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
+  void* patient = nullptr;
+  ASSERT_EQ(c->FindByStudyUid(image.studyUid.c_str(), &patient, nullptr), 0);
+  _studyOB* study = static_cast<_patientOB*>(patient)->studies;
+  void* series = nullptr;
+  int n = 0;
+  ASSERT_EQ(c->ListSeries(study, &series, &n, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(static_cast<_seriesOB*>(series)->modality, "CT");
+  void* notes = nullptr;
+  ASSERT_EQ(c->ListKeyImageNotes(series, &notes, &n, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  auto* note = static_cast<_keyImageNoteOB*>(notes);
+  EXPECT_EQ(note->header.type, OB_TYPE_KEY_IMAGE_NOTE);
+  EXPECT_STREQ(note->instanceUid, ko.sopUid.c_str());
+  EXPECT_EQ(note->series, series);
+  char path[512];
+  EXPECT_TRUE(std::filesystem::exists(SLimageFilePath(note, path, sizeof path))) << path;
+  OBobjectFree(patient);
+  list->Release();
+}

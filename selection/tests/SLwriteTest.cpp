@@ -1,0 +1,226 @@
+// Changes through the DICOMDIR connection: added files (anonymised or not), modified and deleted
+// records, update brackets.
+#include <gtest/gtest.h>
+
+#include "SLconnection.h"
+#include "SLconnectionDCD.h"
+#include "SLconnectionList.h"
+#include "SLdecoder.h"
+#include "SLquery.h"
+#include "SLrecords.h"
+#include "SLtestUtil.h"
+
+namespace fs = std::filesystem;
+using sltest::ImageSpec;
+
+namespace {
+
+struct Fresh {
+  SLconnectionList* list;
+  Fresh() {
+    sltest::app();
+    DBresetConnectionIds();
+    list = SLconnectionList::GetInstance();
+    list->AddRef();
+  }
+  ~Fresh() { list->Release(); }
+};
+
+ImageSpec patientSpec(const std::string& id, const std::string& name, int image) {
+  ImageSpec s;
+  s.patientId = id;
+  s.patientName = name;
+  s.studyUid = "1.2.826.0.1.3." + id.substr(1);
+  s.seriesUid = s.studyUid + ".1";
+  s.sopUid = s.seriesUid + "." + std::to_string(image);
+  s.instance = image;
+  return s;
+}
+
+std::vector<std::string> anoFiles(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().rfind("ano", 0) == 0) out.push_back(e.path().string());
+  return out;
+}
+
+std::vector<sltest::DumpRecord> patientsOf(const fs::path& set) {
+  std::vector<sltest::DumpRecord> out;
+  for (auto& r : sltest::dumpRecords(set / "DICOMDIR"))
+    if (r.type == "PATIENT") out.push_back(r);
+  return out;
+}
+
+}  // namespace
+
+TEST(DicomDirWrites, AnonymisedAdditionLeavesNoCopyBehind) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  ASSERT_TRUE(sltest::makeImage(src / "b", patientSpec("P2", "SMITH^ANNA", 1)));
+  std::string before = qnzvtest::readFile(src / "b");
+  Fresh f;
+  auto* c = static_cast<SLconnectionDCD*>(f.list->CreateTemporaryDicomDir(set.path().c_str()));
+  c->Parameters().SetAnonymize(true);
+  ASSERT_EQ(c->AddDicomFile((src / "b").c_str(), false, nullptr), 0) << c->GetLastErrorText().toStdString();
+  EXPECT_TRUE(anoFiles(set.path()).empty());
+  EXPECT_EQ(qnzvtest::readFile(src / "b"), before);  // the source is left as it was
+  auto patients = patientsOf(set.path());
+  ASSERT_EQ(patients.size(), 2u);
+  EXPECT_EQ(patients[1].values["0010,0010"], "*****^****");
+  EXPECT_EQ(patients[1].values["0010,0020"], "P2");
+  std::string fileId;
+  for (auto& r : sltest::dumpRecords(set / "DICOMDIR"))
+    if (r.type == "IMAGE" && r.values["0004,1511"] == "1.2.826.0.1.3.2.1.1") fileId = r.values["0004,1500"];
+  ASSERT_FALSE(fileId.empty());
+  std::replace(fileId.begin(), fileId.end(), '\\', '/');
+  std::string dump = qnzvtest::runCommand("dcmdump +P 0010,0010 '" + (set / fileId).string() + "' 2>/dev/null");
+  EXPECT_NE(dump.find("[*****^****]"), std::string::npos) << dump;
+
+  // A copy that fails is removed too.
+  void* image = nullptr;
+  SLdecoderDCM decoder;
+  ASSERT_TRUE(sltest::makeImage(src / "c", patientSpec("P3", "X^Y", 1)));
+  {
+    SLconnectionSwitch sw(c->GetId());
+    ASSERT_EQ(decoder.DecodeFile((src / "c").c_str(), &image, nullptr), 0);
+  }
+  EXPECT_EQ(c->AddImage(image, (src / "missing").c_str(), false, nullptr), -33);
+  EXPECT_TRUE(anoFiles(set.path()).empty());
+  SLfreeDecodedFamily(image);
+  EXPECT_EQ(patientsOf(set.path()).size(), 2u);
+}
+
+TEST(DicomDirWrites, ModifiedPatientIsMaskedOnAnAnonymisingConnection) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  Fresh f;
+  auto* c = static_cast<SLconnectionDCD*>(f.list->CreateTemporaryDicomDir(set.path().c_str()));
+  void* chain = nullptr;
+  int n = 0;
+  ASSERT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
+  auto* p = static_cast<_patientOB*>(chain);
+  // Keys hold the family name (mode 2): the stored patient is found by the name before masking.
+  c->Parameters().SetAnonymize(true);
+  ASSERT_EQ(c->ModifyPatient(p, nullptr), 0) << c->GetLastErrorText().toStdString();
+  EXPECT_STREQ(p->familyName, "*****");
+  EXPECT_STREQ(p->firstName, "*****");
+  EXPECT_EQ(patientsOf(set.path())[0].values["0010,0010"], "*****^*****");
+  DBfreeList(chain);
+}
+
+TEST(DicomDirWrites, ModifiedStudyIsWrittenBack) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  Fresh f;
+  SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
+  void* patient = nullptr;
+  ASSERT_EQ(c->FindByStudyUid("1.2.826.0.1.3.1", &patient, nullptr), 0);
+  _studyOB* study = static_cast<_patientOB*>(patient)->studies;
+  OBcopyText(study->procedureDesc, sizeof study->procedureDesc, "HEAD");
+  OBcopyText(study->studyDate, sizeof study->studyDate, "31-DEC-99");
+  ASSERT_EQ(c->ModifyStudy(study, nullptr), 0) << c->GetLastErrorText().toStdString();
+  bool seen = false;
+  for (auto& r : sltest::dumpRecords(set / "DICOMDIR"))
+    if (r.type == "STUDY") {
+      EXPECT_EQ(r.values["0008,1030"], "HEAD");
+      EXPECT_EQ(r.values["0008,0020"], "19991231");
+      seen = true;
+    }
+  EXPECT_TRUE(seen);
+  OBobjectFree(patient);
+}
+
+TEST(DicomDirWrites, DeletingAPatientRemovesOnlyItsFiles) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::makeImage(src / "b", patientSpec("P1", "DOE^JOHN", 2)));
+  ASSERT_TRUE(sltest::makeImage(src / "c", patientSpec("P2", "ROE^JANE", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a", src / "b", src / "c"}));
+  auto filesOf = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(set.path()))
+      if (e.is_regular_file() && e.path().filename() != "DICOMDIR" && e.path().filename() != "DICOMDIR.lock")
+        out.insert(e.path().string());
+    return out;
+  };
+  ASSERT_EQ(filesOf().size(), 3u);
+  Fresh f;
+  SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
+  void* chain = nullptr;
+  int n = 0;
+  ASSERT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
+  ASSERT_EQ(n, 2);
+  auto* p1 = static_cast<_patientOB*>(chain);
+  ASSERT_STREQ(p1->patientId, "P1");
+  ASSERT_EQ(c->DeletePatient(p1, nullptr), 0) << c->GetLastErrorText().toStdString();
+  EXPECT_EQ(filesOf().size(), 1u);
+  EXPECT_TRUE(fs::exists(src / "a"));
+  auto patients = patientsOf(set.path());
+  ASSERT_EQ(patients.size(), 1u);
+  EXPECT_EQ(patients[0].values["0010,0020"], "P2");
+  // Nothing left to delete.
+  EXPECT_EQ(c->DeletePatient(p1, nullptr), -17);
+  DBfreeList(chain);
+}
+
+TEST(DicomDirWrites, UpdateBracketSavesOnce) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  for (int i = 2; i <= 4; ++i) ASSERT_TRUE(sltest::makeImage(src / std::to_string(i), patientSpec("P1", "DOE^JOHN", i)));
+  Fresh f;
+  SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
+  EXPECT_EQ(c->EndUpdate(nullptr), 0);
+  std::string before = qnzvtest::readFile(set / "DICOMDIR");
+  ASSERT_EQ(c->BeginUpdate(nullptr), 0);
+  for (int i = 2; i <= 4; ++i) ASSERT_EQ(c->AddDicomFile((src / std::to_string(i)).c_str(), false, nullptr), 0);
+  EXPECT_EQ(qnzvtest::readFile(set / "DICOMDIR"), before);
+  ASSERT_EQ(c->EndUpdate(nullptr), 0);
+  int images = 0;
+  for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) images += r.type == "IMAGE";
+  EXPECT_EQ(images, 4);
+}
+
+TEST(DicomDirWrites, RefusedAndFailedChanges) {
+  qnzvtest::TempDir empty, src, set;
+  Fresh f;
+  // A folder without a file set allows no change.
+  SLconnection* none = f.list->CreateTemporaryDicomDir(empty.path().c_str());
+  int16_t saved = DBsetCurrentConnection(none->GetId());
+  auto* patient = DBallocPatient();
+  DBsetCurrentConnection(saved);
+  sltest::BoxCounter boxes;
+  QWidget window;
+  EXPECT_EQ(none->ModifyPatient(patient, &window), -35);
+  EXPECT_EQ(none->DeletePatient(patient, nullptr), -43);
+  EXPECT_EQ(boxes.count(), 1);
+  EXPECT_EQ(none->GetLastError(), -43);
+  OBobjectFree(patient);
+
+  // A report whose records the file set lacks: -68, and the file stays.
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
+  void* found = nullptr;
+  ASSERT_EQ(c->FindByStudyUid("1.2.826.0.1.3.1", &found, nullptr), 0);
+  saved = DBsetCurrentConnection(c->GetId());
+  auto* study = static_cast<_patientOB*>(found)->studies;
+  auto* results = DBallocResults();
+  auto* interp = DBallocInterpretation();
+  auto* text = DBallocText();
+  OBcopyText(results->instanceUid, sizeof results->instanceUid, "9.9");
+  OBcreateLink(30, study, results);
+  OBcreateLink(31, results, interp);
+  OBcreateLink(32, interp, text);
+  DBsetCurrentConnection(saved);
+  qnzvtest::writeFile(src / "new.rtf", "new report");
+  std::string before = qnzvtest::readFile(set / "DICOMDIR");
+  EXPECT_EQ(c->ModifyReport(text, (src / "new.rtf").c_str(), nullptr), -68);
+  EXPECT_EQ(qnzvtest::readFile(set / "DICOMDIR"), before);
+  EXPECT_TRUE(c->CanModify(OB_TYPE_TEXT));
+  OBobjectFree(text);
+  OBobjectFree(found);
+}

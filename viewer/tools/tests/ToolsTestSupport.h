@@ -1,0 +1,196 @@
+// Helpers of the overlay tests: the application with its resource libraries, a store in fresh
+// folders, real files and their dcmdump values, and a tile context whose answers the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "IFcodecCallbacks.h"
+#include "QnOriginalImage.h"
+#include "QnResources.h"
+#include "QnUIconfig.h"
+#include "QnzvTest.h"
+#include "ZVimageItem.h"
+#include "ZVinfoModel.h"
+#include "ZVinfoSource.h"
+
+namespace ttest {
+
+inline void ensureApp() {
+  static int argc = 1;
+  static char name[] = "viewer_tools_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    IFinstallCodecCallbacks();
+    auto* a = new QApplication(argc, argv);
+    QString error;
+    const QString bin = QString::fromStdString((qnzvtest::installTree() / "bin").string());
+    if (!QnResources::instance().loadAll(bin, &error)) ADD_FAILURE() << error.toStdString();
+    return a;
+  }();
+  (void)app;
+}
+
+// A file of pydicom's test data; the test fails when it is missing (the setup installs it).
+inline std::string pydicom(const std::string& name) {
+  auto p = qnzvtest::pydicomFile(name);
+  EXPECT_FALSE(p.empty()) << "pydicom test file missing: " << name;
+  return p.string();
+}
+
+// The value text dcmdump shows for a tag ("gggg,eeee") of a file, between its brackets (or the
+// number of a binary value); empty when absent.
+inline std::string dcmdump(const std::string& file, const std::string& tag) {
+  const std::string out = qnzvtest::runCommand("dcmdump +P " + tag + " '" + file + "' 2>/dev/null");
+  const size_t open = out.find('['), close = out.find(']');
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    return out.substr(open + 1, close - open - 1);
+  // Binary values: "(gggg,eeee) US 128   # ..."
+  const size_t vr = out.find(") ");
+  if (vr == std::string::npos || out.size() < vr + 5) return std::string();
+  std::string rest = out.substr(vr + 5);
+  return rest.substr(0, rest.find(' '));
+}
+
+// One series of image files, opened through the image model (null when one does not open).
+inline CQnOriginalImage* openSeries(const std::vector<std::string>& files) {
+  std::vector<ZVimageItem*> items;
+  for (const auto& f : files) {
+    ZVimageItem* it = ZVimageItem::Open(f);
+    if (!it) {
+      for (auto* i : items) i->Release();
+      return nullptr;
+    }
+    items.push_back(it);
+  }
+  auto* image = new CQnOriginalImage(items);
+  for (auto* it : items) it->Release();
+  return image;
+}
+
+// A frame (not from object records) whose size, spacing and orientation the test sets.
+class FakeFrame : public CZVframe {
+ public:
+  int columns = 512, rows = 512;
+  float spacingX = 0.5f, spacingY = 0.5f;
+  bool spacingKnown = true;
+  void SetCosines(const float row[3], const float column[3]) {
+    auto* o = new ZVframeOrientation(row, column);
+    SetOrientation(o);
+    o->Release();
+  }
+  int GetColumns() override { return columns; }
+  int GetRows() override { return rows; }
+  void ResetPixelSpacing() override {}
+  float GetPixelSpacingX() override { return spacingX; }
+  float GetPixelSpacingY() override { return spacingY; }
+  float GetPixelAspect() override { return spacingX / spacingY; }
+  float GetSpacingBetweenSlices() override { return 0; }
+  float GetSliceThickness() override { return 1; }
+  bool IsPixelSpacingKnown() override { return spacingKnown; }
+  int32_t GetMinStoredValue() override { return 0; }
+  int32_t GetMaxStoredValue() override { return 1; }
+  float GetMinValue() override { return 0; }
+  float GetMaxValue() override { return 1; }
+  char GetTypeLetter() override { return 'S'; }
+  int GetLikenessKey() override { return 0; }
+  GPobject* GetGPImage() override { return nullptr; }
+  void FreeGPImage() override {}
+  GPobject* GetOverlayImage() override { return nullptr; }
+  void FreeOverlayImage() override {}
+  bool ArePixelsLoaded() override { return false; }
+  bool IsPixelRequestPending() override { return false; }
+  bool SupportsWindowLevel() override { return true; }
+  uint32_t GetSortKeyA() override { return 0; }
+  uint32_t GetSortKeyB() override { return 0; }
+};
+
+// A tile context with the answers a test sets.
+class TestContext : public ZVinfoContext {
+ public:
+  CZVframe* frame = nullptr;
+  ZVwindowLevel* windowLevel = nullptr;
+  double zoom = 1.0;
+  int imageNumber = 1, frameIndex = 0;
+  bool hasCustom = false;
+  std::string custom;
+  BAorientation orientation;
+  int tomo = 0;
+  std::string title;
+
+  CZVframe* GetFrame() const override { return frame; }
+  ZVwindowLevel* GetWindowLevel() const override { return windowLevel; }
+  double GetZoom() const override { return zoom; }
+  int GetImageNumber() const override { return imageNumber; }
+  int GetFrameIndex() const override { return frameIndex; }
+  bool GetCustomText(std::string* t) const override {
+    if (hasCustom) *t = custom;
+    return hasCustom;
+  }
+  BAorientation GetDisplayOrientation() const override { return orientation; }
+  int GetTomoOrientation() const override { return tomo; }
+  std::string GetSeriesTitle() const override { return title; }
+
+  // Localizer: a reference context, a thumbnail of one colour, the settings given by the painter.
+  ZVinfoContext* localizer = nullptr;
+  bool hasLocalizerInfo = false;
+  ZVlocalizerInfo* settings = nullptr;
+  QColor thumbColour = Qt::red;
+  int32_t scaleW = 1, scaleH = 1;
+  int thumbnailsMade = 0;
+  ZVinfoContext* GetLocalizerContext() const override { return localizer; }
+  bool HasLocalizerDisplayInfo() const override { return hasLocalizerInfo; }
+  ZVlocalizerInfo* GetLocalizerSettings() const override { return settings; }
+  void SetLocalizerSettings(ZVlocalizerInfo* s) override { settings = s; }
+  void GetLocalizerScale(int32_t* w, int32_t* h) const override {
+    *w = scaleW;
+    *h = scaleH;
+  }
+  QImage GetLocalizerThumbnail(int32_t w, int32_t h) override {
+    ++thumbnailsMade;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(thumbColour);
+    return img;
+  }
+};
+
+// Points the configuration store at fresh folders while alive, so no test reads the user's own store.
+class ScopedStore {
+ public:
+  ScopedStore() {
+    setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+    setenv("TAVELIN_ZV_ROOT_FOLDER", (dir_ / "root").c_str(), 1);
+    std::filesystem::create_directories(dir_ / "root/etc");
+  }
+  const qnzvtest::TempDir& dir() const { return dir_; }
+
+ private:
+  qnzvtest::TempDir dir_;
+};
+
+// Points the configuration store at fresh folders for one test.
+class StoreFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+    setenv("TAVELIN_ZV_ROOT_FOLDER", (dir_ / "root").c_str(), 1);
+    std::filesystem::create_directories(dir_ / "root/etc");
+    QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
+    QnUIconfig::Factory::Instance().SetType(QnUIconfig::Factory::RegistryStore);
+    reg_ = QnUIconfig::RegistryRef(QnUIconfig::Factory::Instance().GetRegistry());
+  }
+  void TearDown() override { reg_.reset(); }
+  std::filesystem::path etc() const { return dir_ / "root/etc"; }
+
+  qnzvtest::TempDir dir_;
+  QnUIconfig::RegistryRef reg_;
+};
+
+}  // namespace ttest

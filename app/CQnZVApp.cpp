@@ -18,6 +18,7 @@
 #include "ZVreaderLink.h"
 #include "ZVregisteredMessages.h"
 #include "ZVselectionWindow.h"
+#include "ZVtreeBridge.h"
 
 #include <QApplication>
 #include <QDir>
@@ -211,6 +212,8 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
     return Failed;
   }
   DCloadSopClasses();
+  treeFactory_ = std::make_unique<ZVtreeItemFactory>();
+  ZVselection().SetItemFactory(treeFactory_.get());
 
   // 13. The file set named on the command line, or the first one at or above the root.
   openStartupDicomDir();
@@ -313,6 +316,7 @@ int CQnZVApp::ExitInstance() {
   // After the windows: their documents still tell the items that they close.
   delete localItems_;
   localItems_ = nullptr;
+  treeFactory_.reset();
   DCfreeSopClasses();
   if (ejectLocked_) {
     sys::setEjectLock(rootFolder_.toStdString(), false);

@@ -10,6 +10,7 @@
 
 class CQnMainFrame;
 class QnSingleInstance;
+class ZVtreeItemFactory;
 class ZVitem;
 
 // The command line: "RegServer", "UnRegServer", "DicomDir <path>", "Automated" (case-insensitive)
@@ -63,6 +64,8 @@ class CQnZVApp : public QnWinApp {
   CQnZVCommandLineInfo cmd_;
   ZVitem* localItems_ = nullptr;  // the items of a file set or file opened without a selection window
   std::unique_ptr<QnSingleInstance> handover_;
+  // The selection window's tree makes its items with it (series open in the viewer).
+  std::unique_ptr<ZVtreeItemFactory> treeFactory_;
   CQnMainFrame* frame_ = nullptr;
   QString rootFolder_, openedDicomDir_;
   bool ejectLocked_ = false;

@@ -26,6 +26,7 @@ enum : int {
   RP_ERR_STORE = -6,
   RP_ERR_EXTENSIONS = -7,
   RP_ERR_SERVER_EVENTS = -8,
+  RP_ERR_SERVER_FAILED = -9,
   RP_ERR_GENERATE = -11,
 };
 

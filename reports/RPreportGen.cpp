@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +145,8 @@ RPreportGen::~RPreportGen() {
   }
   delete sink_;
   if (!request_.empty()) ::unlink(request_.c_str());
+  // A server that never ran leaves no empty document behind.
+  if (!started_ && !target_.empty()) ::unlink(target_.c_str());
   RPreleaseStudy(study_);
   if (manager_) {
     manager_->RemoveGenerator(this);
@@ -244,9 +247,15 @@ int RPreportGen::FillStudy(_studyOB* study) {
   }
   setField("JrvVisitInstitutionName", name);
   setField("JrvVisitInstitutionAddress", address);
+  // In the order the study shows its series (by series number), whatever order the connection
+  // chained them in.
+  std::vector<_seriesOB*> series;
+  for (auto* s = first; s; s = reinterpret_cast<_seriesOB*>(s->header.next)) series.push_back(s);
+  std::stable_sort(series.begin(), series.end(),
+                   [](const _seriesOB* a, const _seriesOB* b) { return a->seriesNumber < b->seriesNumber; });
+  if (series.size() > 16) series.resize(16);
   std::string modalities;
-  int n = 0;
-  for (auto* s = first; s && n < 16; s = reinterpret_cast<_seriesOB*>(s->header.next), ++n) {
+  for (const _seriesOB* s : series) {
     if (!modalities.empty()) modalities += ' ';
     modalities += s->modality;
   }
@@ -304,7 +313,19 @@ int RPreportGen::Generate(_studyOB* study) {
   for (size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
   args << QString::fromStdString(request_);
   QObject::connect(process_, &QProcess::readyReadStandardOutput, this, [this] { readEvents(); });
-  QObject::connect(process_, &QProcess::finished, this, [this](int, QProcess::ExitStatus) { serverFinished(); });
+  QObject::connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+    // A server that fails before any event is reported, never ended in silence.
+    if (!ended_ && (status != QProcess::NormalExit || code != 0)) {
+      readEvents();
+      if (!ended_) {
+        RPreportError(manager_ ? manager_->MainWindow() : nullptr, RP_ERR_SERVER_FAILED,
+                      status == QProcess::NormalExit ? code : -1);
+        end();
+      }
+      return;
+    }
+    serverFinished();
+  });
   QObject::connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
     if (e == QProcess::ReadError && !ended_) {
       RPreportError(manager_ ? manager_->MainWindow() : nullptr, RP_ERR_SERVER_EVENTS);
@@ -313,6 +334,7 @@ int RPreportGen::Generate(_studyOB* study) {
   });
   process_->start(QString::fromStdString(command[0]), args, QIODevice::ReadOnly);
   if (!process_->waitForStarted(10000)) return 0;
+  started_ = true;
   if (study) {
     study_ = study;
     DBaddRef(study);

@@ -89,4 +89,5 @@ class RPreportGen : public QObject {
   std::vector<std::pair<std::string, std::string>> fields_;
   std::string pending_;
   bool ended_ = false;
+  bool started_ = false;
 };

@@ -1,19 +1,19 @@
 #include "SLcolumns.h"
 
-#include <QString>
+#include <strings.h>
 
+#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "OB.h"
 #include "QnResources.h"
 #include "QnUIColumnHeaderDlg.h"
-#include "QnUIscrolledTreeHeader.h"
 #include "QnUIconfig.h"
+#include "QnUIscrolledTreeHeader.h"
 #include "QnUser.h"
 #include "SLdisplayConfig.h"
 #include "SLrecords.h"
@@ -130,7 +130,9 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string timeText(const char* t) { return t ? std::string(t).substr(0, std::min<size_t>(5, std::strlen(t))) : std::string(); }
+std::string timeText(const char* t) {
+  return t ? std::string(t).substr(0, std::min<size_t>(5, std::strlen(t))) : std::string();
+}
 
 std::string dateTimeText(const char* date, const char* time) {
   std::string d = SLformatRecordDate(date), t = trim(timeText(time));
@@ -180,7 +182,9 @@ void patientCounts(const _patientOB* p, int& studies, int& series, int& images) 
 
 }  // namespace
 
-const SLcolumnHeaderDef* SLcolumnDef(int id) { return id >= 0 && id < kSLcolumnCount ? &kColumns[id] : nullptr; }
+const SLcolumnHeaderDef* SLcolumnDef(int id) {
+  return id >= 0 && id < kSLcolumnCount ? &kColumns[id] : nullptr;
+}
 
 const SLcolumnHeaderDef* SLcolumnDefByName(const char* name) {
   if (!name) return nullptr;
@@ -215,8 +219,10 @@ bool SLcolumnHeaderList::Load(const char* name) {
   const std::string n = name;
   if (reg->ReadString(kSLsettingsKey, n + ".OC", oc) && reg->ReadString(kSLsettingsKey, n + ".OR", orr))
     if (const SLcolumnHeaderDef* d = SLcolumnDefByName(oc.c_str())) {
-      if (orr == "ASC") scratch.sort = {d->id, 1};
-      else if (orr == "DESC") scratch.sort = {d->id, 2};
+      if (orr == "ASC")
+        scratch.sort = {d->id, 1};
+      else if (orr == "DESC")
+        scratch.sort = {d->id, 2};
     }
   std::vector<std::string> strings;
   reg->ReadMultiString(kSLsettingsKey, n, strings);
@@ -347,13 +353,20 @@ int SLlevelOfRecord(const void* record) {
   if (!h) return -1;
   if (OBisImageType(h->type)) return SLlevelImage;
   switch (h->type) {
-    case OB_TYPE_PATIENT: return SLlevelPatient;
-    case OB_TYPE_STUDY: return SLlevelStudy;
-    case OB_TYPE_SERIES: return SLlevelSeries;
-    case OB_TYPE_TEXT: return OBtextIsSR(record) ? SLlevelOther : SLlevelText;
-    case OB_TYPE_KEY_IMAGE_NOTE: return SLlevelKin;
-    case OB_TYPE_OTHER_OBJECT: return SLlevelOther;
-    default: return -1;
+    case OB_TYPE_PATIENT:
+      return SLlevelPatient;
+    case OB_TYPE_STUDY:
+      return SLlevelStudy;
+    case OB_TYPE_SERIES:
+      return SLlevelSeries;
+    case OB_TYPE_TEXT:
+      return OBtextIsSR(record) ? SLlevelOther : SLlevelText;
+    case OB_TYPE_KEY_IMAGE_NOTE:
+      return SLlevelKin;
+    case OB_TYPE_OTHER_OBJECT:
+      return SLlevelOther;
+    default:
+      return -1;
   }
 }
 
@@ -368,18 +381,35 @@ bool SLpatientColumnText(const void* record, std::string& text, int id) {
       text = first.empty() ? family : family + ", " + first;
       break;
     }
-    case 1: text = p->familyName; break;
-    case 2: text = p->firstName; break;
-    case 3: text = p->patientId; break;
-    case 4: text = SLformatRecordDate(p->birthDate); break;
-    case 5: text = strcasecmp(trim(p->sex).c_str(), "O") == 0 ? std::string() : std::string(p->sex); break;
-    case 6: text = ageText(p->birthDate); break;
-    case 7: case 8: case 9:
+    case 1:
+      text = p->familyName;
+      break;
+    case 2:
+      text = p->firstName;
+      break;
+    case 3:
+      text = p->patientId;
+      break;
+    case 4:
+      text = SLformatRecordDate(p->birthDate);
+      break;
+    case 5:
+      text = strcasecmp(trim(p->sex).c_str(), "O") == 0 ? std::string() : std::string(p->sex);
+      break;
+    case 6:
+      text = ageText(p->birthDate);
+      break;
+    case 7:
+    case 8:
+    case 9:
       patientCounts(p, studies, series, images);
       text = fmtInt("%d", id == 7 ? studies : id == 8 ? series : images);
       break;
-    case 10: text = std::string(p->comment).substr(0, std::string(p->comment).find('\n')); break;
-    default: return false;
+    case 10:
+      text = std::string(p->comment).substr(0, std::string(p->comment).find('\n'));
+      break;
+    default:
+      return false;
   }
   text = trim(text);
   return true;
@@ -390,22 +420,57 @@ bool SLstudyColumnText(const void* record, std::string& text, int id) {
   auto* s = static_cast<const _studyOB*>(record);
   if (!s || s->header.type != OB_TYPE_STUDY) return false;
   switch (id) {
-    case 11: text = s->procedureDesc; break;
-    case 12: text = dateTimeText(s->studyDate, s->studyTime); break;
-    case 13: text = s->accessionNumber; break;
-    case 14: text = s->studyId; break;
-    case 15: text = s->status; break;
-    case 16: text = SLformatRecordDate(s->studyDate); break;
-    case 17: text = timeText(s->studyTime); break;
-    case 18: text = s->requestingPhysician; break;
-    case 19: text = s->requestingService; break;
-    case 20: text = s->referringPhysician; break;
-    case 21: text = s->performingPhysician; break;
+    case 11:
+      text = s->procedureDesc;
+      break;
+    case 12:
+      text = dateTimeText(s->studyDate, s->studyTime);
+      break;
+    case 13:
+      text = s->accessionNumber;
+      break;
+    case 14:
+      text = s->studyId;
+      break;
+    case 15:
+      text = s->status;
+      break;
+    case 16:
+      text = SLformatRecordDate(s->studyDate);
+      break;
+    case 17:
+      text = timeText(s->studyTime);
+      break;
+    case 18:
+      text = s->requestingPhysician;
+      break;
+    case 19:
+      text = s->requestingService;
+      break;
+    case 20:
+      text = s->referringPhysician;
+      break;
+    case 21:
+      text = s->performingPhysician;
+      break;
     // Body part, laterality, counts, modalities and size come from a study summary, which the
     // connections of this system do not give; the patient list's columns give no text either.
-    case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 31:
-    case 58: case 59: case 60: break;
-    default: return SLpatientColumnText(s->patient, text, id) || (text.clear(), false);
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 58:
+    case 59:
+    case 60:
+      break;
+    default:
+      return SLpatientColumnText(s->patient, text, id) || (text.clear(), false);
   }
   text = trim(text);
   return true;
@@ -417,9 +482,15 @@ bool seriesText(const _seriesOB* s, int id, std::string& text) {
   const _imageOB* img = representativeImage(s);
   const _imageMROB* mr = img ? img->mr : nullptr;
   switch (id) {
-    case 32: text = s->modality; break;
-    case 33: text = s->description; break;
-    case 34: text = s->scanningSequence; break;
+    case 32:
+      text = s->modality;
+      break;
+    case 33:
+      text = s->description;
+      break;
+    case 34:
+      text = s->scanningSequence;
+      break;
     case 35: {
       std::string d = trim(s->description), q = trim(s->scanningSequence);
       text = d.empty() ? q : q.empty() ? d : d + ", " + q;
@@ -431,20 +502,44 @@ bool seriesText(const _seriesOB* s, int id, std::string& text) {
       if (n >= 1) text += (text.empty() ? "" : "  ") + fmtInt("%d", n);
       break;
     }
-    case 37: text = dateTimeText(s->seriesDate, s->seriesTime); break;
-    case 38: text = SLformatRecordDate(s->seriesDate); break;
-    case 39: text = timeText(s->seriesTime); break;
-    case 40: text = s->bodyPart; break;
-    case 41: text = fmtInt("%d", s->seriesNumber); break;
-    case 42: if (mr && mr->repetitionTime > 0.01f) text = fmt("%.1f", mr->repetitionTime); break;
-    case 43: if (mr && mr->echoTime > 0.01f) text = fmt("%.1f", mr->echoTime); break;
-    case 44: if (mr && mr->echoTrainLength > 0) text = fmtInt("%d", mr->echoTrainLength); break;
-    case 45: if (mr && mr->numberOfAverages > 0.01f) text = fmt("%.1f", mr->numberOfAverages); break;
-    case 46: if (mr && mr->reconstructionDiameter > 0.01f) text = fmt("%.1f", mr->reconstructionDiameter); break;
-    case 47: if (img) text = img->contrastAgent; break;
+    case 37:
+      text = dateTimeText(s->seriesDate, s->seriesTime);
+      break;
+    case 38:
+      text = SLformatRecordDate(s->seriesDate);
+      break;
+    case 39:
+      text = timeText(s->seriesTime);
+      break;
+    case 40:
+      text = s->bodyPart;
+      break;
+    case 41:
+      text = fmtInt("%d", s->seriesNumber);
+      break;
+    case 42:
+      if (mr && mr->repetitionTime > 0.01f) text = fmt("%.1f", mr->repetitionTime);
+      break;
+    case 43:
+      if (mr && mr->echoTime > 0.01f) text = fmt("%.1f", mr->echoTime);
+      break;
+    case 44:
+      if (mr && mr->echoTrainLength > 0) text = fmtInt("%d", mr->echoTrainLength);
+      break;
+    case 45:
+      if (mr && mr->numberOfAverages > 0.01f) text = fmt("%.1f", mr->numberOfAverages);
+      break;
+    case 46:
+      if (mr && mr->reconstructionDiameter > 0.01f) text = fmt("%.1f", mr->reconstructionDiameter);
+      break;
+    case 47:
+      if (img) text = img->contrastAgent;
+      break;
     case 48: {
       std::string m = trim(s->modality);
-      auto add = [&](int title, const std::string& v) { text += "  " + QnResString(title).toStdString() + ":" + v; };
+      auto add = [&](int title, const std::string& v) {
+        text += "  " + QnResString(title).toStdString() + ":" + v;
+      };
       if (m == "MR" && mr) {
         if (mr->repetitionTime > 0.01f) add(3614, fmt("%.1f", mr->repetitionTime));
         if (mr->echoTime > 0.01f) add(3615, fmt("%.1f", mr->echoTime));
@@ -457,23 +552,30 @@ bool seriesText(const _seriesOB* s, int id, std::string& text) {
       if (img && trim(img->contrastAgent).size()) add(3610, trim(img->contrastAgent));
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   return true;
 }
 
 bool imageText(const _imageOB* i, int id, std::string& text) {
   switch (id) {
-    case 49: text = "#" + fmtInt("%d", i->imageNumber); break;
+    case 49:
+      text = "#" + fmtInt("%d", i->imageNumber);
+      break;
     case 50: {
       std::string ph = trim(i->photometric);
       text = fmtInt("%d", i->columns) + "x" + fmtInt("%d", i->rows);
-      if (ph == "MONOCHROME1" || ph == "MONOCHROME2") text += " " + fmtInt("%d", i->bitsAllocated < 9 ? 8 : 16) + "b";
+      if (ph == "MONOCHROME1" || ph == "MONOCHROME2")
+        text += " " + fmtInt("%d", i->bitsAllocated < 9 ? 8 : 16) + "b";
       if (i->numberOfFrames >= 1) text += " " + fmtInt("%d", i->numberOfFrames);
       break;
     }
-    case 51: text = i->instanceUid; break;
-    default: return false;
+    case 51:
+      text = i->instanceUid;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -490,31 +592,59 @@ bool SLcolumnTextById(const void* record, int id, std::string& text) {
   bool ok = false;
   if (h->type == OB_TYPE_PATIENT) return SLpatientColumnText(record, text, id);
   if (h->type == OB_TYPE_STUDY) return SLstudyColumnText(record, text, id);
-  if (h->type == OB_TYPE_SERIES) ok = seriesText(static_cast<const _seriesOB*>(record), id, text);
-  else if (OBisImageType(h->type)) ok = imageText(static_cast<const _imageOB*>(record), id, text);
+  if (h->type == OB_TYPE_SERIES)
+    ok = seriesText(static_cast<const _seriesOB*>(record), id, text);
+  else if (OBisImageType(h->type))
+    ok = imageText(static_cast<const _imageOB*>(record), id, text);
   else if (h->type == OB_TYPE_TEXT && !OBtextIsSR(record)) {
     auto* t = static_cast<const _textOB*>(record);
     ok = true;
     switch (id) {
-      case 52: text = t->description; break;
-      case 53: text = t->formatName; break;
-      case 54: text = dateTimeText(t->date, t->time); break;
-      case 55: text = SLformatRecordDate(t->date); break;
-      case 56: text = timeText(t->time); break;
-      case 57: text = t->statusId; break;
-      default: ok = false;
+      case 52:
+        text = t->description;
+        break;
+      case 53:
+        text = t->formatName;
+        break;
+      case 54:
+        text = dateTimeText(t->date, t->time);
+        break;
+      case 55:
+        text = SLformatRecordDate(t->date);
+        break;
+      case 56:
+        text = timeText(t->time);
+        break;
+      case 57:
+        text = t->statusId;
+        break;
+      default:
+        ok = false;
     }
   } else if (h->type == OB_TYPE_KEY_IMAGE_NOTE) {
     auto* k = static_cast<const _keyImageNoteOB*>(record);
     ok = true;
     switch (id) {
-      case 61: text = k->reason; break;
-      case 62: text = k->description; break;
-      case 63: text = SLformatRecordDate(k->observationDate); break;
-      case 64: text = timeText(k->observationTime); break;
-      case 65: text = dateTimeText(k->observationDate, k->observationTime); break;
-      case 66: text = k->observerName; break;
-      default: ok = false;
+      case 61:
+        text = k->reason;
+        break;
+      case 62:
+        text = k->description;
+        break;
+      case 63:
+        text = SLformatRecordDate(k->observationDate);
+        break;
+      case 64:
+        text = timeText(k->observationTime);
+        break;
+      case 65:
+        text = dateTimeText(k->observationDate, k->observationTime);
+        break;
+      case 66:
+        text = k->observerName;
+        break;
+      default:
+        ok = false;
     }
   } else if (h->type == OB_TYPE_TEXT || h->type == OB_TYPE_OTHER_OBJECT) {
     if (id == 67) {

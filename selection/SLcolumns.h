@@ -11,7 +11,8 @@ class QnUIscrolledTreeHeader;
 
 struct SLcolumnHeaderDef {
   int32_t id;
-  int32_t levels;  // 1 patient, 2 study, 4 series, 8 text, 16 image, 32 work list, 64 key image note, 128 other
+  int32_t
+      levels;  // 1 patient, 2 study, 4 series, 8 text, 16 image, 32 work list, 64 key image note, 128 other
   const char* name;
   int32_t titleId;
   int32_t width;
@@ -36,7 +37,9 @@ class SLcolumnHeader {
   virtual int GetTitleId() const { return def ? def->titleId : 0; }
   virtual int GetWidth() const { return widthOverride != -100 ? widthOverride : def ? def->width : -100; }
   virtual void SetWidth(int w) { widthOverride = w; }
-  virtual int GetAlignment() const { return alignmentOverride != -101 ? alignmentOverride : def ? def->alignment : -101; }
+  virtual int GetAlignment() const {
+    return alignmentOverride != -101 ? alignmentOverride : def ? def->alignment : -101;
+  }
   virtual const char* GetName() const { return def ? def->name : "Unknown"; }
 
   const SLcolumnHeaderDef* def = nullptr;
@@ -73,7 +76,15 @@ class SLcolumnHeaderList {
 };
 
 // The levels of the tree sets.
-enum SLtreeLevel : int { SLlevelPatient = 0, SLlevelStudy, SLlevelSeries, SLlevelImage, SLlevelText, SLlevelKin, SLlevelOther };
+enum SLtreeLevel : int {
+  SLlevelPatient = 0,
+  SLlevelStudy,
+  SLlevelSeries,
+  SLlevelImage,
+  SLlevelText,
+  SLlevelKin,
+  SLlevelOther
+};
 // The set in use of a tree level, the list sets.
 SLcolumnHeaderList& SLtreeColumns(int level);
 SLcolumnHeaderList& SLpatientListColumns();

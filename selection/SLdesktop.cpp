@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +41,9 @@ bool isReport(const SLitem* item) { return typeOf(item) == OB_TYPE_TEXT && !OBte
 
 // The capability queries the desktop asks; the DICOMDIR connection answers true only to query 20
 // (new series are expanded with their study).
-bool capability(SLconnection* c, int query) { return c && query == 20 && c->GetType() == SLconnection::TypeDicomDir; }
+bool capability(SLconnection* c, int query) {
+  return c && query == 20 && c->GetType() == SLconnection::TypeDicomDir;
+}
 
 std::string keyOf(const void* record) {
   char* k = DBobjectGetKey(record);
@@ -63,8 +64,10 @@ namespace {
 SLobjectInfoList* g_infoList = nullptr;
 }
 SLobjectInfoList* SLobjectInfoList::Acquire() {
-  if (g_infoList) ++g_infoList->refCount_;
-  else g_infoList = new SLobjectInfoList;
+  if (g_infoList)
+    ++g_infoList->refCount_;
+  else
+    g_infoList = new SLobjectInfoList;
   return g_infoList;
 }
 void SLobjectInfoList::Release() {
@@ -88,7 +91,8 @@ struct CSLdesktop::FetchWalk {
   std::vector<SLitem*> order;
   bool orderBuilt = false;
 
-  FetchWalk(CSLdesktop* d, SLitem* p, bool a, const std::vector<SLitem*>& scopes) : desktop(d), parent(p), append(a) {
+  FetchWalk(CSLdesktop* d, SLitem* p, bool a, const std::vector<SLitem*>& scopes)
+      : desktop(d), parent(p), append(a) {
     for (SLitem* scope : scopes)
       for (SLitem* c = scope->FirstChild(); c; c = c->Next())
         if (c->GetObject()) byKey.emplace(keyOf(c->GetObject()), c);
@@ -111,9 +115,8 @@ struct CSLdesktop::FetchWalk {
         for (SLitem* c = parent ? parent->FirstChild() : nullptr; c; c = c->Next()) order.push_back(c);
         orderBuilt = true;
       }
-      auto at = std::upper_bound(order.begin(), order.end(), record, [](void* r, SLitem* c) {
-        return SLcompareRecords(r, c->GetObject()) < 0;
-      });
+      auto at = std::upper_bound(order.begin(), order.end(), record,
+                                 [](void* r, SLitem* c) { return SLcompareRecords(r, c->GetObject()) < 0; });
       position = int(at - order.begin());
       if (at == order.end()) position = -1;
     }
@@ -124,9 +127,8 @@ struct CSLdesktop::FetchWalk {
       desktop->tree_.MoveItem(item, parent, position, insertRows);
     }
     if (item && orderBuilt) {
-      auto at = std::upper_bound(order.begin(), order.end(), record, [](void* r, SLitem* c) {
-        return SLcompareRecords(r, c->GetObject()) < 0;
-      });
+      auto at = std::upper_bound(order.begin(), order.end(), record,
+                                 [](void* r, SLitem* c) { return SLcompareRecords(r, c->GetObject()) < 0; });
       order.insert(at, item);
     }
     return item;
@@ -154,7 +156,8 @@ bool CSLdesktop::InitTree(SLdesktopHost* host) {
   host_ = host ? host : &defaultHost_;
   connections_ = SLconnectionList::GetInstance();
   if (connections_) connections_->AddRef();
-  sortable_ = (g_sortableOverride >= 0 ? g_sortableOverride : QnUIappConfig::Instance().GetInt(APP_SORTABLE_STUDY_TREE, 0)) != 0;
+  sortable_ = (g_sortableOverride >= 0 ? g_sortableOverride
+                                       : QnUIappConfig::Instance().GetInt(APP_SORTABLE_STUDY_TREE, 0)) != 0;
   const int ids[3] = {IDC_PANE0, IDC_PANE0_SORTABLE, IDC_PANE1};
   for (int i = 0; i < 3; ++i) {
     paneHolders_[i] = new QWidget(this);
@@ -162,7 +165,8 @@ bool CSLdesktop::InitTree(SLdesktopHost* host) {
     paneHolders_[i]->setGeometry(0, i == 2 ? 154 : 0, width(), i == 2 ? std::max(10, height() - 154) : 150);
   }
   tree_.SetSplitPane(1);
-  if (tree_.Create(sortable_ ? IDC_PANE0_SORTABLE : IDC_PANE0, this, IDC_PANE1, this, 0x50B10009) != 1) return false;
+  if (tree_.Create(sortable_ ? IDC_PANE0_SORTABLE : IDC_PANE0, this, IDC_PANE1, this, 0x50B10009) != 1)
+    return false;
   paneHolders_[sortable_ ? 0 : 1]->hide();
   displayConfig_ = SLdisplayConfig::Instance();
   displayConfig_->AddListener(&CSLdesktop::ConfigListener, this);
@@ -172,7 +176,8 @@ bool CSLdesktop::InitTree(SLdesktopHost* host) {
   tree_.SetImageList(displayConfig_->TreeIcons());
   tree_.SetCompareFunction(
       [](CQnUIscrolledTreeItem* existing, CQnUIscrolledTreeItem* added, void*) {
-        return SLcompareRecords(static_cast<SLitem*>(existing)->GetObject(), static_cast<SLitem*>(added)->GetObject());
+        return SLcompareRecords(static_cast<SLitem*>(existing)->GetObject(),
+                                static_cast<SLitem*>(added)->GetObject());
       },
       nullptr);
   tree_.SetFont(&displayConfig_->Font());
@@ -231,12 +236,17 @@ bool CSLdesktop::Clear() {
   return true;
 }
 
-void CSLdesktop::ConfigListener(void* self, SLdisplayConfig*, intptr_t code) { static_cast<CSLdesktop*>(self)->OnConfigChanged(code); }
+void CSLdesktop::ConfigListener(void* self, SLdisplayConfig*, intptr_t code) {
+  static_cast<CSLdesktop*>(self)->OnConfigChanged(code);
+}
 
 void CSLdesktop::OnConfigChanged(intptr_t code) {
-  if (code == 0) tree_.SetFont(&displayConfig_->Font());
-  else if (code == 2) tree_.InvalidateAll();
-  else if (code == 8) tree_.ShowHeaders(displayConfig_->ShowDesktopHeader(), !sortable_);
+  if (code == 0)
+    tree_.SetFont(&displayConfig_->Font());
+  else if (code == 2)
+    tree_.InvalidateAll();
+  else if (code == 8)
+    tree_.ShowHeaders(displayConfig_->ShowDesktopHeader(), !sortable_);
 }
 
 // ---------------------------------------------------------------- layout and splitter
@@ -384,10 +394,13 @@ void CSLdesktop::HandleTreeEvent(const QnUIscrolledTreeNotify& n) {
     case 4:
       if (item) OnContextMenu(item, QPoint(n.x, n.y), tree_.PaneOf(item));
       break;
-    case 6: case 7:
+    case 6:
+    case 7:
       if (!item) break;
-      if (typeOf(item) == OB_TYPE_SERIES && host_->ImageLevel() != 2) ReloadSeriesRows(item);
-      else Toggle(item);
+      if (typeOf(item) == OB_TYPE_SERIES && host_->ImageLevel() != 2)
+        ReloadSeriesRows(item);
+      else
+        Toggle(item);
       break;
     case 9:
       if (!item) break;
@@ -396,7 +409,8 @@ void CSLdesktop::HandleTreeEvent(const QnUIscrolledTreeNotify& n) {
       tree_.InvalidateAll();
       break;
     case 10:
-      if (item && (typeOf(item) == OB_TYPE_PATIENT || typeOf(item) == OB_TYPE_STUDY)) host_->ShowInformation(item, this);
+      if (item && (typeOf(item) == OB_TYPE_PATIENT || typeOf(item) == OB_TYPE_STUDY))
+        host_->ShowInformation(item, this);
       if (item) tree_.SetFocusPane(tree_.PaneOf(item));
       break;
     case 12:
@@ -425,13 +439,20 @@ QnUIscrolledTreeHeader* CSLdesktop::SetOfRecord(const void* record) const {
   if (!record) return nullptr;
   if (isImage(record)) return columnSets_[SLlevelImage];
   switch (H(record)->type) {
-    case OB_TYPE_SERIES: return columnSets_[SLlevelSeries];
-    case OB_TYPE_TEXT: return OBtextIsSR(record) ? columnSets_[SLlevelOther] : columnSets_[SLlevelText];
-    case OB_TYPE_OTHER_OBJECT: return columnSets_[SLlevelOther];
-    case OB_TYPE_PATIENT: return columnSets_[SLlevelPatient];
-    case OB_TYPE_STUDY: return columnSets_[SLlevelStudy];
-    case OB_TYPE_KEY_IMAGE_NOTE: return columnSets_[SLlevelKin];
-    default: return nullptr;
+    case OB_TYPE_SERIES:
+      return columnSets_[SLlevelSeries];
+    case OB_TYPE_TEXT:
+      return OBtextIsSR(record) ? columnSets_[SLlevelOther] : columnSets_[SLlevelText];
+    case OB_TYPE_OTHER_OBJECT:
+      return columnSets_[SLlevelOther];
+    case OB_TYPE_PATIENT:
+      return columnSets_[SLlevelPatient];
+    case OB_TYPE_STUDY:
+      return columnSets_[SLlevelStudy];
+    case OB_TYPE_KEY_IMAGE_NOTE:
+      return columnSets_[SLlevelKin];
+    default:
+      return nullptr;
   }
 }
 
@@ -447,14 +468,15 @@ SLitem* CSLdesktop::AddItem(SLitem* parent, void* record, bool append, bool inse
   // Records mostly arrive in order: one comparison with the last child places them at the end.
   if (!append && last && SLcompareRecords(last->GetObject(), record) > 0) {
     int i = 0;
-    for (SLitem* c = parent ? parent->FirstChild() : static_cast<SLitem*>(tree_.GetFirstItem()); c; c = c->Next(), ++i)
+    for (SLitem* c = parent ? parent->FirstChild() : static_cast<SLitem*>(tree_.GetFirstItem()); c;
+         c = c->Next(), ++i)
       if (SLcompareRecords(c->GetObject(), record) > 0) {
         position = i;
         break;
       }
   }
-  auto* item = static_cast<SLitem*>(
-      tree_.CreateItem(parent, position, icon, set, sortable_ ? reinterpret_cast<uintptr_t>(record) : 0, insertRows));
+  auto* item = static_cast<SLitem*>(tree_.CreateItem(
+      parent, position, icon, set, sortable_ ? reinterpret_cast<uintptr_t>(record) : 0, insertRows));
   factory_->SetPendingObject(nullptr);
   if (item) {
     if (typeOf(item) == OB_TYPE_SERIES) tree_.SetItemImage(item, item->GetImageIndex(), false);
@@ -569,11 +591,19 @@ bool CSLdesktop::ExpandItem(SLitem* item, bool refetch) {
     ~RedrawOff() { t.EndPaneUpdate(1); }
   } off(tree_);
   switch (typeOf(item)) {
-    case OB_TYPE_SERIES: return ExpandSeries(item, refetch);
-    case OB_TYPE_TEXT: case OB_TYPE_IMAGE: case OB_TYPE_OTHER_OBJECT: case OB_TYPE_KEY_IMAGE_NOTE: return true;
-    case OB_TYPE_PATIENT: return ExpandPatient(item, refetch);
-    case OB_TYPE_STUDY: return ExpandStudy(item, refetch);
-    default: return false;
+    case OB_TYPE_SERIES:
+      return ExpandSeries(item, refetch);
+    case OB_TYPE_TEXT:
+    case OB_TYPE_IMAGE:
+    case OB_TYPE_OTHER_OBJECT:
+    case OB_TYPE_KEY_IMAGE_NOTE:
+      return true;
+    case OB_TYPE_PATIENT:
+      return ExpandPatient(item, refetch);
+    case OB_TYPE_STUDY:
+      return ExpandStudy(item, refetch);
+    default:
+      return false;
   }
 }
 
@@ -597,8 +627,10 @@ bool CSLdesktop::ExpandSubtree(SLitem* item) {
 
 bool CSLdesktop::ExpandSeries(SLitem* series, bool refetch) {
   bool ok = true;
-  if (refetch) ok = FetchImages(series, false);
-  else if (!series->Has(SLitem::ChildrenLoaded) && !series->IsOpen()) ok = FetchImages(series, true);
+  if (refetch)
+    ok = FetchImages(series, false);
+  else if (!series->Has(SLitem::ChildrenLoaded) && !series->IsOpen())
+    ok = FetchImages(series, true);
   series->SetBit(SLitem::ChildrenLoaded, true);
   if (ok && host_->ImageLevel() == 2) series->OpenRows();
   return ok;
@@ -620,8 +652,10 @@ bool CSLdesktop::ExpandStudy(SLitem* study, bool refetch) {
   const bool expandNew = fetchNewSeries_ || capability(c, 16) || capability(c, 20);
   for (SLitem* s = study->FirstChild(); s; s = s->Next()) {
     if (typeOf(s) != OB_TYPE_SERIES) continue;
-    if (s->Has(SLitem::ExpandMarkA)) ExpandSeries(s, true);
-    else if (!s->Has(SLitem::ChildrenLoaded) && s->Has(SLitem::ExpandMarkB) && expandNew) ExpandSeries(s, false);
+    if (s->Has(SLitem::ExpandMarkA))
+      ExpandSeries(s, true);
+    else if (!s->Has(SLitem::ChildrenLoaded) && s->Has(SLitem::ExpandMarkB) && expandNew)
+      ExpandSeries(s, false);
     s->SetBit(SLitem::ExpandMarkA, false);
     s->SetBit(SLitem::ExpandMarkB, false);
   }
@@ -645,8 +679,10 @@ bool CSLdesktop::ExpandPatient(SLitem* patient, bool refetch) {
   SLconnection* c = patient->GetConnection();
   for (SLitem* s = patient->FirstChild(); s; s = s->Next()) {
     if (typeOf(s) != OB_TYPE_STUDY) continue;
-    if (s->Has(SLitem::ExpandMarkA)) ExpandStudy(s, true);
-    else if (!s->Has(SLitem::ChildrenLoaded) && s->Has(SLitem::ExpandMarkB) && (fetchNewSeries_ || capability(c, 16)))
+    if (s->Has(SLitem::ExpandMarkA))
+      ExpandStudy(s, true);
+    else if (!s->Has(SLitem::ChildrenLoaded) && s->Has(SLitem::ExpandMarkB) &&
+             (fetchNewSeries_ || capability(c, 16)))
       ExpandStudy(s, false);
     s->SetBit(SLitem::ExpandMarkA, false);
     s->SetBit(SLitem::ExpandMarkB, false);
@@ -658,8 +694,10 @@ bool CSLdesktop::Toggle(SLitem* item) {
   if (!item) return false;
   tree_.BeginPaneUpdate(1);
   bool ok = true;
-  if (item->IsOpen()) item->CloseRows();
-  else ok = ExpandItem(item, false);
+  if (item->IsOpen())
+    item->CloseRows();
+  else
+    ok = ExpandItem(item, false);
   tree_.EndPaneUpdate(1);
   return ok;
 }
@@ -671,8 +709,10 @@ bool CSLdesktop::ReloadSeriesRows(SLitem* series) {
   }
   tree_.BeginPaneUpdate(1);
   ExpandSeries(series, false);
-  if (series->IsOpen()) series->CloseRows();
-  else series->OpenRows();
+  if (series->IsOpen())
+    series->CloseRows();
+  else
+    series->OpenRows();
   tree_.EndPaneUpdate(1);
   return true;
 }
@@ -741,10 +781,17 @@ bool CSLdesktop::RefreshPatient(SLitem* patient) {
 
 void CSLdesktop::Refresh(SLitem* item) {
   switch (typeOf(item)) {
-    case OB_TYPE_SERIES: RefreshSeries(item, false); break;
-    case OB_TYPE_PATIENT: RefreshPatient(item); break;
-    case OB_TYPE_STUDY: RefreshStudy(item, false); break;
-    default: break;
+    case OB_TYPE_SERIES:
+      RefreshSeries(item, false);
+      break;
+    case OB_TYPE_PATIENT:
+      RefreshPatient(item);
+      break;
+    case OB_TYPE_STUDY:
+      RefreshStudy(item, false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -782,7 +829,8 @@ bool CSLdesktop::ShowPatient(void* patient, bool fetchNewSeries) {
   return true;
 }
 
-bool CSLdesktop::ShowStudy(void* studyRecord, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey) {
+bool CSLdesktop::ShowStudy(void* studyRecord, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex,
+                           int firstKey) {
   auto* st = static_cast<_studyOB*>(studyRecord);
   if (!st || !st->patient) return false;
   const bool saved = fetchNewSeries_;
@@ -844,8 +892,10 @@ void CSLdesktop::Reveal(SLitem* item, bool alone) {
     tree_.EnsureVisible(patient);
   }
   if (item != patient) {
-    if (alone) tree_.ExpandOnly(item);
-    else tree_.Expand(item, 0);
+    if (alone)
+      tree_.ExpandOnly(item);
+    else
+      tree_.Expand(item, 0);
   }
 }
 
@@ -858,7 +908,9 @@ bool CSLdesktop::RevealItemByNumber(int32_t number) {
 
 SLitem* CSLdesktop::FindImageByPath(const char* path, int32_t connectionId) {
   for (auto* r = static_cast<SLitem*>(tree_.GetFirstItem()); r; r = r->Next()) {
-    if (connectionId != 30000 && (!r->GetObject() || H(r->GetObject())->connectionId != int16_t(connectionId))) continue;
+    if (connectionId != 30000 &&
+        (!r->GetObject() || H(r->GetObject())->connectionId != int16_t(connectionId)))
+      continue;
     if (SLitem* f = r->FindImageByFilePath(path)) {
       Reveal(f, false);
       return f;
@@ -913,10 +965,18 @@ SLitem* CSLdesktop::FindItemOfRecord(const void* record) const {
   if (!record) return nullptr;
   int depth = 5;
   switch (H(record)->type) {
-    case OB_TYPE_PATIENT: depth = 0; break;
-    case OB_TYPE_STUDY: depth = 1; break;
-    case OB_TYPE_SERIES: case OB_TYPE_TEXT: depth = 2; break;
-    default: break;
+    case OB_TYPE_PATIENT:
+      depth = 0;
+      break;
+    case OB_TYPE_STUDY:
+      depth = 1;
+      break;
+    case OB_TYPE_SERIES:
+    case OB_TYPE_TEXT:
+      depth = 2;
+      break;
+    default:
+      break;
   }
   for (auto* r = static_cast<SLitem*>(tree_.GetFirstItem()); r; r = r->Next())
     if (SLitem* f = r->FindByObject(record, depth)) return f;
@@ -927,7 +987,8 @@ bool CSLdesktop::RemoveItem(SLitem* item) {
   if (!item) return false;
   SLitem* parent = item->Parent();
   if (modalChoice_ == item) modalChoice_ = nullptr;
-  lastFetchedSeries_.erase(std::remove(lastFetchedSeries_.begin(), lastFetchedSeries_.end(), item), lastFetchedSeries_.end());
+  lastFetchedSeries_.erase(std::remove(lastFetchedSeries_.begin(), lastFetchedSeries_.end(), item),
+                           lastFetchedSeries_.end());
   tree_.DeleteItem(item, true);
   if (parent) UpdateButton(parent);
   return true;
@@ -959,9 +1020,12 @@ void CSLdesktop::HideConnectionItems(SLconnection* connection) {
 void CSLdesktop::CollapseToLevel(int32_t type) {
   modalChoice_ = nullptr;
   int depth = -1;
-  if (type == OB_TYPE_SERIES || type == OB_TYPE_TEXT) depth = 2;
-  else if (type == OB_TYPE_PATIENT) depth = 0;
-  else if (type == OB_TYPE_STUDY) depth = 1;
+  if (type == OB_TYPE_SERIES || type == OB_TYPE_TEXT)
+    depth = 2;
+  else if (type == OB_TYPE_PATIENT)
+    depth = 0;
+  else if (type == OB_TYPE_STUDY)
+    depth = 1;
   if (depth < 0) return;
   std::function<void(SLitem*, int)> walk = [&](SLitem* i, int d) {
     if (d == depth) {
@@ -1070,10 +1134,10 @@ void CSLdesktop::HeaderClick(QnUIscrolledTreeHeader* set, int column) {
   SetSortColumn(set, column, dir);
 }
 
-int CSLdesktop::RunHeaderMenu(QnUIscrolledTreeHeader*, int ascending, int descending, QPoint position) {
+int CSLdesktop::RunHeaderMenu(QnUIscrolledTreeHeader* set, int ascending, int descending, QPoint position) {
   SLdesktopPopup popup;
   QPoint global = position;
-  if (auto* p = tree_.GetPane(0)) global = p->mapToGlobal(position);
+  if (auto* p = tree_.GetPane(set ? set->GetPane() : 0)) global = p->mapToGlobal(position);
   return popup.HeaderMenu(this, global, ascending, descending);
 }
 
@@ -1112,7 +1176,8 @@ void CSLdesktop::HideUnlessKeptOpen() {
 }
 
 void CSLdesktop::OnDoubleClick(SLitem* item) {
-  std::printf("OnDoubleClick at: %s\n", QDateTime::currentDateTime().toString("HH:mm:ss").toUtf8().constData());
+  std::printf("OnDoubleClick at: %s\n",
+              QDateTime::currentDateTime().toString("HH:mm:ss").toUtf8().constData());
   std::fflush(stdout);
   if (!item || !item->GetObject()) return;
   const int32_t t = typeOf(item);
@@ -1121,9 +1186,12 @@ void CSLdesktop::OnDoubleClick(SLitem* item) {
   const bool saved = fetchNewSeries_;
   if (t == OB_TYPE_STUDY && level == 4) fetchNewSeries_ = true;
   if (Toggle(item)) {
-    if (t == OB_TYPE_STUDY && level == 4) OpenItem(item, false);
-    else if (t == OB_TYPE_SERIES && (level == 1 || level == 4)) OpenItem(item, false);
-    else if (t == OB_TYPE_IMAGE || isReport(item) || t == OB_TYPE_KEY_IMAGE_NOTE) OpenItem(item, false);
+    if (t == OB_TYPE_STUDY && level == 4)
+      OpenItem(item, false);
+    else if (t == OB_TYPE_SERIES && (level == 1 || level == 4))
+      OpenItem(item, false);
+    else if (t == OB_TYPE_IMAGE || isReport(item) || t == OB_TYPE_KEY_IMAGE_NOTE)
+      OpenItem(item, false);
   }
   fetchNewSeries_ = saved;
 }
@@ -1140,11 +1208,16 @@ bool CSLdesktop::OpenItem(SLitem* item, bool taggedOnly) {
       lastFetchedSeries_.clear();
       return ok;
     }
-    case OB_TYPE_TEXT: return isReport(item) ? OpenReport(item) : true;
-    case OB_TYPE_STUDY: return OpenStudy(item, taggedOnly);
-    case OB_TYPE_IMAGE: return OpenImage(item, taggedOnly);
-    case OB_TYPE_KEY_IMAGE_NOTE: return OpenKeyImageNote(item);
-    default: return true;
+    case OB_TYPE_TEXT:
+      return isReport(item) ? OpenReport(item) : true;
+    case OB_TYPE_STUDY:
+      return OpenStudy(item, taggedOnly);
+    case OB_TYPE_IMAGE:
+      return OpenImage(item, taggedOnly);
+    case OB_TYPE_KEY_IMAGE_NOTE:
+      return OpenKeyImageNote(item);
+    default:
+      return true;
   }
 }
 
@@ -1291,8 +1364,10 @@ bool CSLdesktop::OpenReport(SLitem* report) {
   bool done = true;
   const bool ok = report->OpenContent(&done);
   report->SetMarked(true);
-  if (!ok) report->SetLoaded(true);
-  else if (!done) report->CloseRows();
+  if (!ok)
+    report->SetLoaded(true);
+  else if (!done)
+    report->CloseRows();
   report->UpdateIcon();
   if (ok) HideUnlessKeptOpen();
   return ok;
@@ -1300,7 +1375,8 @@ bool CSLdesktop::OpenReport(SLitem* report) {
 
 bool CSLdesktop::OpenKeyImageNote(SLitem* note) {
   WaitCursor wait;
-  if (typeOf(note) != OB_TYPE_KEY_IMAGE_NOTE || note->Has(SLitem::Loaded) || note->Has(SLitem::Marked)) return false;
+  if (typeOf(note) != OB_TYPE_KEY_IMAGE_NOTE || note->Has(SLitem::Loaded) || note->Has(SLitem::Marked))
+    return false;
   SLitem* study = note->Parent();
   SLconnection* c = note->GetConnection();
   if (!study || !c || !IsNotSelecting()) return false;
@@ -1353,7 +1429,8 @@ bool CSLdesktop::OpenSelected() {
   if (!Toggle(item)) return false;
   const int level = host_->ImageLevel();
   const int32_t t = typeOf(item);
-  if ((t == OB_TYPE_STUDY && level == 4) || (t == OB_TYPE_SERIES && (level == 1 || level == 4)) || t == OB_TYPE_IMAGE)
+  if ((t == OB_TYPE_STUDY && level == 4) || (t == OB_TYPE_SERIES && (level == 1 || level == 4)) ||
+      t == OB_TYPE_IMAGE)
     return OpenItem(item, false);
   return true;
 }
@@ -1364,8 +1441,10 @@ void CSLdesktop::FinishImageLoad(SLitem* image, bool withHeader) {
   if (withHeader) ok = image->OpenContent(&done);
   if (image->Has(SLitem::LocalizerBit)) image->SetMarked(true);
   if (!done) image->CloseRows();
-  if (!ok) RefreshItem(image, false);
-  else image->UpdateIcon();
+  if (!ok)
+    RefreshItem(image, false);
+  else
+    image->UpdateIcon();
 }
 
 void CSLdesktop::MoveImage(SLitem* target, SLitem* image) {
@@ -1378,10 +1457,14 @@ void CSLdesktop::MoveImage(SLitem* target, SLitem* image) {
   const bool wasOpen = old && old->IsOpen();
   const bool selected = image->IsSelected();
   int position = 0;
-  for (SLitem* c = target->FirstChild(); c && SLcompareRecords(c->GetObject(), image->GetObject()) <= 0; c = c->Next()) ++position;
+  for (SLitem* c = target->FirstChild(); c && SLcompareRecords(c->GetObject(), image->GetObject()) <= 0;
+       c = c->Next())
+    ++position;
   tree_.MoveItem(image, target, position, false);
-  if (wasOpen) target->OpenRows();
-  else target->CloseRows();
+  if (wasOpen)
+    target->OpenRows();
+  else
+    target->CloseRows();
   if (selected && !image->IsSelected()) tree_.Select(image, 0);
 }
 
@@ -1415,7 +1498,8 @@ void CSLdesktop::RegroupImage(SLitem* image, bool regroup) {
   if (!added) return;
   // AddItem put it at the end of the study; it belongs after the last group of this series.
   SLitem* last = series;
-  for (SLitem* s = series->Next(); s && s->GetObject() == series->GetObject() && s != added; s = s->Next()) last = s;
+  for (SLitem* s = series->Next(); s && s->GetObject() == series->GetObject() && s != added; s = s->Next())
+    last = s;
   int position = 0;
   for (SLitem* c = parent ? parent->FirstChild() : nullptr; c && c != last; c = c->Next()) ++position;
   if (parent && last->Next() != added) tree_.MoveItem(added, parent, position + 1, true);

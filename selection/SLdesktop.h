@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -183,7 +182,8 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
   // The context menu of an item (tree event 4); the popup by default.
   virtual void OnContextMenu(SLitem* item, QPoint panePoint, int pane);
   // The chosen command of the column-header menu, 0 for none (tests replace it).
-  virtual int RunHeaderMenu(QnUIscrolledTreeHeader* set, int ascendingState, int descendingState, QPoint position);
+  virtual int RunHeaderMenu(QnUIscrolledTreeHeader* set, int ascendingState, int descendingState,
+                            QPoint position);
 
  private:
   struct FetchWalk;

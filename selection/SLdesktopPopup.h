@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QPoint>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -19,7 +18,7 @@ class SLitem;
 // One entry of a state table: {id, flags, value}; ended by an id below 1 with value 0.
 struct SLmenuState {
   int32_t id;
-  int32_t flags;  // 0x10 check, 2 grey, 8 remove
+  int32_t flags;   // 0x10 check, 2 grey, 8 remove
   intptr_t value;  // with check/grey/remove: non-zero addresses by position; otherwise a nested table
 };
 enum : int32_t { SLmenuCheck = 0x10, SLmenuGrey = 2, SLmenuRemove = 8 };
@@ -35,22 +34,34 @@ const char* SLreportStatusName(int command);
 
 class SLdesktopPopup {
  public:
-  enum Submenu : int { PatientSub = 0, StudySub = 1, SeriesSub = 2, ImageSub = 3, ReportSub = 4, ConnectionSub = 6,
-                       HeaderSub = 7, ObjectSub = 8 };
+  enum Submenu : int {
+    PatientSub = 0,
+    StudySub = 1,
+    SeriesSub = 2,
+    ImageSub = 3,
+    ReportSub = 4,
+    ConnectionSub = 6,
+    HeaderSub = 7,
+    ObjectSub = 8
+  };
   static constexpr int kMenuId = 166;
 
   SLdesktopPopup() = default;
   virtual ~SLdesktopPopup() = default;
 
   // By the record's type; 0 for types without a menu.
-  virtual int OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
+  virtual int OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+                            QPoint global);
+  virtual int PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+                          QPoint global);
   virtual int StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
   virtual int SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
   virtual int ImageMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
   virtual int ReportMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int KeyImageNoteMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int OtherObjectMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
+  virtual int KeyImageNoteMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+                               QPoint global);
+  virtual int OtherObjectMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+                              QPoint global);
   // The chosen command: 35075, 35076, 35061 or 0. A state of -1 greys the entry, 1 checks it.
   virtual int HeaderMenu(CSLdesktop* desktop, QPoint global, int ascending, int descending);
   virtual int ConnectionMenu(QWidget* window, SLconnection* connection, QPoint global);

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -28,8 +27,9 @@ const char* const kDateFormats[] = {"%d/%m/%Y", "%m/%d/%Y", "%Y/%m/%d", "%d.%m.%
 
 // Tree icon resources, in icon-index order.
 const int kTreeIconIds[SLdisplayConfig::kTreeIconCount] = {
-    3025, 3024, 3018, 3019, 3027, 3026, 3023, 3015, 3719, 3720, 3022, 3014, 3020, 3021, 3016, 3017, 3032, 3183, 3185,
-    3194, 3196, 3198, 3203, 3204, 3214, 3216, 3296, 3297, 3299, 3303, 3304, 3375, 3380, 3378, 3539, 3539, 3722, 3723};
+    3025, 3024, 3018, 3019, 3027, 3026, 3023, 3015, 3719, 3720, 3022, 3014, 3020,
+    3021, 3016, 3017, 3032, 3183, 3185, 3194, 3196, 3198, 3203, 3204, 3214, 3216,
+    3296, 3297, 3299, 3303, 3304, 3375, 3380, 3378, 3539, 3539, 3722, 3723};
 
 void fillList(QnUItreeImageList& list, int bitmapId, int width) {
   QImage strip = QnResources::instance().bitmap(bitmapId);
@@ -163,8 +163,12 @@ void SLdisplayConfig::Read() {
   fillList(narrowIconsB_, 3036, 14);
 
   QnUIconfig::Registry* reg = SLsettingsRegistry();
-  auto readString = [&](const char* name, std::string& out) { return reg && reg->ReadString(kSLsettingsKey, name, out); };
-  auto readDword = [&](const char* name, uint32_t& out) { return reg && reg->ReadDword(kSLsettingsKey, name, out); };
+  auto readString = [&](const char* name, std::string& out) {
+    return reg && reg->ReadString(kSLsettingsKey, name, out);
+  };
+  auto readDword = [&](const char* name, uint32_t& out) {
+    return reg && reg->ReadDword(kSLsettingsKey, name, out);
+  };
 
   std::string text;
   if (readString("Font1", text)) SLparseFontSetting(text, fontFace_, fontPoints_);
@@ -214,13 +218,28 @@ int SLdisplayConfig::GetSearchType() {
 int SLdisplayConfig::PatientIcon(int kind, bool open) {
   int base = 0;
   switch (kind) {
-    case 1: case 6: base = 2; break;
-    case 2: base = 4; break;
-    case 3: base = 6; break;
-    case 7: base = 8; break;
-    case 4: base = 17; break;
-    case 5: base = 24; break;
-    default: base = 0; break;
+    case 1:
+    case 6:
+      base = 2;
+      break;
+    case 2:
+      base = 4;
+      break;
+    case 3:
+      base = 6;
+      break;
+    case 7:
+      base = 8;
+      break;
+    case 4:
+      base = 17;
+      break;
+    case 5:
+      base = 24;
+      break;
+    default:
+      base = 0;
+      break;
   }
   return base + (open ? 1 : 0);
 }
@@ -229,25 +248,36 @@ int SLdisplayConfig::ItemIcon(const void* record) {
   auto* h = static_cast<const OBheader*>(record);
   if (!h) return -1;
   switch (h->type) {
-    case OB_TYPE_SERIES: return 12;
+    case OB_TYPE_SERIES:
+      return 12;
     case OB_TYPE_TEXT:
       if (OBtextIsSR(record)) return 36;
       return OBtextIsSound(record) ? 31 : 22;
-    case OB_TYPE_PATIENT: return PatientIcon(DBconnectionKind(h->connectionId), false);
-    case OB_TYPE_STUDY: return 10;
-    case OB_TYPE_IMAGE: return OBimageIsTagged(record) ? 30 : 14;
-    case OB_TYPE_OTHER_OBJECT: return 37;
-    case OB_TYPE_KEY_IMAGE_NOTE: return 34;
-    default: return 0;
+    case OB_TYPE_PATIENT:
+      return PatientIcon(DBconnectionKind(h->connectionId), false);
+    case OB_TYPE_STUDY:
+      return 10;
+    case OB_TYPE_IMAGE:
+      return OBimageIsTagged(record) ? 30 : 14;
+    case OB_TYPE_OTHER_OBJECT:
+      return 37;
+    case OB_TYPE_KEY_IMAGE_NOTE:
+      return 34;
+    default:
+      return 0;
   }
 }
 
 int SLdisplayConfig::LoadingIcon(int32_t type, const void* record) {
   switch (type) {
-    case OB_TYPE_SERIES: return 26;
-    case OB_TYPE_TEXT: return OBtextIsSound(record) ? 33 : 28;
-    case OB_TYPE_IMAGE: return 27;
-    default: return -2;  // the plain icon
+    case OB_TYPE_SERIES:
+      return 26;
+    case OB_TYPE_TEXT:
+      return OBtextIsSound(record) ? 33 : 28;
+    case OB_TYPE_IMAGE:
+      return 27;
+    default:
+      return -2;  // the plain icon
   }
 }
 
@@ -263,18 +293,25 @@ int SLdisplayConfig::LoadedIcon(int32_t type, const void* record) {
       }
       return 12;
     }
-    case OB_TYPE_TEXT: return OBtextIsSound(record) ? 31 : 22;
-    case OB_TYPE_PATIENT: return PatientIcon(h ? DBconnectionKind(h->connectionId) : 0, false);
-    case OB_TYPE_STUDY: return 10;
-    case OB_TYPE_IMAGE: return 16;
-    default: return -2;
+    case OB_TYPE_TEXT:
+      return OBtextIsSound(record) ? 31 : 22;
+    case OB_TYPE_PATIENT:
+      return PatientIcon(h ? DBconnectionKind(h->connectionId) : 0, false);
+    case OB_TYPE_STUDY:
+      return 10;
+    case OB_TYPE_IMAGE:
+      return 16;
+    default:
+      return -2;
   }
 }
 
 int SLdisplayConfig::StatusImage(uint32_t bits) {
-  static const struct { uint32_t bit; int image; } kRules[] = {
-      {0x1000, 1}, {0x800, 2}, {0x400, 3}, {0x200, 0}, {0x80, 5}, {0x2000, 1},
-      {0x100, 5},  {0x20, -1}, {0x10, 4},  {0x40, 5}};
+  static const struct {
+    uint32_t bit;
+    int image;
+  } kRules[] = {{0x1000, 1}, {0x800, 2}, {0x400, 3}, {0x200, 0}, {0x80, 5},
+                {0x2000, 1}, {0x100, 5}, {0x20, -1}, {0x10, 4},  {0x40, 5}};
   for (const auto& r : kRules)
     if (bits & r.bit) return r.image;
   return -1;

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QString>
-
 #include <cstdint>
 #include <string>
 

@@ -12,4 +12,6 @@ bool CSLoleDataSource::OnRenderData(uint32_t format, QByteArray& out) {
   return false;
 }
 
-void* CSLoleDataSource::ManagerOf(const QnDataObject& data) { return data.GetObject(kFormatDrag, kManagerKind); }
+void* CSLoleDataSource::ManagerOf(const QnDataObject& data) {
+  return data.GetObject(kFormatDrag, kManagerKind);
+}

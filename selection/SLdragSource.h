@@ -11,9 +11,9 @@ class CSLoleDataSource : public QnDataSource {
  public:
   // The object kind of the payloads ("SLmg").
   static constexpr uint32_t kManagerKind = 0x534C6D67;
-  static constexpr uint32_t kFormatFirst = CF_PRIVATE_FIRST + 11;  // 523
-  static constexpr uint32_t kFormatDrag = CF_PRIVATE_FIRST + 13;   // 525, the one a drag offers
-  static constexpr uint32_t kFormatSecond = CF_PRIVATE_FIRST + 14; // 526
+  static constexpr uint32_t kFormatFirst = CF_PRIVATE_FIRST + 11;   // 523
+  static constexpr uint32_t kFormatDrag = CF_PRIVATE_FIRST + 13;    // 525, the one a drag offers
+  static constexpr uint32_t kFormatSecond = CF_PRIVATE_FIRST + 14;  // 526
 
   explicit CSLoleDataSource(void* manager) : manager_(manager) {}
   bool OnRenderData(uint32_t format, QByteArray& out) override;

@@ -135,7 +135,8 @@ int SLitem::GetImageIndex() {
       if (OBtextIsSound(object_)) return open ? 32 : 31;
       return open ? 23 : 22;
     }
-    if (type == OB_TYPE_PATIENT) return SLdisplayConfig::PatientIcon(DBconnectionKind(H(object_)->connectionId), false);
+    if (type == OB_TYPE_PATIENT)
+      return SLdisplayConfig::PatientIcon(DBconnectionKind(H(object_)->connectionId), false);
     if (type == OB_TYPE_STUDY) return open ? 11 : 10;
     if (image) return open ? 15 : OBimageIsTagged(object_) ? 30 : 14;
     if (type == OB_TYPE_OTHER_OBJECT) return 37;
@@ -150,16 +151,24 @@ int SLitem::GetImageIndex() {
     int loaded = 0, loading = 0, marked = 0, children = 0;
     for (SLitem* c = FirstChild(); c; c = c->Next()) {
       ++children;
-      if (c->Has(Loaded)) ++loaded;
-      else if (c->Has(Loading)) ++loading;
-      else if (c->Has(Marked)) ++marked;
+      if (c->Has(Loaded))
+        ++loaded;
+      else if (c->Has(Loading))
+        ++loading;
+      else if (c->Has(Marked))
+        ++marked;
     }
     int r;
-    if (loading > 0) r = 26;
-    else if (children == 0 && Has(Loading)) r = 26;
-    else if (marked == 0) r = loaded > 0 ? 21 : 12;
-    else if (marked == children) r = 19;
-    else r = 20;
+    if (loading > 0)
+      r = 26;
+    else if (children == 0 && Has(Loading))
+      r = 26;
+    else if (marked == 0)
+      r = loaded > 0 ? 21 : 12;
+    else if (marked == children)
+      r = 19;
+    else
+      r = 20;
     if (r == 12 && open) r = 13;
     return r;
   }
@@ -243,8 +252,12 @@ SLitem* SLitem::FindChildByType(int32_t type) const {
   if (c->object_ && c->GetObjectType() == type) return c;
   return c->FindNextSiblingByType(type);
 }
-SLitem* SLitem::FindNextOfSameType() const { return object_ ? FindNextSiblingByType(GetObjectType()) : nullptr; }
-SLitem* SLitem::FindPreviousOfSameType() const { return object_ ? FindPreviousSiblingByType(GetObjectType()) : nullptr; }
+SLitem* SLitem::FindNextOfSameType() const {
+  return object_ ? FindNextSiblingByType(GetObjectType()) : nullptr;
+}
+SLitem* SLitem::FindPreviousOfSameType() const {
+  return object_ ? FindPreviousSiblingByType(GetObjectType()) : nullptr;
+}
 
 int SLitem::CountMarkedImages() const {
   int n = 0;
@@ -291,11 +304,18 @@ std::string SLitem::GetUIDText() const {
 
 std::string SLitem::GetQueryKey(const SLquery& query) const {
   switch (query.GetKind()) {
-    case 1: return GetObjectType() == OB_TYPE_PATIENT ? static_cast<const _patientOB*>(object_)->patientId : "";
-    case 2: case 3: case 4: return GetUIDText();
-    case 5: return GetObjectType() == OB_TYPE_STUDY ? static_cast<const _studyOB*>(object_)->studyId : "";
-    case 6: return GetObjectType() == OB_TYPE_STUDY ? static_cast<const _studyOB*>(object_)->accessionNumber : "";
-    default: return {};
+    case 1:
+      return GetObjectType() == OB_TYPE_PATIENT ? static_cast<const _patientOB*>(object_)->patientId : "";
+    case 2:
+    case 3:
+    case 4:
+      return GetUIDText();
+    case 5:
+      return GetObjectType() == OB_TYPE_STUDY ? static_cast<const _studyOB*>(object_)->studyId : "";
+    case 6:
+      return GetObjectType() == OB_TYPE_STUDY ? static_cast<const _studyOB*>(object_)->accessionNumber : "";
+    default:
+      return {};
   }
 }
 
@@ -396,8 +416,10 @@ void SLitem::SetLoading(bool on) {
 
 void SLitem::SetMarked(bool on) {
   uint32_t before = state_;
-  if (on) state_ = (state_ & ~Loading) | Marked;
-  else state_ &= ~Marked;
+  if (on)
+    state_ = (state_ & ~Loading) | Marked;
+  else
+    state_ &= ~Marked;
   state_ &= ~LoadRequested;
   if ((before & (Loading | Marked)) != (state_ & (Loading | Marked))) UpdateIcon();
 }

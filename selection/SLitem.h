@@ -52,7 +52,9 @@ class SLitem : public CQnUIscrolledTreeItem {
   virtual bool IsSameObject(const void* record) const;
   virtual bool IsSameItem(const SLitem* item) const { return item && IsSameObject(item->GetObject()); }
   virtual int CompareObject(const void* record) const;
-  virtual int CompareItem(const SLitem* item) const { return CompareObject(item ? item->GetObject() : nullptr); }
+  virtual int CompareItem(const SLitem* item) const {
+    return CompareObject(item ? item->GetObject() : nullptr);
+  }
   virtual int32_t GetObjectType() const;
 
   // ---- rows and loading ----

@@ -19,8 +19,8 @@ struct Settings {
   explicit Settings(const std::string& values) {
     std::string err;
     reg = QnUIconfig::CreateXmlRegistryFromText(
-        "HKEY_CURRENT_USER", "<registry><key name=\"Software\\TAVELIN\\Selection Window\">" + values + "</key></registry>",
-        &err);
+        "HKEY_CURRENT_USER",
+        "<registry><key name=\"Software\\TAVELIN\\Selection Window\">" + values + "</key></registry>", &err);
     EXPECT_EQ(err, "");
     SLsetSettingsRegistry(reg);
     SLresetColumnSets();
@@ -97,7 +97,8 @@ TEST(Columns, DateFormatsRenderAKnownDate) {
   EXPECT_EQ(SLdateFormat(), "%Y-%m-%d");
   ASSERT_TRUE(SLsetDateFormat("DefaultDate"));
   // The C locale's short date: month/day/two-digit year.
-  EXPECT_EQ(SLformatRecordDate("15-JAN-2024"), QLocale::c().toString(QDate(2024, 1, 15), QLocale::ShortFormat).toStdString());
+  EXPECT_EQ(SLformatRecordDate("15-JAN-2024"),
+            QLocale::c().toString(QDate(2024, 1, 15), QLocale::ShortFormat).toStdString());
   EXPECT_NE(SLformatRecordDate("15-JAN-2024").find("15"), std::string::npos);
 }
 
@@ -108,7 +109,7 @@ TEST(DisplayConfig, SettingsAreReadOnceWithTheirDefaults) {
     const char* face;
     int points;
   } fonts[] = {{"Arial^10", "Arial", 10}, {"Arial", "MS Sans Serif", 8}, {"^12", "MS Sans Serif", 12},
-               {"Arial^0", "Arial", 8}, {"a^b^c", "MS Sans Serif", 8}, {"", "MS Sans Serif", 8}};
+               {"Arial^0", "Arial", 8},   {"a^b^c", "MS Sans Serif", 8}, {"", "MS Sans Serif", 8}};
   for (const FontCase& c : fonts) {
     std::string face;
     int points = 0;
@@ -117,10 +118,13 @@ TEST(DisplayConfig, SettingsAreReadOnceWithTheirDefaults) {
     EXPECT_EQ(points, c.points) << c.stored;
   }
   {
-    Settings s("<value name=\"Font1\">Arial^10</value><value name=\"Date Format\">dd/mm/yyyy</value>"
-               "<value name=\"DeskSeOrder\">CHRONO</value><value name=\"DeskStOrder\">CHRONO</value>"
-               "<value name=\"NewSelect\" type=\"dword\">2</value><value name=\"ColHeadDesktop\" type=\"dword\">0</value>"
-               "<value name=\"Connection Selection\">HORIZONTAL</value><value name=\"Search Type\" type=\"dword\">3</value>");
+    Settings s(
+        "<value name=\"Font1\">Arial^10</value><value name=\"Date Format\">dd/mm/yyyy</value>"
+        "<value name=\"DeskSeOrder\">CHRONO</value><value name=\"DeskStOrder\">CHRONO</value>"
+        "<value name=\"NewSelect\" type=\"dword\">2</value><value name=\"ColHeadDesktop\" "
+        "type=\"dword\">0</value>"
+        "<value name=\"Connection Selection\">HORIZONTAL</value><value name=\"Search Type\" "
+        "type=\"dword\">3</value>");
     SLdisplayConfig* c = SLdisplayConfig::Instance();
     EXPECT_EQ(c->FontFace(), "Arial");
     EXPECT_EQ(c->FontPoints(), 10);
@@ -138,7 +142,8 @@ TEST(DisplayConfig, SettingsAreReadOnceWithTheirDefaults) {
     EXPECT_EQ(c->TreeIcons()->size(), QSize(28, 16));
     c->Release();
   }
-  Settings s("<value name=\"DeskSeOrder\">INVERSE NUMBER</value><value name=\"Date Format\">%d.%m.%Y</value>");
+  Settings s(
+      "<value name=\"DeskSeOrder\">INVERSE NUMBER</value><value name=\"Date Format\">%d.%m.%Y</value>");
   SLdisplayConfig* c = SLdisplayConfig::Instance();
   EXPECT_EQ(c->SeriesOrder(), 3);
   EXPECT_EQ(SLdateFormat(), "%d.%m.%Y");
@@ -150,16 +155,19 @@ TEST(Columns, StoredSetsReplaceTheBuiltInOnesOnlyWithKnownColumns) {
   app();
   auto ids = [](int level) { return SLtreeColumns(level).Ids(); };
   {
-    Settings s("<value name=\"PaCol\" type=\"multi\"><string>Nothing.Here,L</string><string>Foo,C</string></value>");
+    Settings s(
+        "<value name=\"PaCol\" type=\"multi\"><string>Nothing.Here,L</string><string>Foo,C</string></value>");
     SLloadColumnSets();
     EXPECT_EQ(ids(SLlevelPatient), (std::vector<int>{0, 3, 4, 5}));
   }
   {
-    Settings s("<value name=\"StCol\" type=\"multi\"><string>Study.ID,R</string><string>NoComma</string>"
-               "<string>Study.Date,</string><string>Patient.Name,C</string></value>"
-               "<value name=\"KinCol\" type=\"multi\"><string>Kin.Time,L</string><string>Kin.Time2,L</string></value>"
-               "<value name=\"PaListCol.OC\">Patient.ID</value><value name=\"PaListCol.OR\">DESC</value>"
-               "<value name=\"StColW\" type=\"multi\"><string>20</string><string>77</string></value>");
+    Settings s(
+        "<value name=\"StCol\" type=\"multi\"><string>Study.ID,R</string><string>NoComma</string>"
+        "<string>Study.Date,</string><string>Patient.Name,C</string></value>"
+        "<value name=\"KinCol\" "
+        "type=\"multi\"><string>Kin.Time,L</string><string>Kin.Time2,L</string></value>"
+        "<value name=\"PaListCol.OC\">Patient.ID</value><value name=\"PaListCol.OR\">DESC</value>"
+        "<value name=\"StColW\" type=\"multi\"><string>20</string><string>77</string></value>");
     SLloadColumnSets();
     EXPECT_EQ(ids(SLlevelStudy), (std::vector<int>{14, 0}));
     EXPECT_EQ(SLtreeColumns(SLlevelStudy).columns[0].GetAlignment(), 1);
@@ -204,7 +212,8 @@ TEST(Columns, RealSixteenBitImageShowsItsSizeBitsAndFrames) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(text(images[0]->GetObject(), 50), "512x512 16b 1");
     // The known answer from the file itself.
-    std::string dump = qnzvtest::runCommand("dcmdump +P 0028,0010 +P 0028,0011 +P 0028,0100 '" + file.string() + "'");
+    std::string dump =
+        qnzvtest::runCommand("dcmdump +P 0028,0010 +P 0028,0011 +P 0028,0100 '" + file.string() + "'");
     EXPECT_NE(dump.find("US 512"), std::string::npos);
     EXPECT_NE(dump.find("US 16"), std::string::npos);
   }
@@ -223,11 +232,21 @@ TEST(Icons, IndexTableOfTheTreeItems) {
     uint32_t bits;
     int icon;
   } cases[] = {
-      {OB_TYPE_STUDY, 0, 10},   {OB_TYPE_STUDY, SLitem::Marked, 11},   {OB_TYPE_STUDY, SLitem::Loaded, 10},
-      {OB_TYPE_IMAGE, 0, 14},   {OB_TYPE_IMAGE, SLitem::Marked, 15},   {OB_TYPE_IMAGE, SLitem::Loading, 27},
-      {OB_TYPE_IMAGE, SLitem::Loaded, 16}, {OB_TYPE_TEXT, 0, 22},     {OB_TYPE_TEXT, SLitem::Loading, 28},
-      {OB_TYPE_PATIENT, SLitem::Marked, 0}, {OB_TYPE_KEY_IMAGE_NOTE, 0, 34}, {OB_TYPE_OTHER_OBJECT, 0, 37},
-      {OB_TYPE_SERIES, 0, 12},  {OB_TYPE_SERIES, SLitem::Marked, 13},  {OB_TYPE_SERIES, SLitem::Loading, 26},
+      {OB_TYPE_STUDY, 0, 10},
+      {OB_TYPE_STUDY, SLitem::Marked, 11},
+      {OB_TYPE_STUDY, SLitem::Loaded, 10},
+      {OB_TYPE_IMAGE, 0, 14},
+      {OB_TYPE_IMAGE, SLitem::Marked, 15},
+      {OB_TYPE_IMAGE, SLitem::Loading, 27},
+      {OB_TYPE_IMAGE, SLitem::Loaded, 16},
+      {OB_TYPE_TEXT, 0, 22},
+      {OB_TYPE_TEXT, SLitem::Loading, 28},
+      {OB_TYPE_PATIENT, SLitem::Marked, 0},
+      {OB_TYPE_KEY_IMAGE_NOTE, 0, 34},
+      {OB_TYPE_OTHER_OBJECT, 0, 37},
+      {OB_TYPE_SERIES, 0, 12},
+      {OB_TYPE_SERIES, SLitem::Marked, 13},
+      {OB_TYPE_SERIES, SLitem::Loading, 26},
   };
   for (const Case& c : cases) {
     void* r = DBcreateRecord(c.type);
@@ -294,7 +313,8 @@ TEST(Grouping, AMixedMrSeriesSplitsIntoGroupsUnlessSplitSeriesSaysOtherwise) {
   }
   int st = 0;
   qnzvtest::runCommand("/usr/bin/python3 -c \"import pydicom;d=pydicom.dcmread('" + copies[1].string() +
-                           "');d.ImageType=['ORIGINAL','PRIMARY','LOCALIZER'];d.save_as('" + copies[1].string() + "')\"",
+                           "');d.ImageType=['ORIGINAL','PRIMARY','LOCALIZER'];d.save_as('" +
+                           copies[1].string() + "')\"",
                        &st);
   ASSERT_EQ(st, 0);
   ASSERT_TRUE(buildSet(dir.path() / "set", copies));

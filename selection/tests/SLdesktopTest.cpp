@@ -4,12 +4,11 @@
 
 #include <QImage>
 #include <QMouseEvent>
-
 #include <set>
 
 #include "QnMenu.h"
-#include "SLcolumns.h"
 #include "QnUIscrolledTreeListCtrl.h"
+#include "SLcolumns.h"
 #include "SLdesktopFixture.h"
 #include "SLdragSource.h"
 
@@ -78,7 +77,8 @@ TEST_F(Desktop, ExpandingTwiceAsksOnceAndF5AsksAgainKeepingItemNumbers) {
   EXPECT_EQ(conn_->calls["series"], 2);
   EXPECT_EQ(conn_->calls["images"], 4);
 
-  const auto studies = numbers(OB_TYPE_STUDY), series = numbers(OB_TYPE_SERIES), images = numbers(OB_TYPE_IMAGE);
+  const auto studies = numbers(OB_TYPE_STUDY), series = numbers(OB_TYPE_SERIES),
+             images = numbers(OB_TYPE_IMAGE);
   ASSERT_EQ(images.size(), 12u);
   // F5 on the patient row, from the keyboard.
   w_->show();
@@ -276,7 +276,8 @@ TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
       DesktopWindow w;
       CSLdesktop::SetSortableOverride(-1);
       EXPECT_EQ(w.desktop->SortableHeaders(), sortable == 1);
-      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next) ASSERT_TRUE(w.desktop->ShowPatient(p, false));
+      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next)
+        ASSERT_TRUE(w.desktop->ShowPatient(p, false));
       auto names0 = [&] {
         std::vector<std::string> out;
         for (int r = 0; r < w.tree().GetItemCount(0); ++r) {
@@ -300,7 +301,8 @@ TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
       } shot;
       SLdesktopPopup::SetTracker([&](QnMenu& m, QPoint, QWidget*) {
         shot.ids.clear();
-        for (int i = 0; i < m.GetMenuItemCount(); ++i) shot.ids.push_back(m.GetMenuState(uint32_t(i), MF_BYPOSITION));
+        for (int i = 0; i < m.GetMenuItemCount(); ++i)
+          shot.ids.push_back(m.GetMenuState(uint32_t(i), MF_BYPOSITION));
         return 35075u;
       });
       w.desktop->HeaderMenu(set, 0, QPoint(5, 5));
@@ -315,6 +317,41 @@ TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
     }
     DBfreeList(patients);
   }
+}
+
+TEST_F(Desktop, ADoubleClickedImageLoadsAloneAndRemovingItsSeriesUpdatesTheStudy) {
+  open(1, 1, 2, 3);
+  CSLdesktop& d = *w_->desktop;
+  w_->host.level = 2;
+  ASSERT_TRUE(d.ShowPatient(patients_, true));
+  w_->show();
+  SLitem* patient = w_->root();
+  d.Tree().SelectOnly(patient);
+  auto series = itemsOfType(patient, OB_TYPE_SERIES);
+  ASSERT_EQ(series.size(), 2u);
+  if (!series[0]->IsOpen()) series[0]->OpenRows();
+  SLitem* image = itemsOfType(series[0]->FirstChild(), OB_TYPE_IMAGE).at(1);
+  ASSERT_GE(w_->row(image), 0);
+  QTest::mouseDClick(d.Tree().GetPane(1)->viewport(), Qt::LeftButton, Qt::NoModifier, w_->rowPoint(image));
+  EXPECT_EQ(w_->desktop->loaded, 1);
+  EXPECT_EQ(conn_->headers, 1);
+  EXPECT_TRUE(image->Has(SLitem::HeaderLoaded));
+  EXPECT_EQ(image->GetAttachedList(), nullptr);
+  EXPECT_EQ(series[0]->GetAttachedCount(), 0);
+  EXPECT_EQ(FakeSeries::log()[series[0]].open, 1);
+  // A loaded image is not queued again.
+  EXPECT_TRUE(image->Has(SLitem::Marked));
+  EXPECT_FALSE(d.OpenImage(image, false));
+  EXPECT_EQ(conn_->headers, 1);
+
+  SLitem* study = itemsOfType(patient, OB_TYPE_STUDY).at(0);
+  EXPECT_TRUE(d.RemoveItem(series[1]));
+  EXPECT_EQ(itemsOfType(study->FirstChild(), OB_TYPE_SERIES).size(), 1u);
+  EXPECT_TRUE(study->HasButton());
+  EXPECT_TRUE(d.RemoveItem(series[0]));
+  EXPECT_EQ(study->FirstChild(), nullptr);
+  EXPECT_FALSE(study->HasButton());
+  EXPECT_FALSE(d.RemoveItem(nullptr));
 }
 
 TEST_F(Desktop, ShowStudyOpensItsSeriesWithGrowingSortIndexes) {
@@ -459,9 +496,14 @@ TEST(DesktopPopup, StateTablesRemoveByPositionAndTidySeparators) {
   ASSERT_NE(study->GetSubMenu(15), nullptr);  // the status submenu
   const SLmenuState checks[] = {{35089, SLmenuCheck, 0}, {0, 0, 0}};
   const SLmenuState table[] = {{15, 0, reinterpret_cast<intptr_t>(checks)},
-                               {35012, SLmenuRemove, 0}, {35011, SLmenuRemove, 0}, {35052, SLmenuRemove, 0},
-                               {35013, SLmenuRemove, 0}, {35070, SLmenuRemove, 0}, {35100, SLmenuRemove, 0},
-                               {35049, SLmenuGrey, 0}, {0, 0, 0}};
+                               {35012, SLmenuRemove, 0},
+                               {35011, SLmenuRemove, 0},
+                               {35052, SLmenuRemove, 0},
+                               {35013, SLmenuRemove, 0},
+                               {35070, SLmenuRemove, 0},
+                               {35100, SLmenuRemove, 0},
+                               {35049, SLmenuGrey, 0},
+                               {0, 0, 0}};
   SLapplyMenuState(*study, table);
   EXPECT_NE(study->GetMenuItemID(0), 0u);  // no separator left on top
   for (int i = 1; i < study->GetMenuItemCount(); ++i)
@@ -509,8 +551,8 @@ TEST_F(Desktop, SplitterStaysTenPixelsFromEitherEdge) {
     int y;
   };
   for (int y : {-500, 3, 200, 5000}) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), y), dw->mapToGlobal(QPointF(start.x(), y)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), y), dw->mapToGlobal(QPointF(start.x(), y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dw, &move);
     QRect p0 = d.Tree().GetPane(0)->geometry(), p1 = d.Tree().GetPane(1)->geometry();
     const int line = p0.bottom() + 2;
@@ -546,8 +588,9 @@ TEST_F(Desktop, OnlySelectedRowsDragAndTheDragCarriesThisProcessOnly) {
     QWidget* vp = d.Tree().GetPane(1)->viewport();
     QPoint p = w_->rowPoint(item);
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, p);
-    QMouseEvent move(QEvent::MouseMove, QPointF(p + QPoint(30, 0)), vp->mapToGlobal(QPointF(p + QPoint(30, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(p + QPoint(30, 0)),
+                     vp->mapToGlobal(QPointF(p + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(vp, &move);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, p + QPoint(30, 0));
   };
@@ -600,7 +643,8 @@ TEST(DesktopRealSet, PydicomFileSetMatchesDcmdumpAndIsSavedAsAPicture) {
         return it == r.values.end() ? std::string() : it->second;
       };
       if (r.type == "SERIES") modality = v("0008,0060");
-      if (r.type == "SERIES" && modality != "KO" && modality != "PR" && modality != "SR") wantSeries.insert(v("0020,000e"));
+      if (r.type == "SERIES" && modality != "KO" && modality != "PR" && modality != "SR")
+        wantSeries.insert(v("0020,000e"));
       if (r.type == "IMAGE") wantImages.insert(v("0004,1511"));
     }
     ASSERT_FALSE(wantImages.empty());

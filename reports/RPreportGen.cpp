@@ -61,10 +61,16 @@ constexpr RPmergeField kFields[] = {
     {nullptr, -1, 0, 0},
 };
 
-// A value travels on one line: line breaks become blanks, an empty value one blank.
-std::string lineValue(std::string v) {
+// A value travels on one line: line breaks become blanks.
+std::string oneLine(std::string v) {
   for (char& c : v)
     if (c == '\n' || c == '\r') c = ' ';
+  return v;
+}
+
+// A merge value: on one line, and one blank when empty.
+std::string lineValue(std::string v) {
+  v = oneLine(std::move(v));
   return v.empty() ? std::string(" ") : v;
 }
 
@@ -278,7 +284,7 @@ int RPreportGen::Generate(_studyOB* study) {
   manager_ = RPmanager::GetInstance();
   if (!manager_) return 0;
   QnUIappConfig& app = QnUIappConfig::Instance();
-  formatIndex_ = manager_->FormatIndexOfName(app.GetString(APP_REPORT_COM_FORMAT, "MSWORD").c_str());
+  formatIndex_ = manager_->FormatIndexOfName(app.GetString(APP_REPORT_COM_FORMAT).c_str());
   if (formatIndex_ >= RPconfig::kDefaultSlot) return 0;
   const std::vector<std::string> command = ServerCommand(app.GetString(APP_REPORT_COM_PROGID));
   if (command.empty()) return 0;
@@ -299,7 +305,7 @@ int RPreportGen::Generate(_studyOB* study) {
   if (!target.isValid()) return 0;
   serverTemplate_ = config_->GetTemplatePath();
   std::string req;
-  req += "TemplatePath=" + lineValue(config_->GetTemplatePath()) + "\n";
+  req += "TemplatePath=" + oneLine(config_->GetTemplatePath()) + "\n";
   req += "Folder=" + target.getDirectory() + "\n";
   req += "FileName=" + target.getName() + "\n";
   for (const auto& [name, value] : fields_) req += "Field " + name + "=" + value + "\n";

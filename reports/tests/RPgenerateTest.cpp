@@ -190,6 +190,32 @@ TEST_F(Generation, QuitStoresNothingAndAServerThatCannotStartIsReported) {
   EXPECT_EQ(rptest::Boxes::texts().size(), 2u);
 }
 
+TEST_F(Generation, TheShippedServerIsTheDefaultConfiguration) {
+  // No settings file: the program's own server of the bin folder, writing an ASCII report.
+  ASSERT_TRUE(QnUIappConfig::Instance().Load((work_ / "missing.ini").string()));
+  setenv("TAVELIN_ZV_ROOT_FOLDER", qnzvtest::installTree().c_str(), 1);
+  manager_->GetConfig()->SetTemplatePath("");
+  const size_t before = reports().size();
+  manager_->NewReport();
+  ASSERT_EQ(manager_->Generators().size(), 1u);
+  ASSERT_TRUE(waitForGenerators());
+  unsetenv("TAVELIN_ZV_ROOT_FOLDER");
+  EXPECT_TRUE(rptest::Boxes::texts().empty()) << rptest::Boxes::texts()[0].toStdString();
+  loadStudy();
+  std::vector<_textOB*> stored = reports();
+  ASSERT_EQ(stored.size(), before + 1);
+  _textOB* ascii = nullptr;
+  for (_textOB* t : stored)
+    if (std::string(t->formatName) == "ASCII") ascii = t;
+  ASSERT_NE(ascii, nullptr);
+  std::string file;
+  ASSERT_EQ(conn_->LoadReport(ascii, file, nullptr), 0);
+  ASSERT_EQ(SLreportCodec(ascii, file.c_str(), (work_ / "back").c_str(), nullptr), 0);
+  const std::string doc = qnzvtest::readFile(work_ / "back");
+  EXPECT_NE(doc.find("JrvPatientId: RP-41\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("JrvStudyModalities: CT CT MR\n"), std::string::npos) << doc;
+}
+
 TEST_F(Generation, AllMergeFieldsAreSentOnce) {
   RPconfig cfg;
   RPreportGen gen(&cfg);

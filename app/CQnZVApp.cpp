@@ -12,6 +12,7 @@
 #include "QnSingleInstance.h"
 #include "QnUIappConfig.h"
 #include "QnUIconfig.h"
+#include "RPmanager.h"
 #include "SYvolume.h"
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
@@ -33,6 +34,29 @@
 
 namespace {
 std::atomic<bool> g_splashAllowed{true};
+
+// The main frame reaches the report manager through its facade; the frame holds one reference
+// from Init to Release.
+class ReportFacade : public ZVreportFacade {
+ public:
+  int Init(ZVselectionFacade* selection, QWidget* frame) override {
+    if (!manager_) manager_ = RPmanager::GetInstance();
+    return manager_ ? manager_->Init(selection, frame) : 0;
+  }
+  void ReleaseGenerators() override {
+    if (manager_) manager_->ReleaseGenerators();
+  }
+  void Release() override {
+    if (manager_) manager_->Release();
+    manager_ = nullptr;
+  }
+  void NewReport() override {
+    if (manager_) manager_->NewReport();
+  }
+
+ private:
+  RPmanager* manager_ = nullptr;
+};
 
 constexpr int kSplashMs = 4150;
 constexpr const char* kProgramKey = "Software\\TAVELIN\\QnZV";
@@ -206,6 +230,7 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
   if (!rootFolder_.isEmpty()) ejectLocked_ = sys::setEjectLock(rootFolder_.toStdString(), true) == 0;
 
   // 12. The selection window and the report manager; the user's SOP classes.
+  ZVinstallReportFacade(std::make_unique<ReportFacade>());
   if (frame_->CreateManagers() != 0) {
     DCloadSopClasses();
     if (error) *error = QStringLiteral("the selection window or the report manager could not be created");

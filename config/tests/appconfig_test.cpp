@@ -85,8 +85,8 @@ TEST_F(ConfigFolders, AppConfigDefaultsWithoutAFileAndOutOfRangeModes) {
   EXPECT_EQ(c.GetInt(14, 4096), 4096);
   EXPECT_EQ(c.GetInt(14), 4096);  // the table's default
   EXPECT_EQ(c.GetString(42), "Help.pdf");
-  EXPECT_EQ(c.GetString(13), "MSWORD");
-  EXPECT_EQ(c.GetString(12), "TavelinReportingMSWord8.Report");
+  EXPECT_EQ(c.GetString(13), "ASCII");
+  EXPECT_EQ(c.GetString(12), "qnzv-report-server");
   EXPECT_EQ(getDicomDirPatientPK(), 2);
   EXPECT_EQ(UIfontCharacterSet(1), 1);
   EXPECT_EQ(UIfontCharacterSet(0), 0);

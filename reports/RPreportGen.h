@@ -1,0 +1,93 @@
+// A new report written by the report server: the generator starts the configured server program with
+// a request file (template, folder, file name and the merge fields of the study) and follows the
+// event lines the server prints ("Save", "Save2", "Save3", "Quit"); a save stores the document through
+// the report manager. The server's exit, a failure to read its events, or the first save or quit ends
+// the generator.
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class RPconfig;
+class RPmanager;
+class RPreportGen;
+struct _patientOB;
+struct _studyOB;
+struct _visitOB;
+
+// Value kinds of the merge fields.
+enum RPfieldKind { RP_FIELD_TEXT = 0, RP_FIELD_DATE = 1, RP_FIELD_INT = 2, RP_FIELD_REAL = 3 };
+
+struct RPmergeField {
+  const char* name;
+  int source;  // 0 patient, 1 visit, 2 study; -1 ends the table
+  int32_t fieldId;
+  int kind;
+};
+
+// The merge-field table, ended by a row whose source is -1.
+const RPmergeField* RPmergeFields();
+
+// The event side: parses the server's lines and hands them to the generator.
+class CRPreportGenSink {
+ public:
+  virtual ~CRPreportGenSink() = default;
+  virtual void SetGenerator(RPreportGen* gen) { gen_ = gen; }
+  // One line of the server; false for a line that is not an event.
+  bool Dispatch(const std::string& line);
+
+ private:
+  RPreportGen* gen_ = nullptr;
+};
+
+class RPreportGen : public QObject {
+ public:
+  explicit RPreportGen(RPconfig* config);
+  ~RPreportGen() override;
+
+  // Starts the server for the study; 1 when it runs, 0 otherwise.
+  virtual int Generate(_studyOB* study);
+  virtual void OnSave(int flag, const char* text, int formatIndex);
+  virtual void OnQuit();
+  virtual int FillPatient(_patientOB* patient);
+  virtual int FillVisit(_visitOB* visit);
+  virtual int FillStudy(_studyOB* study);
+
+  // The server's answers to the two properties it may report.
+  void SetDocumentFormat(const std::string& name);
+  void SetServerTemplatePath(const std::string& path) { serverTemplate_ = path; }
+
+  const std::string& TargetPath() const { return target_; }
+  int FormatIndex() const { return formatIndex_; }
+  // The merge fields as sent: name and value, dates as YYYYMMDD.
+  const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
+
+  // The program and arguments of a server command line (the first word found in the program's bin
+  // folder before the search path).
+  static std::vector<std::string> ServerCommand(const std::string& commandLine);
+
+ private:
+  void setField(const char* name, const std::string& value);
+  void setRecordField(const RPmergeField& row, const void* record);
+  void readEvents();
+  void serverFinished();
+  void end();
+
+  QProcess* process_ = nullptr;
+  CRPreportGenSink* sink_ = nullptr;
+  RPmanager* manager_ = nullptr;
+  std::string target_;
+  std::string request_;
+  _studyOB* study_ = nullptr;
+  RPconfig* config_;
+  int formatIndex_ = 0;
+  std::string serverTemplate_;
+  std::vector<std::pair<std::string, std::string>> fields_;
+  std::string pending_;
+  bool ended_ = false;
+  bool started_ = false;
+};

@@ -231,6 +231,11 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
 
   // 12. The selection window and the report manager; the user's SOP classes.
   ZVinstallReportFacade(std::make_unique<ReportFacade>());
+  // "New report" writes for the study the user picks in the selection window.
+  RPmanager::SetCurrentStudyProvider([]() -> _studyOB* {
+    void* study = nullptr;
+    return ZVselection().GetCurrentStudy(&study) ? static_cast<_studyOB*>(study) : nullptr;
+  });
   if (frame_->CreateManagers() != 0) {
     DCloadSopClasses();
     if (error) *error = QStringLiteral("the selection window or the report manager could not be created");
@@ -342,6 +347,7 @@ int CQnZVApp::ExitInstance() {
   delete localItems_;
   localItems_ = nullptr;
   treeFactory_.reset();
+  RPmanager::SetCurrentStudyProvider(nullptr);
   DCfreeSopClasses();
   if (ejectLocked_) {
     sys::setEjectLock(rootFolder_.toStdString(), false);

@@ -1,6 +1,7 @@
 #include "ZVtreeBridge.h"
 
 #include "OBrecords.h"
+#include "RPtextItem.h"
 #include "SLconnectionDCD.h"
 #include "ZVviewerItems.h"
 
@@ -30,6 +31,8 @@ ZVtreeItemFactory* ZVtreeItemFactory::instance() { return g_factory; }
 SLitem* ZVtreeItemFactory::NewItem() {
   const auto* header = static_cast<const OBheader*>(PendingObject());
   if (header && header->type == ZVitem::TypeSeries) return new TreeSeriesItem;
+  // Reports stored in a study open in their viewer.
+  if (header && header->type == ZVitem::TypeText) return new RPtextItem;
   return new SLitem;
 }
 

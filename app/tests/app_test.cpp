@@ -280,3 +280,38 @@ TEST_F(AppTest, DicomDirOnTheCommandLineShowsItsPatientsInTheSelectionWindow) {
   EXPECT_EQ(a.ExitInstance(), 0);
   EXPECT_EQ(window->Manager(), nullptr);
 }
+
+TEST_F(AppTest, ASeriesUriOpensTheSeriesFromTheTreeInAMosaicWindow) {
+  ZVstartupRegistration();
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
+  ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
+  // The first series UID of the file set, as dcmdump reads it.
+  const std::string dump = qnzvtest::runCommand("dcmdump -q +P 0020,000e '" + (set / "DICOMDIR").string() + "'");
+  const auto a0 = dump.find('['), a1 = dump.find(']');
+  ASSERT_NE(a0, std::string::npos);
+  const std::string uid = dump.substr(a0 + 1, a1 - a0 - 1);
+  ZVinstallSelectionFacade(nullptr);
+  CQnZVApp a;
+  QString error;
+  ASSERT_EQ(a.InitInstance({"Automated", "DicomDir", QString::fromStdString(set.string())}, &error), CQnZVApp::Started)
+      << error.toStdString();
+  CQnMainFrame* f = a.mainFrame();
+  ASSERT_TRUE(f->children().empty());
+  // The URI goes through the selection window's tree to the viewer's series item.
+  EXPECT_EQ(ZVselection().OpenUri("dicomdir:" + set.string() + "/seriesUID/" + uid, false, false), 0);
+  ASSERT_EQ(f->children().size(), 1u);
+  SeriesItem* series = ZVseriesOfFrame(f->children().front());
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(series->GetSeriesUID(), uid);
+  QElapsedTimer t;
+  t.start();
+  while (series->framesPending > 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(series->framesPending, 0);
+  // Opening it again makes no second window.
+  EXPECT_EQ(ZVselection().OpenUri("dicomdir:" + set.string() + "/seriesUID/" + uid, false, false), 0);
+  EXPECT_EQ(f->children().size(), 1u);
+  EXPECT_EQ(a.ExitInstance(), 0);
+}

@@ -17,7 +17,9 @@ CScreenCapture::CScreenCapture(QWidget* parent) : QnDialog(kTemplate, parent) {
     if (reg->ReadDword(key, "SnapshotImageFrameInfo", v)) c_.frameInfo = v != 0;
   }
   if (c_.destination < 2 || c_.destination > 4) c_.destination = 2;
+  // Values no radio button shows fall back to the first one.
   if (c_.area < 0 || c_.area > 4) c_.area = 0;
+  if (c_.type < 0 || c_.type > 1) c_.type = 0;
   for (int i = 0; i < 4; ++i)
     OnCommand(IDC_AREA + i, BN_CLICKED, [this] { enableInfo(false); });
   OnCommand(IDC_AREA_TILE, BN_CLICKED, [this] { enableInfo(true); });

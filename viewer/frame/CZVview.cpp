@@ -32,6 +32,8 @@
 #include <QDate>
 #include "ZVregisteredMessages.h"
 #include "ZVviewerItems.h"
+#include "ZVprintCommand.h"
+#include "QnUIdibSection.h"
 
 namespace {
 
@@ -505,16 +507,21 @@ void CZVview::onCopy() { CopyToClipboard(); }
 void CZVview::onCopyUI(QnCmdUI* ui) { ui->Enable(!IsCinePlaying()); }
 
 void CZVview::onScreenCapture() {
-  // The view's own picture; the screen and window areas need a grab of the display.
-  QImage shot;
-  if (QScreen* s = screen()) shot = s->grabWindow(0).toImage();
-  if (shot.isNull()) shot = RenderPicture(nullptr);
-  if (shot.isNull()) {
-    QnMessageBox(this, QnResString(kCaptureFailed), QnResString(kErrorTitle), MB_OK | MB_ICONWARNING);
-    return;
-  }
-  std::vector<uint8_t> dib = packDib(shot, false);
-  QnSetClipboardDib(QByteArray(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size())));
+  ZVcaptureCommand::Run(this, [this](const ZVcaptureChoice& c) {
+    ZVcaptureInfo info;
+    return RenderPicture(c.area == 4 ? &info : nullptr);
+  });
+}
+
+ZVpageRenderer CZVview::PageRenderer() {
+  return [this](int maxWidth, int maxHeight, bool grey, CQnUIdibSection& out) {
+    ZVcaptureInfo info;
+    info.maxWidth = maxWidth, info.maxHeight = maxHeight, info.grey8 = grey;
+    std::vector<uint8_t> dib = CaptureDib(nullptr, &info);
+    if (dib.empty()) dib = CaptureDib(nullptr, nullptr);
+    return !dib.empty() &&
+           out.CreateFromPackedDib(QByteArray(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size())));
+  };
 }
 
 QRect CZVview::PrintRect(QSize pic, QRect page) {
@@ -541,13 +548,15 @@ void CZVview::OnPrint(QnDC* dc, QnPrintInfo* info) {
   if (!r.isEmpty()) p->drawImage(r, pic);
 }
 
-void CZVview::onPrint() { OnFilePrint(); }
+void CZVview::onPrint() {
+  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer());
+}
 
 void CZVview::onPrintPreview() {
   QnMDIChildFrame* f = GetParentFrame();
   const QRect g = f ? f->geometry() : QRect();
-  QnRunPrintPreview(this, window());
+  ZVprintCommand::Preview(window(), GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer());
   if (f) f->setGeometry(g);
 }
 
-void CZVview::onPageSetup() { QnDoPageSetupDialog(QnPrinterDefaults(), this); }
+void CZVview::onPageSetup() { ZVprintCommand::PageSetup(this); }

@@ -12,6 +12,7 @@
 
 #include "CQnMainFrame.h"
 #include "QnDocView.h"
+#include "ZVprintCommand.h"
 
 class CDIBlayout;
 class CIrc;
@@ -85,6 +86,8 @@ class CZVview : public CBaseView, public ZVframeView {
 
   // Printing keeps the aspect ratio within the page less 40 units, centred with 20 units of margin.
   static QRect PrintRect(QSize picture, QRect page);
+  // The page image of the printer model: the active tile within a printer's limits (else the view).
+  ZVpageRenderer PageRenderer();
 
   // The filter text of Save As and the format of a 1-based filter index.
   static QString SaveFilters(bool withDicom, bool cine);

@@ -1,0 +1,49 @@
+// The page settings of a print (margins, fit or zoom, centring, comment line), the dialog that edits
+// them and their stored form under "PrinterConfig".
+#pragma once
+
+#include <QString>
+
+#include "QnDialog.h"
+
+class ZVprintInfo;
+
+struct ZVpageSettings {
+  int left = 20, right = 20, top = 20, bottom = 20;  // millimetres
+  bool fitToPage = true;
+  bool centreVertically = false;    // check 6059, bit 1
+  bool centreHorizontally = true;   // check 6056, bit 2
+  bool printComment = false;
+  int zoom = 100;  // percent
+  QString comment;
+
+  // The stored values; the defaults where a value is missing.
+  static ZVpageSettings Load();
+  bool Save() const;
+  void ApplyTo(ZVprintInfo& job) const;
+  uint32_t CenteringAndZoom() const;
+};
+
+// The leading digits of a zoom text ("250%" gives 250); -1 without a digit at the start.
+int ZVleadingNumber(const QString& text);
+
+class CPageSetup : public QnDialog {
+ public:
+  static constexpr int32_t kTemplate = 6025;
+  static constexpr int IDC_BOTTOM = 6063, IDC_BOTTOM_SPIN = 6068, IDC_LEFT = 6060, IDC_LEFT_SPIN = 6066,
+                       IDC_RIGHT = 6061, IDC_RIGHT_SPIN = 6064, IDC_TOP = 6062, IDC_TOP_SPIN = 6067,
+                       IDC_FIT = 6049, IDC_CENTRE_V = 6059, IDC_CENTRE_H = 6056, IDC_ZOOM = 6052,
+                       IDC_ZOOM_SPIN = 6054, IDC_ZOOM_LABEL = 6065, IDC_COMMENT_ON = 6069, IDC_COMMENT = 6070,
+                       IDC_COMMENT_LABEL = 6071;
+  explicit CPageSetup(QWidget* parent = nullptr);
+  bool OnInitDialog() override;
+  void DoDataExchange(QnDataExchange& dx) override;
+  void OnOK() override;
+  const ZVpageSettings& Settings() const { return s_; }
+
+ private:
+  void enableZoom();
+  void enableComment();
+  ZVpageSettings s_;
+  int fit_ = 1, centreV_ = 0, centreH_ = 1, comment_ = 0;
+};

@@ -1,0 +1,54 @@
+// The view's print, preview and capture commands over the printer model and the capture dialog: the
+// view hands over how it renders itself, these run the dialogs, the printers and the deliveries.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+#include "CScreenCapture.h"
+
+class CQnUIdibSection;
+class QWidget;
+class ZVprinter;
+class ZVprinterList;
+
+// The view's picture limited to a size (grey when asked); false when there is none.
+using ZVpageRenderer = std::function<bool(int maxWidth, int maxHeight, bool grey, CQnUIdibSection& out)>;
+
+class ZVprintCommand {
+ public:
+  // The print: printer choice, page settings, the printer's begin, one page and end, then the choice
+  // stored. 1 printed, 0 cancelled or failed.
+  static int Print(QWidget* parent, const QString& title, const ZVpageRenderer& render);
+  // The print preview of the system printer with the page settings; IDOK or IDCANCEL.
+  static int Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render);
+  // The page setup dialog; IDOK or IDCANCEL.
+  static int PageSetup(QWidget* parent);
+  // Answers the printer choice instead of the dialog (tests): null cancels.
+  static std::function<ZVprinter*(ZVprinterList&)>& ChoiceHook();
+};
+
+// The picture of a view area: 3 the view, 4 the active tile (with the information flags); empty when
+// there is none.
+using ZVviewCapturer = std::function<QImage(const ZVcaptureChoice& choice)>;
+
+class ZVcaptureCommand {
+ public:
+  // Runs the capture dialog, then captures and delivers; false after telling why (or on Cancel).
+  static bool Run(QWidget* parent, const ZVviewCapturer& view);
+  // The capture of a choice's area; empty with the reason when the display refuses it.
+  static QImage Capture(const ZVcaptureChoice& choice, QWidget* parent, const ZVviewCapturer& view, QString* why);
+  // The capture on the clipboard (CF_DIB), in a file the user chooses, or both.
+  static bool Deliver(const QImage& image, const ZVcaptureChoice& choice, QWidget* parent);
+  // Lets tests answer the file choice (false cancels) and the rectangle drag.
+  static std::function<bool(QString& path, int& filter)>& FileHook();
+  static std::function<QRect(const QImage& screen)>& RectangleHook();
+};
+
+// The grab of the whole screen; empty with a reason where the display server forbids it.
+QImage ZVgrabScreen(QString* why);
+// A rectangle dragged with the mouse over a picture of the screen (cross cursor, rubber band); empty
+// when cancelled.
+QRect ZVpickRectangle(const QImage& screen, QWidget* parent);

@@ -79,6 +79,7 @@ CMagnifierView* CZVviewMosaicInput::magnifier() const { return dynamic_cast<CMag
 
 void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button) {
   if (!doubleClick) killModeTimer();
+  lastMouse_ = pt;
   if (!layout_) return;
   const int tile = layout_->TileFromPoint(dibPoint(pt));
   if (tile < 1) return;
@@ -135,6 +136,7 @@ void CZVviewMosaicInput::OnRButtonDown(uint32_t f, QnPoint p) { buttonDown(f, p,
 void CZVviewMosaicInput::OnRButtonUp(uint32_t f, QnPoint p) { buttonUp(f, p, 2); }
 
 void CZVviewMosaicInput::OnMouseMove(uint32_t flags, QnPoint pt) {
+  lastMouse_ = pt;
   if (mode_ && mode_->IsActive()) {
     if (!mode_->Move(pt)) mode_->End();
     return;
@@ -199,8 +201,8 @@ void CZVviewMosaicInput::onModeTimer(uintptr_t id) {
   viewFlags_ &= ~2;  // a mode ran: the right button's release opens no menu
   if (auto* dwl = dynamic_cast<ZVdispModeDynamicWL*>(mode_.get()))
     dwl->SetShared(order_ && (order_->Flags() & 2));
-  const QPoint c = mapFromGlobal(QCursor::pos());
-  mode_->Begin(QnPoint{c.x(), c.y()});
+  // Where the pointer was last seen: a mode starts where the button went down unless it moved since.
+  mode_->Begin(lastMouse_);
   update();
 }
 

@@ -129,5 +129,6 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   Identity identity_;
   bool ownIdentity_ = false;
   bool rightDown_ = false;
+  QnPoint lastMouse_{0, 0};
   static bool s_shuffle;
 };

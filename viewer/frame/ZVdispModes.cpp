@@ -139,7 +139,7 @@ void ZVdispModeDynamicWL::Begin(QnPoint p) {
 
 void ZVdispModeDynamicWL::ApplyWindowLevel(double low, double high) {
   if (ZVwindowLevel* w = irc_ ? irc_->GetWindowLevelForChange() : nullptr) {
-    w->SetRange(float(low), float(high));
+    w->SetCenterWidth(float((low + high) / 2), float(high - low));
     w->SetState(2);
     irc_->SetModified(true);
   }

@@ -220,6 +220,7 @@ TEST_F(MosaicInteractionTest, MouseDrivesWindowLevelZoomRoamStackAndAnnotations)
   QTest::mouseMove(v, c + QPoint(40, 40));
   QTest::mouseRelease(v, Qt::LeftButton, {}, c + QPoint(40, 40));
   EXPECT_EQ(v->displayMode() ? v->displayMode()->IsActive() : false, false);
+  EXPECT_EQ(v->annotations()->Objects().size(), 1u);
   v->update();
   pump(20);
   shot(v, "5-annotation");

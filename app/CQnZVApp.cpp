@@ -268,7 +268,7 @@ void CQnZVApp::openStartupDicomDir() {
   }
   // No selection window took it: the viewer opens the file set's (or the file's) first series itself.
   if (!folder.isEmpty() && !cmd_.dicomDir.isEmpty()) {
-    auto* root = new SLitem(0);
+    auto* root = new ZVitem(0);
     if (ZVbuildItemsFromDicomDir(folder.toStdString(), root) > 0 && openLocalSeries(root)) {
       openedDicomDir_ = folder;
       return;
@@ -278,14 +278,14 @@ void CQnZVApp::openStartupDicomDir() {
   if (!cmd_.fileName.isEmpty() && cmd_.uri.isEmpty()) {
     const QFileInfo fi(cmd_.fileName);
     if (fi.isFile()) {
-      if (SLitem* root = ZVbuildItemsFromFile(QFile::encodeName(fi.absoluteFilePath()).toStdString()))
+      if (ZVitem* root = ZVbuildItemsFromFile(QFile::encodeName(fi.absoluteFilePath()).toStdString()))
         if (!openLocalSeries(root)) delete root;
     }
   }
 }
 
-bool CQnZVApp::openLocalSeries(SLitem* root) {
-  for (auto* p : root->ChildrenOfType<PatientItem>(SLitem::TypePatient))
+bool CQnZVApp::openLocalSeries(ZVitem* root) {
+  for (auto* p : root->ChildrenOfType<PatientItem>(ZVitem::TypePatient))
     for (StudyItem* st : p->Studies())
       for (SeriesItem* s : st->Series()) {
         if (!s->LoadHeaders()) continue;

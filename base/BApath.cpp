@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BAtext.h"
+#include "SYfile.h"
 
 namespace {
 
@@ -260,55 +261,50 @@ int BAmakeDirectories(const char* path) {
   return access(p.c_str(), R_OK | W_OK | X_OK) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// Copies the regular file `in` (its status in `st`) to `target` through an atomic file: the target
+// appears whole, with the source's permission bits, or not at all.
+int copyAtomically(int in, const struct stat& st, const char* target, bool replace) {
+  sys::AtomicFile out;
+  if (!out.open(target, sys::AtomicFile::Options{static_cast<unsigned>(st.st_mode & 0777), false, !replace}))
+    return -1;
+  if (!copyFd(in, out.fd())) return -1;  // the temporary goes with `out`
+  return out.commit() ? 0 : -1;
+}
+
+}  // namespace
+
 int BAfileCopy(const char* source, const char* target) {
   if (!source || !target || !*source || !*target) return -1;
   int in = open(source, O_RDONLY | O_CLOEXEC);
   if (in < 0) return -1;
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return -1;
-  }
-  int out = open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    close(in);
-    return -1;
-  }
-  bool ok = copyFd(in, out);
+  struct stat existing;
+  int r = -1;
+  if (fstat(in, &st) == 0 && S_ISREG(st.st_mode) && lstat(target, &existing) != 0 && errno == ENOENT)
+    r = copyAtomically(in, st, target, false);
   close(in);
-  if (close(out) != 0) ok = false;
-  if (!ok) {
-    unlink(target);
-    return -1;
-  }
-  return 0;
+  return r;
 }
 
 int BAfileMove(const char* source, const char* target) {
   if (!source || !target || !*source || !*target) return -1;
   struct stat st;
   if (lstat(source, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  if (rename(source, target) == 0) return 0;
+  if (rename(source, target) == 0) {
+    // Moved: the source name is gone, so a failed flush of the folder cannot undo it (best effort).
+    sys::syncFolderOf(target);
+    return 0;
+  }
   if (errno != EXDEV || !S_ISREG(st.st_mode)) return -1;
   // Across file systems: copy beside the target, then replace it in one step.
-  std::string folder = dirName(target);
-  std::string tmpl = BAjoinPathString(folder.empty() ? "." : folder, ".move-XXXXXX");
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int out = mkstemp(name.data());
-  if (out < 0) return -1;
   int in = open(source, O_RDONLY | O_CLOEXEC);
-  bool ok = in >= 0 && copyFd(in, out);
-  if (in >= 0) close(in);
-  if (ok) ok = fchmod(out, st.st_mode & 0777) == 0;
-  if (close(out) != 0) ok = false;
-  if (ok) ok = rename(name.data(), target) == 0;
-  if (!ok) {
-    unlink(name.data());
-    return -1;
-  }
-  unlink(source);
-  return 0;
+  if (in < 0) return -1;
+  int r = copyAtomically(in, st, target, true);
+  close(in);
+  if (r == 0) unlink(source);
+  return r;
 }
 
 int BAfileDelete(const char* path) {

@@ -21,7 +21,7 @@ const Method kMethods[] = {{"reSizeNN", false},   {"reSizeBL", false},   {"reSiz
 const int32_t kZoomQuarters[] = {1, 2, 8, 16};  // zoom x 4
 
 void resize(benchmark::State& state) {
-  static const int32_t registered = GPregisterResizeKernels();
+  static const int32_t registered = GPstartKernels();
   const Method& m = kMethods[state.range(0)];
   const int32_t quarters = kZoomQuarters[state.range(1)];
   const int32_t n = 512, d = n * quarters / 4;

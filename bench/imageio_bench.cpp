@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IFcodecBuffer.h"
+#include "IFcodecCallbacks.h"
 #include "IFimageInfo.h"
 #include "IFjpegDriver.h"
 #include "IFrle.h"
@@ -214,6 +215,7 @@ struct ImportFixture {
 };
 
 ImportFixture& importFixture() {
+  IFstartCodecs();
   static ImportFixture f;
   return f;
 }

@@ -212,7 +212,8 @@ std::vector<std::pair<std::string, Value>> Registry::EnumValues(std::string_view
   });
   if (fallback_) {
     for (auto& [n, v] : fallback_->EnumValues(key)) {
-      bool seen = std::any_of(vals.begin(), vals.end(), [&](const auto& m) { return sys::regNameEqual(m.first, n); });
+      const std::string& name = n;  // a structured binding is not captured by every compiler
+      bool seen = std::any_of(vals.begin(), vals.end(), [&](const auto& m) { return sys::regNameEqual(m.first, name); });
       if (!seen) vals.emplace_back(std::move(n), std::move(v));
     }
   }

@@ -1,9 +1,12 @@
 // Dataset records: contexts, elements and values, their lists, searches, sorting and accessors.
 #include "DCdataset.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 
 #include "BAtext.h"
@@ -152,31 +155,58 @@ constexpr DCcodecCallbacks kOwnCallbacks = {
     DCreadRawFrame, DCcopyRawFrame, nullptr, nullptr, nullptr,
     DCframeLengthOf, DCreleaseFrame, nullptr, nullptr, nullptr,
 };
-DCcodecCallbacks g_callbacks = kOwnCallbacks;
+// The table in force. A table, once published, never changes: installing builds a new complete one and
+// swaps the pointer, so a reader on another thread sees either the old table or the new one, whole.
+std::atomic<const DCcodecCallbacks*> g_callbacks{&kOwnCallbacks};
+std::mutex g_callbacksMutex;
+
+// Every table ever published (they stay valid for readers that still hold one); equal ones are reused.
+std::deque<DCcodecCallbacks>& publishedTables() {
+  static std::deque<DCcodecCallbacks> tables;
+  return tables;
+}
+
+bool sameTable(const DCcodecCallbacks& a, const DCcodecCallbacks& b) {
+  return a.readRaw == b.readRaw && a.copyRaw == b.copyRaw && a.decodeJpegLossy == b.decodeJpegLossy &&
+         a.decodeJpegLossless == b.decodeJpegLossless && a.decodeRle == b.decodeRle &&
+         a.frameLength == b.frameLength && a.release == b.release && a.encodeJpegLossy == b.encodeJpegLossy &&
+         a.encodeJpegLossless == b.encodeJpegLossless && a.encodeRle == b.encodeRle;
+}
 
 }  // namespace
 
 // ---- Codec callback table ----
 
-const DCcodecCallbacks* DCcodecCallbackTable() { return &g_callbacks; }
+const DCcodecCallbacks* DCcodecCallbackTable() { return g_callbacks.load(std::memory_order_acquire); }
 
-void DCresetCodecCallbacks() { g_callbacks = kOwnCallbacks; }
+void DCresetCodecCallbacks() {
+  std::lock_guard<std::mutex> g(g_callbacksMutex);
+  g_callbacks.store(&kOwnCallbacks, std::memory_order_release);
+}
 
 void DCinstallCodecCallbacks(const DCcodecCallbacks* t) {
   if (!t) return;
+  std::lock_guard<std::mutex> g(g_callbacksMutex);
+  DCcodecCallbacks next = *g_callbacks.load(std::memory_order_relaxed);
   auto put = [](auto& slot, auto fn) {
     if (fn) slot = fn;
   };
-  put(g_callbacks.readRaw, t->readRaw);
-  put(g_callbacks.copyRaw, t->copyRaw);
-  put(g_callbacks.decodeJpegLossy, t->decodeJpegLossy);
-  put(g_callbacks.decodeJpegLossless, t->decodeJpegLossless);
-  put(g_callbacks.decodeRle, t->decodeRle);
-  put(g_callbacks.frameLength, t->frameLength);
-  put(g_callbacks.release, t->release);
-  put(g_callbacks.encodeJpegLossy, t->encodeJpegLossy);
-  put(g_callbacks.encodeJpegLossless, t->encodeJpegLossless);
-  put(g_callbacks.encodeRle, t->encodeRle);
+  put(next.readRaw, t->readRaw);
+  put(next.copyRaw, t->copyRaw);
+  put(next.decodeJpegLossy, t->decodeJpegLossy);
+  put(next.decodeJpegLossless, t->decodeJpegLossless);
+  put(next.decodeRle, t->decodeRle);
+  put(next.frameLength, t->frameLength);
+  put(next.release, t->release);
+  put(next.encodeJpegLossy, t->encodeJpegLossy);
+  put(next.encodeJpegLossless, t->encodeJpegLossless);
+  put(next.encodeRle, t->encodeRle);
+  const DCcodecCallbacks* chosen = nullptr;
+  if (sameTable(next, kOwnCallbacks)) chosen = &kOwnCallbacks;
+  for (const DCcodecCallbacks& p : publishedTables())
+    if (!chosen && sameTable(p, next)) chosen = &p;
+  if (!chosen) chosen = &publishedTables().emplace_back(next);
+  g_callbacks.store(chosen, std::memory_order_release);
 }
 
 // ---- Contexts ----

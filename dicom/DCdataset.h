@@ -238,9 +238,11 @@ struct DCcodecCallbacks {
   DCframeEncodeFn encodeJpegLossless;
   DCframeEncodeFn encodeRle;
 };
-// The table in force (never null).
+// The table in force (never null). A table never changes once published: a caller may keep the pointer
+// for the length of one read.
 const DCcodecCallbacks* DCcodecCallbackTable();
-// Replaces every entry of the table that is not null in `table`.
+// Publishes a new table: the one in force with every entry that is not null in `table` replaced. Safe
+// while other threads read frames; programs install their codecs once at start-up (IFstartCodecs).
 void DCinstallCodecCallbacks(const DCcodecCallbacks* table);
 // Back to the library's own entries only (no codecs).
 void DCresetCodecCallbacks();

@@ -19,6 +19,7 @@
 #include "DCreadInternal.h"
 #include "DCstreamIo.h"
 #include "DCutil.h"
+#include "SYfile.h"
 
 namespace {
 
@@ -544,25 +545,17 @@ namespace {
 
 int writeFileAt(DCcontext* c, const std::string& folder, const std::string& fileName) {
   std::string target = folder + fileName;
-  std::string tmpl = folder + "." + fileName + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
+  sys::AtomicFile out;
+  std::string error;
+  if (!out.open(target, sys::AtomicFile::Options{0644, true}, &error)) {
     std::fprintf(stderr, "DCwriteFile: cannot create a file in \"%s\": %s\n", folder.empty() ? "." : folder.c_str(),
-                 std::strerror(errno));
+                 error.c_str());
     return DC_CANNOT_OPEN;
   }
-  struct stat old;
-  fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  FILE* f = fdopen(fd, "w+b");
+  FILE* f = out.openStdio("w+b");
   BAstream* s = f ? BAstreamNewFile(f, true) : nullptr;
   if (!s) {
-    if (f)
-      std::fclose(f);
-    else
-      close(fd);
-    unlink(name.data());
+    if (f) std::fclose(f);
     return DC_NO_MEMORY;
   }
   // The attached stream (one the dataset was read from, say) stays attached.
@@ -572,14 +565,13 @@ int writeFileAt(DCcontext* c, const std::string& folder, const std::string& file
   int st = DCwriteStream(c);
   c->stream = kept;
   c->length = keptLength;
-  if (st == DC_OK && (BAstreamFlush(s) != 0 || fsync(fd) != 0)) st = DC_WRITE_ERROR;
+  if (st == DC_OK && BAstreamFlush(s) != 0) st = DC_WRITE_ERROR;
   if (BAstreamRelease(s) != 0 && st == DC_OK) st = DC_WRITE_ERROR;
-  if (st == DC_OK && std::rename(name.data(), target.c_str()) != 0) {
-    std::fprintf(stderr, "DCwriteFile: cannot replace \"%s\": %s\n", target.c_str(), std::strerror(errno));
+  if (st == DC_OK && !out.commit(&error)) {
+    std::fprintf(stderr, "DCwriteFile: cannot replace \"%s\": %s\n", target.c_str(), error.c_str());
     st = DC_WRITE_ERROR;
   }
-  if (st != DC_OK) unlink(name.data());
-  return st;
+  return st;  // an uncommitted temporary goes with `out`
 }
 
 }  // namespace

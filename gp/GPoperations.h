@@ -13,9 +13,9 @@
 //     T* row = dst->typedData<T>(); row = dst->step(1, row);   // next row, views included
 //     ...
 //   }
-// Families outside this library register all their slots once, before the first evaluation, with
-// GPregisterKernels (start-up code and tests call it explicitly; it is idempotent). Empty slots make
-// their nodes fail with -143.
+// Families outside this library fill their slots through GPregisterKernels, once, from the start-up call
+// of their library (GPstartKernels of gp/kernels), before the first evaluation and before any thread
+// evaluates; only tests change slots afterwards. Empty slots make their nodes fail with -143.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "BAstream.h"
 #include "DCdataset.h"
@@ -185,4 +186,9 @@ void IFinstallCodecCallbacks() {
   t.encodeJpegLossless = IFencodeJpegLosslessFrame;
   t.encodeRle = IFencodeRleFrame;
   DCinstallCodecCallbacks(&t);
+}
+
+void IFstartCodecs() {
+  static std::once_flag once;
+  std::call_once(once, IFinstallCodecCallbacks);
 }

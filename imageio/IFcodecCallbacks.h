@@ -14,6 +14,11 @@
 struct BAstream;
 struct DCrecord;
 
+// The start-up call of this library: every program that reads or writes compressed frames calls it once
+// before its first import (further calls do nothing). It publishes the complete codec table; nothing is
+// installed implicitly.
+void IFstartCodecs();
+
 // Installs the decoders and encoders into the dataset library's callback table (its raw read, copy,
 // length and release entries stay). Safe to call more than once.
 void IFinstallCodecCallbacks();

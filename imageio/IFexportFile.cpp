@@ -3,17 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 
 #include "BAstream.h"
-
-namespace {
-
-std::atomic<uint32_t> g_counter{0};
-
-}  // namespace
 
 IFexportFile::~IFexportFile() { discard(); }
 
@@ -21,26 +13,13 @@ bool IFexportFile::create(const char* path) {
   if (file_ || !path || !*path) return false;
   std::string target = path;
   if (target.back() == '/') return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = target + ".part-" + std::to_string(static_cast<long>(getpid())) + "-" +
-                       std::to_string(g_counter.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    file_ = f;
-    target_ = target;
-    temp_ = temp;
-    return true;
+  if (!out_.open(target, sys::AtomicFile::Options{sys::defaultFileMode(), false})) return false;
+  file_ = out_.openStdio("wb");
+  if (!file_) {
+    out_.abandon();
+    return false;
   }
-  return false;
+  return true;
 }
 
 BAstream* IFexportFile::stream() {
@@ -71,18 +50,18 @@ bool IFexportFile::commit() {
       return false;
     }
   }
-  bool ok = fflush(file_) == 0 && !ferror(file_) && fsync(fileno(file_)) == 0;
+  bool ok = fflush(file_) == 0 && !ferror(file_);
   ok = fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-  if (!ok) ::unlink(temp_.c_str());
-  temp_.clear();
-  return ok;
+  if (!ok) {
+    out_.abandon();
+    return false;
+  }
+  return out_.commit();
 }
 
 void IFexportFile::discard() {
   if (!file_) return;
   closeAll();
-  ::unlink(temp_.c_str());
-  temp_.clear();
+  out_.abandon();
 }

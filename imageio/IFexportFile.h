@@ -1,11 +1,13 @@
-// A file that appears under its name only when it is complete: the bytes go to a temporary file beside
-// it, which replaces the target by a rename when the writer commits. Whatever is not committed is
+// A file that appears under its name only when it is complete (a sys::AtomicFile): the bytes go to a
+// temporary file beside it, which replaces the target by a rename when the writer commits. Whatever is not committed is
 // removed, so a failed export never leaves a partly written file behind.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "SYfile.h"
 
 struct BAstream;
 
@@ -30,12 +32,11 @@ class IFexportFile {
   // Closes and removes the temporary file.
   void discard();
 
-  const std::string& temporaryPath() const { return temp_; }
+  const std::string& temporaryPath() const { return out_.temporaryPath(); }
 
  private:
   void closeAll();
   FILE* file_ = nullptr;
   BAstream* stream_ = nullptr;
-  std::string target_;
-  std::string temp_;
+  sys::AtomicFile out_;
 };

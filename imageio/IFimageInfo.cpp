@@ -2,7 +2,10 @@
 // post-processing that brings every frame into the viewer's pixel form.
 #include "IFimageInfo.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,15 +40,63 @@ int bytesOfLetter(char l) { return l == 'L' ? 4 : (l == 'S' || l == 's') ? 2 : 1
 
 bool nativeYbr422(const IMAGEINFO* i) { return nativePixels(i) && same(i->photometric, "YBR_FULL_422") && i->samplesPerPixel == 3; }
 
-void installCodecsOnce() {
-  static const bool done = [] {
-    IFinstallCodecCallbacks();
-    return true;
-  }();
-  (void)done;
+std::atomic<int64_t> g_sizeLimit{0};
+
+int64_t defaultSizeLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return int64_t{1} << 31;
+  return int64_t{pages} / 2 * page;
+}
+
+// A failed read zeroes the caller's buffer unless that frame is many times the whole file (a few
+// bytes declaring gigabytes): the refusal must not cost the memory the frame never had.
+bool zeroingIsBounded(const IMAGEINFO* info) {
+  constexpr int64_t kRatio = 1024;  // beyond any real compression ratio of a frame
+  const int64_t n = IFdeliveredFrameSize(info);
+  return n <= (int64_t{16} << 20) || (info->fileSize > 0 && n / kRatio <= info->fileSize);
+}
+
+void zeroFailedFrame(const IMAGEINFO* info, void* buffer) {
+  if (zeroingIsBounded(info)) std::memset(buffer, 0, static_cast<size_t>(IFdeliveredFrameSize(info)));
+}
+
+// Whether `size` bytes of frame data, beginning with `data` (`have` of them at hand), can be the frame of
+// the dataset's image. The frame header of a JPEG or JPEG-LS frame must describe that image (a decoder
+// is never run for other dimensions or samples), and no coder packs a frame into fewer bytes than its
+// process allows: at least one bit per sample in lossless JPEG, per 8 x 8 block in lossy JPEG (both
+// Huffman-coded), per 32768 samples of a JPEG-LS run, and two bytes per 128 bytes of an RLE segment. A few bytes declaring
+// gigabytes of pixels are refused here, before a decoder writes the gigabytes.
+bool framePlausible(const IMAGEINFO* info, const uint8_t* data, size_t have, int64_t size) {
+  const int64_t pixels = int64_t{info->rows} * info->columns;
+  if (info->compressionKind == IF_KIND_RLE) {
+    const int64_t bytes = pixels * ((info->bitsAllocated + 7) / 8) * info->samplesPerPixel;
+    return size >= bytes / 64;
+  }
+  IFcodecImage side;
+  std::memset(&side, 0, sizeof side);
+  IFsetCodecMemory(&side, const_cast<uint8_t*>(data), static_cast<int64_t>(have), 0);
+  IFjpegFrameInfo f{};
+  const int32_t r = IFjpegPeekFrame(&side, &f);
+  IFresetCodecIO(&side);
+  if (r != 0) return true;  // no frame header: the decoder refuses the stream itself
+  if (f.width != info->columns || f.height != info->rows || f.components != info->samplesPerPixel) return false;
+  // Arithmetic coding (SOF9 and up, other than JPEG-LS) can spend less than a bit on a symbol.
+  const bool huffman = f.marker >= 0xC0 && f.marker <= 0xC7 && f.marker != 0xC4;
+  int64_t minimumBits = 0;
+  if (f.marker == 0xF7) minimumBits = pixels * f.components / 32768;
+  else if (huffman && f.lossless) minimumBits = pixels * f.components;
+  else if (huffman) minimumBits = ((int64_t{info->columns} + 7) / 8) * ((int64_t{info->rows} + 7) / 8);
+  return size >= minimumBits / 8;
 }
 
 }  // namespace
+
+void IFsetImageSizeLimit(int64_t bytes) { g_sizeLimit.store(bytes > 0 ? bytes : 0); }
+
+int64_t IFimageSizeLimit() {
+  const int64_t v = g_sizeLimit.load();
+  return v > 0 ? v : defaultSizeLimit();
+}
 
 int32_t IFcompressionKind(const char* uid) {
   if (!uid || !*uid) return IF_KIND_NATIVE;
@@ -142,7 +193,6 @@ IMAGEINFO* IFInitIMAGEINFO(_imageOB* image, const char* fileName, int* status) {
   if (!image || !OBisImageType(image->header.type)) return fail(nullptr, IF_READ_ERROR);
   auto* info = static_cast<IMAGEINFO*>(std::calloc(1, sizeof(IMAGEINFO)));
   if (!info) return fail(nullptr, IF_READ_ERROR);
-  installCodecsOnce();
   info->refCount = 1;
   if (fileName) OBcopyText(info->fileName, sizeof info->fileName, fileName);
   if (fileName && std::strlen(fileName) >= sizeof info->fileName) return fail(info, IF_CANNOT_OPEN);
@@ -224,6 +274,7 @@ IMAGEINFO* IFInitIMAGEINFO(_imageOB* image, const char* fileName, int* status) {
   if (palette && info->samplesPerPixel != 1) return fail(info, IF_BAD_PALETTE);
   // The delivered frame must hold the stored one: post-processing works in the caller's buffer.
   if (info->frameSize > IFdeliveredFrameSize(info)) return fail(info, IF_BAD_FRAME);
+  if (IFdeliveredFrameSize(info) > IFimageSizeLimit()) return fail(info, IF_NO_UNPACK_MEMORY);
 
   for (_overlayOB* ov = image->overlays; ov; ov = reinterpret_cast<_overlayOB*>(ov->header.next)) {
     if (!info->overlays && !(info->overlays = DCODnewOverlayPlaneList())) break;
@@ -300,17 +351,6 @@ int IFreadOffsetTable(IMAGEINFO* info) {
   }
   if (starts.empty()) return IF_IMPORT_FAILED;
   const int32_t frames = info->frameCount;
-  auto* t = static_cast<IFoffsetTable*>(std::calloc(1, sizeof(IFoffsetTable)));
-  if (!t) return IF_READ_ERROR;
-  t->offsets = static_cast<int64_t*>(std::calloc(static_cast<size_t>(frames) + 1, sizeof(int64_t)));
-  t->ends = static_cast<int64_t*>(std::calloc(static_cast<size_t>(frames) + 1, sizeof(int64_t)));
-  if (!t->offsets || !t->ends) {
-    std::free(t->offsets);
-    std::free(t->ends);
-    std::free(t);
-    return IF_IMPORT_FAILED;
-  }
-  info->offsetTable = t;
   // Group fragments into frames: by the offset table when it has one entry per frame, one frame
   // of every fragment for a single-frame image, else one fragment per frame.
   std::vector<size_t> firstOf;
@@ -343,6 +383,19 @@ int IFreadOffsetTable(IMAGEINFO* info) {
       for (size_t i = 0; i < starts.size() && firstOf.size() < static_cast<size_t>(frames); ++i) firstOf.push_back(i);
     lastTakesRest = frames == 1;
   }
+  // The tables hold the frames the fragments make, never more than the file can hold (a count of
+  // 2147483647 frames in a small file costs nothing).
+  auto* t = static_cast<IFoffsetTable*>(std::calloc(1, sizeof(IFoffsetTable)));
+  if (!t) return IF_READ_ERROR;
+  t->offsets = static_cast<int64_t*>(std::calloc(firstOf.size() + 1, sizeof(int64_t)));
+  t->ends = static_cast<int64_t*>(std::calloc(firstOf.size() + 1, sizeof(int64_t)));
+  if (!t->offsets || !t->ends) {
+    std::free(t->offsets);
+    std::free(t->ends);
+    std::free(t);
+    return IF_IMPORT_FAILED;
+  }
+  info->offsetTable = t;
   t->count = static_cast<int32_t>(firstOf.size());
   for (size_t f = 0; f < firstOf.size(); ++f) {
     size_t lastFragment = f + 1 < firstOf.size() ? firstOf[f + 1] - 1 : lastTakesRest ? starts.size() - 1 : firstOf[f];
@@ -676,6 +729,7 @@ static int readEncapsulatedFrame(IMAGEINFO* info, int n) {
     if (BAstreamRead(info->stream, data.data() + old, 1, length) != length) return IF_IMPORT_FAILED;
     at += 8 + int64_t{length};
   }
+  if (!framePlausible(info, data.data(), data.size(), static_cast<int64_t>(data.size()))) return IF_IMPORT_FAILED;
   IFcodecBuffer cb;
   IFinitCodecBuffer(&cb);
   IFcodecImage& src = cb.source;
@@ -720,6 +774,52 @@ static int readEncapsulatedFrame(IMAGEINFO* info, int n) {
   return IF_IMPORT_OK;
 }
 
+// The start of frame 1 (its first fragment, up to 64 KiB) and its size: a frame that cannot be the
+// dataset's image is refused before any buffer is made for it.
+static int checkFirstFrame(IMAGEINFO* info) {
+  const IFoffsetTable* t = info->offsetTable;
+  if (!t || t->count < 1) return IF_IMPORT_FAILED;
+  if (BAstreamSeek(info->stream, t->offsets[0], BA_SEEK_SET) != 0) return IF_IMPORT_FAILED;
+  uint32_t tag = 0, length = 0;
+  if (!readItemHeader(info->stream, &tag, &length) || tag != 0xFFFEE000u) return IF_IMPORT_FAILED;
+  std::vector<uint8_t> head(std::min<uint32_t>(length, 65536));
+  if (BAstreamRead(info->stream, head.data(), 1, head.size()) != head.size()) return IF_IMPORT_FAILED;
+  const int64_t size = t->ends[0] - t->offsets[0];  // the frame's fragments with their item headers
+  return framePlausible(info, head.data(), head.size(), size) ? IF_IMPORT_OK : IF_IMPORT_FAILED;
+}
+
+int IFprepareFrames(IMAGEINFO* info, int reuse) {
+  if (!info) return IF_BAD_FRAME;
+  if (info->frameCount < 1) return info->lastError = IF_READ_ERROR;
+  if (info->stream) return IF_IMPORT_OK;
+  int r = openAndPrepare(info, reuse);
+  if (r == 0 && isEncapsulated(info->compressionKind) && !skipsPreparation(info->importFormat))
+    r = checkFirstFrame(info);
+  if (r != 0) {
+    if (info->stream) BAstreamRelease(info->stream);
+    info->stream = nullptr;
+    freeOffsetTable(info);
+    closeDataset(info);
+    return info->lastError = r;
+  }
+  return IF_IMPORT_OK;
+}
+
+int32_t IFdeliverableFrameCount(const IMAGEINFO* info) {
+  if (!info || !info->stream || info->frameCount < 1) return 0;
+  if (isEncapsulated(info->compressionKind))
+    return info->offsetTable ? std::min(info->offsetTable->count, info->frameCount) : 0;
+  if (info->compressionKind != IF_KIND_NATIVE || info->fileSize < 0 || info->frameSize <= 0) return info->frameCount;
+  // Whole frames in the file, and a last one that is present far enough to be delivered.
+  const int64_t held = info->fileSize - info->pixelOffset;
+  if (held <= 0) return 0;
+  int64_t frames = held / info->frameSize;
+  if (frames < info->frameCount && presentBytes(info, static_cast<int>(frames + 1)) >= 0 &&
+      static_cast<double>(held % info->frameSize) >= static_cast<double>(info->frameSize) * 0.6)
+    ++frames;
+  return static_cast<int32_t>(std::min<int64_t>(frames, info->frameCount));
+}
+
 int IFreadMultiFrames(IMAGEINFO* info, int n, void* buffer, int reuse) {
   if (!info) return IF_BAD_FRAME;
   if (info->frameCount < 1) return info->lastError = IF_READ_ERROR;
@@ -730,14 +830,10 @@ int IFreadMultiFrames(IMAGEINFO* info, int n, void* buffer, int reuse) {
   info->currentFrame = n;
   info->frameBuffer = buffer;
   if (!info->stream) {
-    int r = openAndPrepare(info, reuse);
+    int r = IFprepareFrames(info, reuse);
     if (r != 0) {
-      if (info->stream) BAstreamRelease(info->stream);
-      info->stream = nullptr;
-      freeOffsetTable(info);
-      closeDataset(info);
-      std::memset(buffer, 0, static_cast<size_t>(IFdeliveredFrameSize(info)));
-      return info->lastError = r;
+      zeroFailedFrame(info, buffer);
+      return r;
     }
   }
   if (info->compressionKind == IF_KIND_NATIVE && info->fileSize >= 0) {
@@ -761,7 +857,7 @@ int IFreadMultiFrames(IMAGEINFO* info, int n, void* buffer, int reuse) {
     else m = IF_PALETTE_LETTER;
     r = m == 0 ? 0 : m == IF_PALETTE_BOUNDS ? IF_BOUNDS : IF_PALETTE_DEPTH;
   }
-  if (r != 0) std::memset(buffer, 0, static_cast<size_t>(IFdeliveredFrameSize(info)));
+  if (r != 0) zeroFailedFrame(info, buffer);
   if (r != 0) info->lastError = r;
   return r;
 }

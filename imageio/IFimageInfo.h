@@ -122,9 +122,22 @@ struct IMAGEINFO {
 IMAGEINFO* IFInitIMAGEINFO(_imageOB* image, const char* fileName, int* status = nullptr);
 // Bytes the caller's buffer must hold: rows x columns elements of the type letter.
 int64_t IFdeliveredFrameSize(const IMAGEINFO* info);
+// The largest frame, in delivered bytes, that IFInitIMAGEINFO accepts; a larger one is refused with
+// IF_NO_UNPACK_MEMORY before anything is allocated. Default: half the machine's memory. 0 or a
+// negative value restores the default.
+void IFsetImageSizeLimit(int64_t bytes);
+int64_t IFimageSizeLimit();
+// Opens the file and prepares its frames (offset table, palette) without touching any buffer; a caller
+// calls it before allocating a frame buffer, so that a file whose frames cannot be read costs nothing.
+// An encapsulated first frame whose frame header declares other dimensions or samples than the
+// dataset, or whose data are too few to hold the pixels it declares, is refused (IF_IMPORT_FAILED). IFreadMultiFrames does this itself when needed. 0 or a
+// negative code.
+int IFprepareFrames(IMAGEINFO* info, int reuse);
+// After a successful IFprepareFrames: the frames the file can deliver (at most the declared count).
+int32_t IFdeliverableFrameCount(const IMAGEINFO* info);
 // Reads frame n (from 1) into the buffer; 0 or a negative code (the buffer is then zeroed, except
 // when the declared frame is many times the whole file: such a frame is refused with IF_READ_ERROR
-// before the buffer is touched). With `reuse` the file is opened with the thread's connection-reuse
+// before the buffer is touched, and a failure leaves such a buffer as it was). With `reuse` the file is opened with the thread's connection-reuse
 // flag set.
 int IFreadMultiFrames(IMAGEINFO* info, int n, void* buffer, int reuse);
 void IFcloseIMAGEINFO(IMAGEINFO* info);

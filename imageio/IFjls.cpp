@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "IFjpegDriver.h"
 
@@ -69,21 +70,60 @@ bool endsWithEoi(const uint8_t* bytes, size_t n) {
   return false;
 }
 
+// Where the final EOI starts, and how many 0x00 bytes stand right before it; false without an EOI.
+bool paddingBeforeEoi(const uint8_t* bytes, size_t n, size_t* eoi, size_t* zeros) {
+  size_t from = n > 16 ? n - 16 : 0;
+  for (size_t i = n; i-- > from + 1;)
+    if (bytes[i - 1] == 0xFF && bytes[i] == 0xD9) {
+      *eoi = i - 1;
+      // A 0x00 right after 0xFF belongs to the entropy-coded data (the bit stuffing after 0xFF).
+      size_t z = 0;
+      while (z < *eoi && bytes[*eoi - 1 - z] == 0x00 && !(z + 1 < *eoi && bytes[*eoi - 2 - z] == 0xFF)) ++z;
+      *zeros = z;
+      return true;
+    }
+  return false;
+}
+
+int32_t decodeOnce(const uint8_t* bytes, size_t n, IFcodecBuffer* b, charls_jpegls_errc* error);
+
+// Some encoders write 0x00 bytes between the last entropy-coded byte and the EOI, which the library
+// refuses ("the leading start byte (0xFF) for a JPEG marker was not found" for one byte, "the source
+// buffer still contains encoded data" for more). Such a stream is decoded again, once, without that
+// padding.
 int32_t decodeBytes(const uint8_t* bytes, size_t n, IFcodecBuffer* b) {
-  IFcodecImage* dst = &b->destination;
   if (!endsWithEoi(bytes, n)) return IF_CODEC_INPUT;
+  charls_jpegls_errc error = charls::jpegls_errc::success;
+  int32_t rc = decodeOnce(bytes, n, b, &error);
+  size_t eoi = 0, zeros = 0;
+  const bool trailing = error == charls::jpegls_errc::jpeg_marker_start_byte_not_found ||
+                        error == charls::jpegls_errc::too_much_encoded_data;
+  if (rc == 0 || !trailing || !paddingBeforeEoi(bytes, n, &eoi, &zeros) || zeros == 0)
+    return rc;
+  std::vector<uint8_t> trimmed(bytes, bytes + (eoi - zeros));
+  trimmed.push_back(0xFF);
+  trimmed.push_back(0xD9);
+  return decodeOnce(trimmed.data(), trimmed.size(), b, &error);
+}
+
+int32_t decodeOnce(const uint8_t* bytes, size_t n, IFcodecBuffer* b, charls_jpegls_errc* error) {
+  IFcodecImage* dst = &b->destination;
   charls_jpegls_decoder* dec = charls_jpegls_decoder_create();
   if (!dec) return IF_CODEC_MEMORY;
   charls_frame_info fi{};
   charls_interleave_mode mode{};
   size_t need = 0;
-  int32_t rc = statusOf(charls_jpegls_decoder_set_source_buffer(dec, bytes, n));
-  if (rc == 0) rc = statusOf(charls_jpegls_decoder_read_header(dec));
-  if (rc == 0) rc = statusOf(charls_jpegls_decoder_get_frame_info(dec, &fi));
-  if (rc == 0) rc = statusOf(charls_jpegls_decoder_get_interleave_mode(dec, &mode));
+  auto keep = [error](charls_jpegls_errc e) {
+    if (e != charls::jpegls_errc::success) *error = e;
+    return statusOf(e);
+  };
+  int32_t rc = keep(charls_jpegls_decoder_set_source_buffer(dec, bytes, n));
+  if (rc == 0) rc = keep(charls_jpegls_decoder_read_header(dec));
+  if (rc == 0) rc = keep(charls_jpegls_decoder_get_frame_info(dec, &fi));
+  if (rc == 0) rc = keep(charls_jpegls_decoder_get_interleave_mode(dec, &mode));
   if (rc == 0 && fi.component_count != 1 && fi.component_count != 3) rc = IF_CODEC_COMPONENTS;
   if (rc == 0 && (fi.bits_per_sample < 2 || fi.bits_per_sample > 16)) rc = IF_CODEC_DEPTH;
-  if (rc == 0) rc = statusOf(charls_jpegls_decoder_get_destination_size(dec, 0, &need));
+  if (rc == 0) rc = keep(charls_jpegls_decoder_get_destination_size(dec, 0, &need));
   uint8_t* allocated = nullptr;
   uint8_t* base = nullptr;
   if (rc == 0) {
@@ -98,7 +138,7 @@ int32_t decodeBytes(const uint8_t* bytes, size_t n, IFcodecBuffer* b) {
       base = allocated;
     }
   }
-  if (rc == 0) rc = statusOf(charls_jpegls_decoder_decode_to_buffer(dec, base, need, 0));
+  if (rc == 0) rc = keep(charls_jpegls_decoder_decode_to_buffer(dec, base, need, 0));
   charls_jpegls_decoder_destroy(dec);
   if (rc != 0) {
     std::free(allocated);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "SYfile.h"
+
 namespace {
 
 
@@ -162,32 +164,23 @@ int netCopyFile(const char* source, const char* target) {
   }
   BAstream* in = netStreamOpen(source, "rb");
   if (!in) return -1;
-  std::string temp = std::string(target) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
+  sys::AtomicFile file;
+  if (!file.open(target, sys::AtomicFile::Options{sys::defaultFileMode(), false})) {
     BAstreamRelease(in);
     return -1;
   }
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    BAstreamRelease(in);
-    return -1;
-  }
-  BAstream* out = BAstreamNewFile(f, true);
+  FILE* f = file.openStdio("wb");
+  BAstream* out = f ? BAstreamNewFile(f, true) : nullptr;
   if (!out) {
-    fclose(f);
-    unlink(temp.c_str());
+    if (f) fclose(f);
     BAstreamRelease(in);
     return -1;
   }
   int r = netStreamCopy(in, out);
   BAstreamRelease(in);
   if (BAstreamRelease(out) != 0) r = -1;
-  if (r == 0 && rename(temp.c_str(), target) != 0) r = -1;
-  if (r != 0) unlink(temp.c_str());
-  return r;
+  if (r == 0 && !file.commit()) r = -1;
+  return r;  // an uncommitted temporary goes with `file`
 }
 
 void netCloseSharedConnection() {}

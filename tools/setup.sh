@@ -12,7 +12,7 @@ PACKAGES=(
   # fonts the drawing context maps the classic face names to
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
-  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools ffmpeg dicom3tools poppler-utils
+  python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools pngcheck procps ffmpeg dicom3tools poppler-utils
   # the program in a real X server (start-up test and benchmark)
   xvfb x11-utils x11-apps
   # fuzz targets (tools/fuzz): clang with libFuzzer

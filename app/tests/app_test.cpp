@@ -9,6 +9,7 @@
 #include "ZVfacades.h"
 #include "ZVstartup.h"
 #include "ZVviewerItems.h"
+#include "QnOriginalImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,7 +155,15 @@ TEST_F(AppTest, WithoutASelectionWindowTheFileSetOrFileOpensASeries) {
     CQnMainFrame* f = a.mainFrame();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->children().size(), 1u) << c.args.join(' ').toStdString();
-    EXPECT_NE(ZVseriesOfFrame(f->children().front()), nullptr);
+    SeriesItem* series = ZVseriesOfFrame(f->children().front());
+    ASSERT_NE(series, nullptr);
+    // The frame's background reader delivers the series' frames.
+    QElapsedTimer t;
+    t.start();
+    while (series->framesPending > 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(series->framesPending, 0);
+    ASSERT_NE(series->originalImage, nullptr);
+    for (CZVframe* fr : series->originalImage->Frames()) EXPECT_TRUE(fr->ArePixelsLoaded());
     a.ExitInstance();
   }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/sysinfo.h>
+
+#include <cstdio>
+
 #include "BAmemoryStatus.h"
 
 TEST(BAmemoryStatus, ParsesMeminfo) {
@@ -40,4 +44,34 @@ TEST(BAmemoryStatus, LiveFigures) {
   EXPECT_GE(load, 0);
   EXPECT_LE(load, 100);
   EXPECT_EQ(BAmemoryStatus::GetMemory(nullptr, nullptr, nullptr), 1);
+}
+
+// The figures themselves against what the kernel and procps' free report: the total exactly, the
+// available memory within what can change between the two readings.
+TEST(BAmemoryStatus, FiguresAgreeWithTheKernelAndFree) {
+  uint64_t total = 0, available = 0;
+  ASSERT_EQ(BAmemoryStatus::GetMemory(nullptr, &total, &available), 1);
+  struct sysinfo si;
+  ASSERT_EQ(sysinfo(&si), 0);
+  EXPECT_EQ(total, static_cast<uint64_t>(si.totalram) * (si.mem_unit ? si.mem_unit : 1));
+  FILE* p = popen("free -b 2>/dev/null", "r");
+  ASSERT_NE(p, nullptr);
+  char line[512];
+  unsigned long long freeTotal = 0, freeAvailable = 0;
+  bool found = false;
+  while (fgets(line, sizeof line, p)) {
+    unsigned long long used, freeMem, shared, cache;
+    if (std::sscanf(line, "Mem: %llu %llu %llu %llu %llu %llu", &freeTotal, &used, &freeMem, &shared, &cache,
+                    &freeAvailable) == 6)
+      found = true;
+  }
+  pclose(p);
+  ASSERT_TRUE(found) << "free -b gave no Mem line";
+  EXPECT_EQ(total, freeTotal);
+  const double slack = 0.02 * static_cast<double>(total);
+  EXPECT_NEAR(static_cast<double>(available), static_cast<double>(freeAvailable), slack);
+  int32_t percent = 0;
+  ASSERT_EQ(BAmemoryStatus::GetMemory(&percent, nullptr, nullptr), 1);
+  EXPECT_NEAR(percent, 100.0 * static_cast<double>(freeAvailable) / static_cast<double>(freeTotal), 2.5);
+  EXPECT_NEAR(BAmemoryStatus::GetLoadPercent(), 100 - percent, 2);
 }

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "BAthread.h"
 
@@ -75,9 +78,41 @@ TEST(BAthread, BelowNormalRaisesTheNiceValueOfThatThreadOnly) {
             std::min(19, base + BA_BELOW_NORMAL_NICE_STEP));
 }
 
+// A thread that reports through state outside the object whether its run() has ended.
+class OutsideWorker : public BAthread {
+ public:
+  OutsideWorker(std::atomic<int>* loops, std::atomic<bool>* ended) : loops_(loops), ended_(ended) {}
+  ~OutsideWorker() override {
+    stop();
+    join();
+  }
+
+ protected:
+  uint32_t run() override {
+    while (!waitForStop(std::chrono::milliseconds(1))) ++*loops_;
+    ended_->store(true);
+    return 7;
+  }
+
+ private:
+  std::atomic<int>* loops_;
+  std::atomic<bool>* ended_;
+};
+
 TEST(BAthread, DestructorStopsARunningThread) {
   auto w = std::make_unique<Worker>();
   ASSERT_TRUE(w->start());
   w.reset();  // must not hang or leak
-  SUCCEED();
+  // Once the object is gone, run() has ended and nothing runs any more.
+  std::atomic<int> loops{0};
+  std::atomic<bool> ended{false};
+  auto o = std::make_unique<OutsideWorker>(&loops, &ended);
+  ASSERT_TRUE(o->start());
+  while (loops.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(ended.load());
+  o.reset();
+  EXPECT_TRUE(ended.load());
+  const int after = loops.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(loops.load(), after);
 }

@@ -177,6 +177,13 @@ int DCDstampFile(const char* path, int32_t counter) {
   if (!path) return DCD_BAD_RECORD;
   int fd = open(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return DCD_CANNOT_OPEN;
+  int st = DCDstampFd(fd, counter);
+  if (::close(fd) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
+  return st;
+}
+
+int DCDstampFd(int fd, int32_t counter) {
+  if (fd < 0) return DCD_BAD_RECORD;
   unsigned char pre[128] = {0};
   std::string text = std::string(DCD_WRITER_TEXT) + "." + BAformatInt(counter);
   std::memcpy(pre, text.data(), std::min<size_t>(text.size(), 107));
@@ -186,7 +193,6 @@ int DCDstampFile(const char* path, int32_t counter) {
     std::memcpy(pre + 108, mark.data(), mark.size());
     if (!writeAt(fd, 0, pre, sizeof pre) || fsync(fd) != 0) st = DCD_WRITE_ERROR;
   }
-  if (::close(fd) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
   return st;
 }
 

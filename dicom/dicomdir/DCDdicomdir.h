@@ -51,6 +51,8 @@ void DCDsetMarkConstant(const DCDmarkConstant* constant);
 int DCDcomputeMarkOfFile(const char* path, DCDmark& out);
 // Writes the writer text with the counter and the correct mark into the preamble of a file.
 int DCDstampFile(const char* path, int32_t counter);
+// The same through an open descriptor (read and write), which stays open.
+int DCDstampFd(int fd, int32_t counter);
 
 // Match operator of the running query.
 class DCDoperator {
@@ -172,7 +174,7 @@ class DCDdicomdir : public DCDcore {
   bool testCandidate(int32_t type, DCDcore* candidate, const DCDqueryArgs& args, size_t firstKey);
   DCDqueryArgs storedArgs(uint32_t parentKey, DCDcore* parent) const;
   int queryBelow(int32_t type, uint32_t parentKey, DCDcore* parent, DCDcore** inout);
-  int writeTo(const std::string& path);
+  int writeTo(int fd);
   int placeUnder(DCDcore* record, DCDcore* parent, DCDcore** placed);
   int lockFor(std::unique_ptr<sys::FileLock>& lock);
 

@@ -11,6 +11,7 @@
 #include "DCdataset.h"
 #include "DCread.h"
 #include "DCwrite.h"
+#include "SYfile.h"
 #include "SYlock.h"
 
 namespace {
@@ -51,15 +52,6 @@ int patch(BAstream* s, DCrecord* container, uint32_t tag, int64_t value, bool bi
 
 bool isNativeSyntax(const std::string& uid) {
   return uid == "1.2.840.10008.1.2" || uid == "1.2.840.10008.1.2.1" || uid == "1.2.840.10008.1.2.2";
-}
-
-void syncFolder(const std::string& file) {
-  std::string folder = file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/'));
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
 }
 
 }  // namespace
@@ -104,22 +96,22 @@ int DCDdicomdir::save() {
 int DCDdicomdir::writeFile() {
   if (!hasFolder_) return DCD_NO_MEMORY;
   std::string target = filePath();
-  std::string fresh = filePath("DICOMDIR.new");
-  int st = writeTo(fresh);
-  if (st != DCD_OK) {
-    std::remove(fresh.c_str());
-    return st;
+  sys::AtomicFile out;
+  std::string error;
+  if (!out.open(target, sys::AtomicFile::Options{sys::defaultFileMode(), true}, &error)) {
+    std::fprintf(stderr, "DICOMDIR: cannot create the new file: %s\n", error.c_str());
+    return DCD_CANNOT_OPEN;
   }
-  if (std::rename(fresh.c_str(), target.c_str()) != 0) {
-    // The old file stays; the new one is kept for inspection.
-    std::fprintf(stderr, "DICOMDIR: cannot replace \"%s\": %s\n", target.c_str(), std::strerror(errno));
+  int st = writeTo(out.fd());
+  if (st != DCD_OK) return st;  // the temporary goes with `out`
+  if (!out.commit(&error)) {
+    std::fprintf(stderr, "DICOMDIR: cannot replace \"%s\": %s\n", target.c_str(), error.c_str());
     return DCD_WRITE_ERROR;
   }
-  syncFolder(target);
   return DCD_OK;
 }
 
-int DCDdicomdir::writeTo(const std::string& path) {
+int DCDdicomdir::writeTo(int fd) {
   auto fail = [](int st) { return st; };
   DCcontext* ctx = nullptr;
   if (DCnewContext(&ctx) != DC_OK) return fail(DCD_NO_MEMORY);
@@ -151,8 +143,14 @@ int DCDdicomdir::writeTo(const std::string& path) {
   BAstream* file = nullptr;
   BAstream* buffered = nullptr;
   if (st == DCD_OK) {
-    file = BAstreamOpenFile(path.c_str(), "w+b");
-    if (!file) st = DCD_CANNOT_OPEN;
+    int d = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FILE* f = d >= 0 ? fdopen(d, "w+b") : nullptr;
+    if (!f && d >= 0) ::close(d);
+    file = f ? BAstreamNewFile(f, true) : nullptr;
+    if (!file) {
+      if (f) std::fclose(f);
+      st = DCD_CANNOT_OPEN;
+    }
   }
   if (st == DCD_OK) {
     buffered = BAstreamNewBuffered(file, 1 << 16);
@@ -195,7 +193,7 @@ int DCDdicomdir::writeTo(const std::string& path) {
   if (buffered && BAstreamRelease(buffered) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
   if (file && BAstreamRelease(file) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
   // The preamble: the writer text with the next save count and the mark over the written bytes.
-  if (st == DCD_OK) st = DCDstampFile(path.c_str(), saveCounter() + 1);
+  if (st == DCD_OK) st = DCDstampFd(fd, saveCounter() + 1);
   return st == DCD_OK ? DCD_OK : fail(st);
 }
 

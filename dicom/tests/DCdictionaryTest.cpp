@@ -108,7 +108,7 @@ bool sameVr(int ours, const std::string& theirs) {
 
 TEST(DCdictionary, StandardRowsAgreeWithTheReferenceDictionary) {
   std::string path = referenceDictionaryPath();
-  if (path.empty()) GTEST_SKIP() << "reference data dictionary not installed";
+  QNZV_REQUIRE(!path.empty(), "reference data dictionary not installed");
   std::vector<RefEntry> ref = loadReference(path);
   ASSERT_GT(ref.size(), 4000u);
 

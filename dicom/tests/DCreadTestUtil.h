@@ -263,10 +263,6 @@ inline std::string compareLines(std::vector<Line> mine, const std::vector<Line>&
   return "";
 }
 
-inline bool haveTool(const char* name) {
-  int st = 0;
-  qnzvtest::runCommand(std::string("command -v ") + name + " >/dev/null 2>&1", &st);
-  return st == 0;
-}
+inline bool haveTool(const char* name) { return qnzvtest::haveTool(name); }
 
 }  // namespace dctest

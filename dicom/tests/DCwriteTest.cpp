@@ -2,9 +2,13 @@
 // file, safe file replacement, and round trips checked with the reference tools.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -410,4 +414,54 @@ TEST(DCwriteFiles, MultiFragmentFramesCopyFragmentByFragment) {
   Ctx back;
   ASSERT_EQ(dctest::readPath(back.c, dir / "copy.dcm"), DC_OK);
   EXPECT_EQ(DCframeCount(back.c), 10);
+}
+
+// A writer killed at any moment leaves the old file whole under its name, and the next write removes
+// the temporary it left.
+TEST(DCwrite, AKilledWriterLeavesTheOldFileWhole) {
+  qnzvtest::TempDir dir;
+  fs::path target = dir / "image.dcm";
+  std::string pixels(4 << 20, '\0');
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i * 7 + (i >> 12));
+  auto make = [&](Ctx& c, const char* name) {
+    DCaddText(c.r(), 0x00080016, "1.2.840.10008.5.1.4.1.1.7");
+    DCaddText(c.r(), 0x00080018, "1.2.3.4");
+    DCaddText(c.r(), 0x00100010, name);
+    DCelement* e = DCnewElement(c.r(), 0x7FE0, 0x0010);
+    e->vr = DC_VR_OB;
+    DCelementAddBytes(e, pixels.data(), static_cast<int64_t>(pixels.size()));
+    ASSERT_EQ(DCsetFileMeta(c.c), DC_OK);
+  };
+  {
+    Ctx c;
+    make(c, "OLD^NAME");
+    ASSERT_EQ(DCwriteFileTo(c.c, target.string().c_str()), DC_OK);
+  }
+  const std::string old = qnzvtest::readFile(target);
+  std::srand(12345);
+  for (int round = 0; round < 10; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Ctx c;
+      make(c, "NEW^NAME");
+      for (;;) DCwriteFileTo(c.c, (dir / "other.dcm").string().c_str()), DCwriteFileTo(c.c, target.string().c_str());
+    }
+    usleep(static_cast<useconds_t>(2000 + std::rand() % 60000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::string now = qnzvtest::readFile(target);
+    ASSERT_EQ(now.size(), old.size()) << "round " << round;
+    EXPECT_TRUE(now == old || now.find("NEW^NAME") != std::string::npos) << "round " << round;
+    Ctx r;
+    ASSERT_EQ(dctest::readPath(r.c, target), DC_OK) << "round " << round;
+  }
+  Ctx c;
+  make(c, "LAST^NAME");
+  ASSERT_EQ(DCwriteFileTo(c.c, target.string().c_str()), DC_OK);
+  ASSERT_EQ(DCwriteFileTo(c.c, (dir / "other.dcm").string().c_str()), DC_OK);
+  std::vector<std::string> left;
+  for (const auto& p : entries(dir.path())) left.push_back(p.filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"image.dcm", "other.dcm"}));
 }

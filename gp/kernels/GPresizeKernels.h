@@ -7,9 +7,16 @@
 
 #include "GPnode.h"
 
+// The start-up call of this library: fills every kernel slot of the resize families (the plain, LUT and
+// offset LUT resizes, the latter built for this processor) exactly once. Every program that evaluates
+// graphs calls it before its first evaluation and before it starts threads; later calls only return the
+// first call's status (0, or the first failing registration's). A static library gives nothing before
+// main(): without this call the slots stay empty and their nodes fail with -143.
+int32_t GPstartKernels();
+
 // Fills the kernel slots of "reSizeNN", "reSizeBL", "reSizeBLI", "reSizeBC", "reSizeCS", "reSizeLutNN",
-// "reSizeLutBL" and "reSizeLutBLI". Idempotent; 0, or the first failing registration's status. Programs
-// call it once at start-up (it also runs during static initialisation of any program that links it).
+// "reSizeLutBL" and "reSizeLutBLI". Idempotent; 0, or the first failing registration's status. Part of
+// GPstartKernels; called alone by tests only.
 int32_t GPregisterResizeKernels();
 
 // The families in the order of their tables (x, d, f, l, L, i, I, s, S, c, C; the bicubic and spline

@@ -28,8 +28,3 @@ int32_t GPregisterLutOffsetKernelsOf(bool wide) {
 }
 
 int32_t GPregisterLutOffsetKernels() { return GPregisterLutOffsetKernelsOf(true); }
-
-namespace {
-// Programs that link this file get the kernels before main().
-[[maybe_unused]] const int32_t kRegistered = GPregisterLutOffsetKernels();
-}  // namespace

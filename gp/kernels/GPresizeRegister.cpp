@@ -29,8 +29,3 @@ int32_t GPregisterResizeKernels() {
   }
   return status;
 }
-
-namespace {
-// Programs that link this file get the kernels before main().
-[[maybe_unused]] const int32_t kRegistered = GPregisterResizeKernels();
-}  // namespace

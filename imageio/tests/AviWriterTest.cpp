@@ -184,11 +184,7 @@ Bytes readBytes(const fs::path& p) {
   return Bytes(s.begin(), s.end());
 }
 
-bool hasTool(const char* name) {
-  int status = 0;
-  qnzvtest::runCommand(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
-  return status == 0;
-}
+bool hasTool(const char* name) { return qnzvtest::haveTool(name); }
 
 struct FormatCase {
   const char* name;

@@ -147,7 +147,7 @@ Bytes picture(int w, int h, int colours, bool grey) {
 TEST(BmpDecodeFiles, EveryDepthThatImageMagickWrites) {
   int status = 0;
   qnzvtest::runCommand("convert -version >/dev/null 2>&1", &status);
-  if (status != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  QNZV_REQUIRE(status == 0, "ImageMagick's convert is not installed");
   const MagickCase cases[] = {
       {"1-bit", 2, true, "-type Bilevel", 1, 0, IF_PHOTO_MONOCHROME2},
       {"4-bit", 10, false, "-type Palette -compress None", 4, 0, IF_PHOTO_PALETTE},

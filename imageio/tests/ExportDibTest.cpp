@@ -94,8 +94,7 @@ TEST(ExportDib, ClipboardDibOfA5x2RgbImageIsByteExactAndDecodesBack) {
 
   // Another reader agrees: ImageMagick, given the DIB behind a file header.
   int status = 0;
-  qnzvtest::runCommand("convert -version >/dev/null 2>&1", &status);
-  if (status != 0) return;
+  if (!qnzvtest::haveTool("convert")) return;
   Bytes file = {'B', 'M'};
   uint32_t total = static_cast<uint32_t>(14 + dib.size());
   for (uint32_t v : {total, 0u, 14u + 40u})

@@ -67,11 +67,7 @@ bool readPng(const char* path, PngImage* out) {
   return true;
 }
 
-bool hasTool(const char* name) {
-  int status = 0;
-  qnzvtest::runCommand(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
-  return status == 0;
-}
+bool hasTool(const char* name) { return qnzvtest::haveTool(name); }
 
 // Only the final file is in the folder: no temporary file is left.
 std::vector<std::string> filesIn(const fs::path& dir) {

@@ -67,6 +67,7 @@ TEST(ImportDeflate, DeflatedFileDeliversThePixelDataItHolds) {
   std::vector<std::string> files = {qnzvtest::pydicomFile("image_dfl.dcm").string()};
   QNZV_REQUIRE_TESTDATA(files[0]);
   auto root = qnzvtest::testdataDir();
+  if (qnzvtest::strictTests()) EXPECT_TRUE(!root.empty() && fs::exists(root / "tsyntax/image_deflate.dcm"));
   if (!root.empty() && fs::exists(root / "tsyntax/image_deflate.dcm")) files.push_back((root / "tsyntax/image_deflate.dcm").string());
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
@@ -103,8 +104,10 @@ TEST(ImportDeflate, DeflatedAndNativeTwinsGiveTheSameFrames) {
     expectSameFrames(deflated, native);
   }
   auto root = qnzvtest::testdataDir();
-  if (root.empty()) return;
+  QNZV_REQUIRE_TESTDATA(root);
   // Ten frames of 16 bits, deflated here; 12 of 16 bits deflated by another writer.
+  for (const char* name : {"multiframe/emri_small_10f.dcm", "tsyntax/CT_deflate_orthanc.dcm"})
+    QNZV_REQUIRE(fs::exists(root / name), std::string("test file ") + name);
   if (fs::exists(root / "multiframe/emri_small_10f.dcm")) {
     SCOPED_TRACE("emri_small_10f.dcm");
     std::string native = converted(tmp, "dcmconv +te", (root / "multiframe/emri_small_10f.dcm").string(), "native");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DCODdecoder.h"
+#include "IFcodecCallbacks.h"
 #include "IFimageInfo.h"
 #include "OB.h"
 #include "QnzvTest.h"
@@ -25,6 +26,7 @@ struct Imported {
   std::string path;
 
   explicit Imported(const std::string& file) : path(file) {
+    IFstartCodecs();
     EXPECT_EQ(DCODnewConfig(&config, DCOD_CFG_PATH, file.c_str(), 0), 0);
     EXPECT_EQ(DCODdecodeFile(config, nullptr, &top), 0) << file;
     if (top) info = IFInitIMAGEINFO(image(), file.c_str(), &status);
@@ -58,6 +60,7 @@ struct RawImage {
   RawImage(int rows, int columns, int bits, int stored, int high, int samples, const char* photometric,
            int frames = 1, int pixelRepresentation = 0, int planar = 0, int offset = 0, int length = 1 << 20,
            const char* syntax = "1.2.840.10008.1.2.1", const char* byteOrder = "LITTLE_ENDIAN") {
+    IFstartCodecs();
     EXPECT_EQ(OBcreateLink(2, patient, study), 0);
     EXPECT_EQ(OBcreateLink(3, study, series), 0);
     EXPECT_EQ(OBcreateLink(5, series, image), 0);

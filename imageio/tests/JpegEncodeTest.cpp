@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <charls/charls.h>
+
 #include "BAstream.h"
 #include "CodecFixtures.h"
 #include "IFjpegDriver.h"
@@ -186,6 +188,28 @@ TEST(JpegEncode, TwelveBitLossyRoundTripsWithinTheExpectedError) {
   EXPECT_EQ(masked, jpeg);
 }
 
+// The fields of the first scan header (SOS) of a JPEG stream.
+struct Sos {
+  bool found = false;
+  int components = 0, ss = -1, se = -1, ah = -1, al = -1;
+};
+
+Sos scanHeader(const std::string& jpeg) {
+  Sos s;
+  size_t at = jpeg.find("\xFF\xDA");
+  if (at == std::string::npos || at + 5 > jpeg.size()) return s;
+  auto u = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(jpeg[i])); };
+  s.components = u(at + 4);
+  size_t tail = at + 5 + 2 * static_cast<size_t>(s.components);
+  if (tail + 3 > jpeg.size()) return s;
+  s.ss = u(tail);
+  s.se = u(tail + 1);
+  s.ah = u(tail + 2) >> 4;
+  s.al = u(tail + 2) & 15;
+  s.found = (u(at + 2) << 8 | u(at + 3)) == 6 + 2 * s.components;
+  return s;
+}
+
 TEST(JpegEncode, LosslessRoundTripsBitExact) {
   struct Case {
     int samples, bits, stored;
@@ -217,12 +241,58 @@ TEST(JpegEncode, LosslessRoundTripsBitExact) {
       std::string jpeg(reinterpret_cast<char*>(b.destination.data), static_cast<size_t>(b.destination.position));
       IFresetCodecIO(&b.source);
       IFfreeCodecBuffer(&b);
+      // The scan header names the predictor (Ss), Se 0 and the point transform (Al) 0.
+      Sos sos = scanHeader(jpeg);
+      ASSERT_TRUE(sos.found);
+      EXPECT_EQ(sos.components, c.samples);
+      EXPECT_EQ(sos.ss, predictor);
+      EXPECT_EQ(sos.se, 0);
+      EXPECT_EQ(sos.al, 0);
       Buffer d(descriptionOf(f, photo), jpeg);
       ASSERT_EQ(IFdecodeJpegLossless(&d.b), 0);
       EXPECT_TRUE(d.pixels() == f.bytes) << c.samples << "x" << c.bits << "/" << c.stored << " predictor " << predictor;
       EXPECT_EQ(d.b.destination.photometric, c.samples == 3 ? IF_PHOTO_RGB : IF_PHOTO_MONOCHROME2);
     }
   }
+}
+
+// With a point transform the scan header carries it, and the decoded samples are the source's with the
+// low bits dropped.
+TEST(JpegEncode, LosslessPointTransformIsInTheScanHeader) {
+  struct Case {
+    int bits, stored;
+    int32_t (*enc)(IFcodecBuffer*, int32_t, int32_t);
+  } cases[] = {{8, 8, IFencodeJpegLs8Predictor}, {16, 12, IFencodeJpegLs16Predictor}};
+  for (const auto& c : cases)
+    for (int predictor : {1, 4, 7})
+      for (int pt : {1, 3}) {
+        Frame f = synthetic(40, 30, 1, c.bits, c.stored);
+        IFcodecBuffer b;
+        IFinitCodecBuffer(&b);
+        describe(&b.source, f, IF_PHOTO_MONOCHROME2);
+        IFsetCodecMemory(&b.source, reinterpret_cast<uint8_t*>(f.bytes.data()), static_cast<int64_t>(f.bytes.size()), 0);
+        IFsetCodecMemory(&b.destination, nullptr, 0, 0);
+        ASSERT_EQ(c.enc(&b, predictor, pt), 0);
+        std::string jpeg(reinterpret_cast<char*>(b.destination.data), static_cast<size_t>(b.destination.position));
+        IFresetCodecIO(&b.source);
+        IFfreeCodecBuffer(&b);
+        Sos sos = scanHeader(jpeg);
+        ASSERT_TRUE(sos.found);
+        EXPECT_EQ(sos.ss, predictor);
+        EXPECT_EQ(sos.al, pt) << c.bits << " predictor " << predictor;
+        EXPECT_EQ(sos.ah, 0);
+        Buffer d(descriptionOf(f, "MONOCHROME2"), jpeg);
+        ASSERT_EQ(IFdecodeJpegLossless(&d.b), 0);
+        std::string want = f.bytes;
+        const int sb = c.bits <= 8 ? 1 : 2;
+        for (size_t i = 0; i < want.size(); i += sb) {
+          uint32_t v = static_cast<unsigned char>(want[i]) | (sb == 2 ? uint32_t(static_cast<unsigned char>(want[i + 1])) << 8 : 0);
+          v = v >> pt << pt;
+          want[i] = static_cast<char>(v & 0xFF);
+          if (sb == 2) want[i + 1] = static_cast<char>(v >> 8);
+        }
+        EXPECT_TRUE(d.pixels() == want) << c.bits << " predictor " << predictor << " pt " << pt;
+      }
 }
 
 TEST(JpegEncode, EncodersRefuseWhatTheyCannotCode) {
@@ -405,6 +475,54 @@ TEST(JpegLsEncode, RoundTripsLosslessAndNearLossless) {
   EXPECT_EQ(IFencodeJls(&b, 300), 3);
   IFresetCodecIO(&b.source);
   IFfreeCodecBuffer(&b);
+}
+
+// Streams with bytes between the entropy-coded data and the EOI: 0x00 padding (as some encoders write)
+// decodes to the source pixels; any other byte there still fails cleanly.
+TEST(JpegLsPadding, ZeroPaddingBeforeTheEoiIsSkipped) {
+  struct Case {
+    int32_t samples, bits, stored;
+  } cases[] = {{1, 8, 8}, {1, 16, 12}, {3, 8, 8}};
+  for (const auto& c : cases) {
+    Frame f = synthetic(61, 43, c.samples, c.bits, c.stored);
+    IFcodecBuffer b;
+    IFinitCodecBuffer(&b);
+    describe(&b.source, f, c.samples == 3 ? IF_PHOTO_RGB : IF_PHOTO_MONOCHROME2);
+    IFsetCodecMemory(&b.source, reinterpret_cast<uint8_t*>(f.bytes.data()), static_cast<int64_t>(f.bytes.size()), 0);
+    IFsetCodecMemory(&b.destination, nullptr, 0, 0);
+    ASSERT_EQ(IFencodeJls(&b, 0), 0);
+    std::string jls(reinterpret_cast<char*>(b.destination.data), static_cast<size_t>(b.destination.position));
+    IFresetCodecIO(&b.source);
+    IFfreeCodecBuffer(&b);
+    ASSERT_GE(jls.size(), 4u);
+    ASSERT_EQ(jls.substr(jls.size() - 2), "\xFF\xD9");
+    const std::string body = jls.substr(0, jls.size() - 2);
+    // The library alone refuses a padded stream: the retry is what reads it.
+    std::string padded = body + std::string(1, '\0') + "\xFF\xD9";
+    {
+      charls_jpegls_decoder* dec = charls_jpegls_decoder_create();
+      ASSERT_NE(dec, nullptr);
+      std::vector<uint8_t> out(f.bytes.size() + 16);
+      charls_jpegls_errc e = charls_jpegls_decoder_set_source_buffer(dec, padded.data(), padded.size());
+      if (e == charls::jpegls_errc::success) e = charls_jpegls_decoder_read_header(dec);
+      if (e == charls::jpegls_errc::success) e = charls_jpegls_decoder_decode_to_buffer(dec, out.data(), out.size(), 0);
+      charls_jpegls_decoder_destroy(dec);
+      EXPECT_EQ(e, charls::jpegls_errc::jpeg_marker_start_byte_not_found);
+    }
+    const DicomFrames d = descriptionOf(f, c.samples == 3 ? "RGB" : "MONOCHROME2");
+    for (const std::string& stream : {padded, body + std::string(3, '\0') + "\xFF\xD9",
+                                      body + std::string(1, '\0') + "\xFF\xD9" + std::string(1, '\0')}) {
+      Buffer dec(d, stream);
+      ASSERT_EQ(IFdecodeJls(&dec.b), 0) << c.samples << "x" << c.bits << " padded by " << stream.size() - jls.size();
+      EXPECT_EQ(dec.pixels(), f.bytes) << c.samples << "x" << c.bits;
+    }
+    // Not padding: refused, and the destination is left without a block.
+    for (char bad : {'\x55', '\x80'}) {
+      Buffer dec(d, body + std::string(1, bad) + "\xFF\xD9");
+      EXPECT_NE(IFdecodeJls(&dec.b), 0) << int(static_cast<unsigned char>(bad));
+      EXPECT_EQ(dec.b.destination.data, nullptr);
+    }
+  }
 }
 
 }  // namespace

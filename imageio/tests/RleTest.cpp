@@ -196,6 +196,9 @@ TEST(Rle, DecodeRefusesBadFrames) {
   Image grey{4, 1, 1, 8, 0, {}};
   Image fifteen{2, 1, 15, 8, 0, {}};
   std::vector<uint8_t> seg = {0x03, 1, 2, 3, 4, 0};
+  std::vector<uint8_t> twoSegs = seg, threeSegs = seg;
+  twoSegs.insert(twoSegs.end(), seg.begin(), seg.end());
+  for (int k = 0; k < 2; ++k) threeSegs.insert(threeSegs.end(), seg.begin(), seg.end());
   std::vector<uint32_t> offs15 = {15};
   std::vector<uint8_t> body15;
   for (int s = 0; s < 15; ++s) {
@@ -222,12 +225,17 @@ TEST(Rle, DecodeRefusesBadFrames) {
       {"too few bytes", grey, frame({1, 64}, {0x01, 1, 2}), 6},
       {"bits allocated 12", Image{4, 1, 1, 12, 0, {}}, frame({1, 64}, seg), 2},
       {"zero width", Image{0, 1, 1, 8, 0, {}}, frame({1, 64}, seg), 3},
+      // Two segments (16-bit samples): in order they decode; equal or decreasing offsets are refused.
+      {"two segments in order", Image{4, 1, 1, 16, 0, {}}, frame({2, 64, 70}, twoSegs), 0},
+      {"equal segment offsets", Image{4, 1, 1, 16, 0, {}}, frame({2, 64, 64}, twoSegs), 6},
+      {"decreasing segment offsets", Image{4, 1, 1, 16, 0, {}}, frame({2, 70, 64}, twoSegs), 6},
+      {"third of three before the second", Image{4, 1, 3, 8, 1, {}}, frame({3, 64, 76, 70}, threeSegs), 6},
   };
   for (const auto& c : cases) {
     int32_t rc = -1;
     std::vector<uint8_t> out = decode(c.im, c.rle, &rc);
     EXPECT_EQ(rc, c.rc) << c.what;
-    if (c.rc == 0 && c.im.samples == 1) {
+    if (c.rc == 0 && c.im.samples == 1 && c.im.bits == 8) {
       EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4})) << c.what;
     }
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "QnzvNoNetwork.h"
 #include "QnzvTest.h"
 #include "netfile.h"
 
@@ -90,14 +91,19 @@ TEST(NetStreamTest, LocalFilesOpenAndCopy) {
 }
 
 TEST(NetStreamTest, RemoteNamesFailAtOnce) {
-  auto start = std::chrono::steady_clock::now();
+  // At once: without a transport nothing is looked up or connected.
+  const int before = qnzvtest::networkCalls().load();
   EXPECT_EQ(netStreamOpen("host:104&/x", "rb"), nullptr);
   EXPECT_EQ(netFileOpen("host:104&/x", "rb"), nullptr);
   EXPECT_EQ(netCopyFile("host:104&/x", "/tmp/qnzv-never-written"), -1);
   EXPECT_FALSE(std::filesystem::exists("/tmp/qnzv-never-written"));
   EXPECT_EQ(netCopyFile("/etc/hostname", "host&/y"), -1);
   netCloseSharedConnection();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(qnzvtest::networkCalls().load(), before) << "a connection was attempted";
+  // The counter sees a lookup when one happens.
+  struct addrinfo* res = nullptr;
+  if (getaddrinfo("localhost", nullptr, nullptr, &res) == 0) freeaddrinfo(res);
+  EXPECT_EQ(qnzvtest::networkCalls().load(), before + 1);
 }
 
 TEST(NetProtocolTest, PingTimeoutFromTheEnvironment) {

@@ -8,9 +8,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
 mkdir -p "$out/obj-dataset"
 flags=(-g -O1 -std=c++20 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/dicom" -I"$root/base" -I"$root")
+       -I"$root/dicom" -I"$root/base" -I"$root/platform/sys" -I"$root")
 objs=()
-for src in "$root"/base/*.cpp "$root"/dicom/*.cpp; do
+for src in "$root"/base/*.cpp "$root"/dicom/*.cpp "$root"/platform/sys/SYfile.cpp; do
   o="$out/obj-dataset/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
   if [ ! -e "$o" ] || [ "$src" -nt "$o" ]; then
     clang++ "${flags[@]}" -c "$src" -o "$o"

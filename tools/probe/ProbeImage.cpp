@@ -13,6 +13,7 @@
 #include "IFimageInfo.h"
 #include "OB.h"
 #include "ProbeInternal.h"
+#include "SYfile.h"
 
 namespace probe {
 
@@ -144,6 +145,13 @@ bool plausible(Decoded& d, Failure& failure) {
   return true;
 }
 
+// Frames that cannot be read (no offset table, a frame header that disagrees with the dataset) are
+// refused before a buffer is made for them.
+bool prepare(Decoded& d, int status, Failure& failure) {
+  if (status == IF_IMPORT_OK) return true;
+  return fail(failure, status, "cannot read " + d.path() + ": " + Decoded::importText(status));
+}
+
 bool allocate(Decoded& d, FrameBuffer& buffer, Failure& failure) {
   if (buffer.size() <= 0 || !buffer.data())
     return fail(failure, IF_NO_UNPACK_MEMORY,
@@ -160,17 +168,11 @@ void toLittleEndian(uint8_t* data, int64_t size, char type) {
 }
 
 bool writeWhole(const std::string& path, const uint8_t* data, int64_t size, Failure& failure) {
-  // Written beside and renamed, so that a failed write leaves no partial frame.
-  std::string tmp = path + ".part";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return fail(failure, DC_WRITE_ERROR, "cannot write " + path + ": " + std::strerror(errno));
-  bool ok = std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return fail(failure, DC_WRITE_ERROR, "cannot write " + path);
-  }
+  // Atomically, so that a failed write leaves no partial frame.
+  std::string error;
+  if (!sys::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)),
+                            sys::defaultFileMode(), &error))
+    return fail(failure, DC_WRITE_ERROR, "cannot write " + error);
   return true;
 }
 
@@ -190,9 +192,13 @@ bool info(const char* path, FILE* out, Failure& failure) {
   bool opened = d.open(failure);
   // The pixel description as the import layer takes it, or the decoder's when it cannot serve.
   IMAGEINFO* inf = d.info();
+  // The frames the file can deliver, once they are prepared (nothing allocated yet); the declared
+  // count when they cannot be.
+  const int prepared = inf ? IFprepareFrames(inf, 0) : IF_READ_ERROR;
   line("rows", std::to_string(inf ? inf->rows : im->rows));
   line("columns", std::to_string(inf ? inf->columns : im->columns));
-  line("frames", std::to_string(inf ? inf->frameCount : (im->numberOfFrames > 0 ? im->numberOfFrames : 1)));
+  line("frames", std::to_string(inf && prepared == 0 ? IFdeliverableFrameCount(inf)
+                                : inf ? inf->frameCount : (im->numberOfFrames > 0 ? im->numberOfFrames : 1)));
   line("samples", std::to_string(inf ? inf->samplesPerPixel : im->samplesPerPixel));
   line("bits_allocated", std::to_string(inf ? inf->bitsAllocated : im->bitsAllocated));
   line("bits_stored", std::to_string(inf ? inf->bitsStored : im->bitsStored));
@@ -212,7 +218,7 @@ bool info(const char* path, FILE* out, Failure& failure) {
   line("sop_instance_uid", im->instanceUid);
   if (!opened) return false;
   // The letter is the one a delivered frame has: read the first.
-  if (!plausible(d, failure)) return false;
+  if (!plausible(d, failure) || !prepare(d, prepared, failure)) return false;
   FrameBuffer buffer(IFdeliveredFrameSize(inf));
   if (!allocate(d, buffer, failure) || !readFrame(d, 1, buffer, failure)) return false;
   line("delivered_type", std::string(1, inf->typeLetter));
@@ -223,7 +229,7 @@ bool frames(const char* path, const char* outPrefix, FILE* out, Failure& failure
   Decoded d;
   if (!d.decode(path, failure) || !d.open(failure)) return false;
   IMAGEINFO* inf = d.info();
-  if (!plausible(d, failure)) return false;
+  if (!plausible(d, failure) || !prepare(d, IFprepareFrames(inf, 0), failure)) return false;
   FrameBuffer buffer(IFdeliveredFrameSize(inf));
   if (!allocate(d, buffer, failure)) return false;
   int count = inf->frameCount > 0 ? inf->frameCount : 1;

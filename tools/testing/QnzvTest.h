@@ -16,23 +16,37 @@ inline std::filesystem::path sourceDir() { return QNZV_SOURCE_DIR; }
 inline std::filesystem::path buildDir() { return QNZV_BUILD_DIR; }
 inline std::filesystem::path installTree() { return QNZV_INSTALL_TREE; }
 
-// ../shared/testdata beside the project; empty when absent.
-inline std::filesystem::path testdataDir() {
-  std::filesystem::path p = QNZV_TESTDATA_DIR;
-  std::error_code ec;
-  return std::filesystem::is_directory(p, ec) ? std::filesystem::canonical(p) : std::filesystem::path();
+// Strict mode (QNZV_STRICT_TESTS set and not "0", as CI runs): a missing corpus, corpus file or
+// reference tool fails the test that needs it instead of skipping it or a part of it.
+inline bool strictTests() {
+  const char* v = std::getenv("QNZV_STRICT_TESTS");
+  return v && *v && std::string(v) != "0";
 }
 
-// The data folder of Debian's python3-pydicom; empty when absent.
+// The real-world corpus: $QNZV_TESTDATA_DIR when set, else the folder the build was configured with
+// (the CMake cache variable QNZV_TESTDATA_DIR, by default ../shared/testdata beside the project);
+// empty when absent.
+inline std::filesystem::path testdataDir() {
+  const char* env = std::getenv("QNZV_TESTDATA_DIR");
+  std::filesystem::path p = env && *env ? env : QNZV_TESTDATA_DIR;
+  std::error_code ec;
+  if (std::filesystem::is_directory(p, ec)) return std::filesystem::canonical(p);
+  if (strictTests()) ADD_FAILURE() << "the test corpus is missing: " << p;
+  return {};
+}
+
+// The data folder of Debian's python3-pydicom; empty when absent (a failure in strict mode).
 inline std::filesystem::path pydicomDataDir() {
   for (const char* c : {"/usr/lib/python3/dist-packages/pydicom/data"}) {
     std::error_code ec;
     if (std::filesystem::is_directory(c, ec)) return c;
   }
+  if (strictTests()) ADD_FAILURE() << "pydicom's data folder is missing";
   return {};
 }
 
-// The file of pydicom's test set named `name` (searched below its data folder); empty when absent.
+// The file of pydicom's test set named `name` (searched below its data folder); empty when absent (a
+// failure in strict mode).
 inline std::filesystem::path pydicomFile(const std::string& name) {
   auto root = pydicomDataDir();
   if (root.empty()) return {};
@@ -42,13 +56,38 @@ inline std::filesystem::path pydicomFile(const std::string& name) {
     if (ec) break;
     if (it->path().filename() == name) return it->path();
   }
+  if (strictTests()) ADD_FAILURE() << "pydicom's test file is missing: " << name;
   return {};
 }
 
-#define QNZV_REQUIRE_TESTDATA(dir)                                                   \
-  do {                                                                               \
-    if ((dir).empty()) GTEST_SKIP() << "real-world test files not present: " #dir;  \
+// Skips the test when `dir` (a corpus folder or file) is empty; in strict mode fails it.
+#define QNZV_REQUIRE_TESTDATA(dir)                                                         \
+  do {                                                                                     \
+    if ((dir).empty()) {                                                                   \
+      if (::qnzvtest::strictTests()) GTEST_FAIL() << "real-world test files missing: " #dir; \
+      GTEST_SKIP() << "real-world test files not present: " #dir;                          \
+    }                                                                                      \
   } while (0)
+
+// Skips the test, with the reason, when `cond` is false; in strict mode fails it.
+#define QNZV_REQUIRE(cond, why)                                          \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
+      if (::qnzvtest::strictTests()) GTEST_FAIL() << "missing: " << why; \
+      GTEST_SKIP() << why;                                               \
+    }                                                                    \
+  } while (0)
+
+// Whether a reference tool is on the PATH. In strict mode a missing one is also a failure of the
+// running test, so that a check guarded by it is never dropped silently.
+inline bool haveTool(const std::string& name) {
+  int status = 0;
+  FILE* p = popen(("command -v " + name + " >/dev/null 2>&1").c_str(), "r");
+  if (p) status = pclose(p);
+  const bool found = p && status == 0;
+  if (!found && strictTests()) ADD_FAILURE() << "reference tool missing: " << name;
+  return found;
+}
 
 // A fresh, empty folder for one test, removed afterwards.
 class TempDir {

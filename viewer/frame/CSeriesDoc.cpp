@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTime>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <map>
 
 #include "BGNDpixelReader.h"
@@ -19,29 +22,35 @@
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVpixelLoading.h"
+#include "ZVreaderLink.h"
 #include "ZVviewerItems.h"
 #include "ZVwindowLevel.h"
 
 namespace {
 
-// The loader that takes the reader's notices on the user-interface thread and hands each frame to the
-// document whose image it belongs to.
+// The loader that takes the reader's notices on the user-interface thread (the main frame's, else one
+// of our own) and hands each frame to the document whose image it belongs to.
 struct SeriesLoading {
-  ZVpixelLoader* loader = nullptr;
+  ZVpixelLoader* own = nullptr;
   std::map<CQnOriginalImage*, CSeriesDocument*> documents;
 
-  ZVpixelLoader& get() {
-    if (!loader) {
-      BGNDpixelReader& r = BGNDpixelReader::Instance();
-      r.Init();
-      loader = new ZVpixelLoader(r, qApp);
-      loader->onFrame = [this](CQnOriginalImage* image, int frameIndex, int status) {
-        auto it = documents.find(image);
-        if (it == documents.end()) return;
-        it->second->OnFrameRead(frameIndex, status, image);
-      };
+  // The loader now in charge, made when there is none; null only when `make` is false.
+  ZVpixelLoader* current(bool make) {
+    ZVpixelLoader* l = ZVreaderLink::Loader();
+    if (!l) {
+      if (!own && make) {
+        BGNDpixelReader& r = BGNDpixelReader::Instance();
+        r.Init();
+        own = new ZVpixelLoader(r, qApp);
+      }
+      l = own;
     }
-    return *loader;
+    if (l && !l->onFrame)
+      l->onFrame = [this](CQnOriginalImage* image, int frameIndex, int status) {
+        auto it = documents.find(image);
+        if (it != documents.end()) it->second->OnFrameRead(frameIndex, status, image);
+      };
+    return l;
   }
 };
 
@@ -87,11 +96,12 @@ int CSeriesDocument::StartLoading() {
   CQnOriginalImage* image = Image();
   if (!image || loading_ == image) return 0;
   StopLoading();
-  ZVpixelLoader& l = loading().get();
+  ZVpixelLoader* l = loading().current(true);
+  if (!l) return 0;
   loading_ = image;
   image->AddRef();
   loading().documents[image] = this;
-  l.AddImage(image);
+  l->AddImage(image);
   const int n = image->RequestPixels(BGNDpixelReader::Instance());
   if (item_) item_->framesPending = n;
   return n;
@@ -100,7 +110,8 @@ int CSeriesDocument::StartLoading() {
 void CSeriesDocument::StopLoading() {
   if (!loading_) return;
   loading().documents.erase(loading_);
-  loading().get().RemoveImage(loading_);
+  if (ZVpixelLoader* l = loading().current(false)) l->RemoveImage(loading_);
+  else loading_->CancelReads(BGNDpixelReader::Instance());
   loading_->Release();
   loading_ = nullptr;
 }
@@ -140,6 +151,13 @@ void CQnWinView::OnInitialUpdate() {
   if (CSeriesDocument* d = GetSeriesDocument()) d->StartLoading();
 }
 
+void CQnWinView::OnActivateView(bool activate, QnView* activated, QnView* deactivated) {
+  CZVviewMosaic::OnActivateView(activate, activated, deactivated);
+  if (!activate) return;
+  if (CSeriesDocument* d = GetSeriesDocument())
+    if (SeriesItem* s = d->seriesItem()) s->ReprioritizeReading();
+}
+
 int CQnWinView::ShowImage() {
   CSeriesDocument* d = GetSeriesDocument();
   CQnOriginalImage* image = d ? d->Image() : nullptr;
@@ -155,6 +173,17 @@ int CQnWinView::ShowImage() {
   irc->Release();
   Refresh(true);
   return r;
+}
+
+void CQnWinView::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
+  CZVviewMosaic::DrawTiles(p, update, overlays);
+  CSeriesDocument* d = GetSeriesDocument();
+  SeriesItem* s = d ? d->seriesItem() : nullptr;
+  if (!s || s->framesPending <= 0 || printing_) return;
+  ZVloadingBar bar;
+  bar.Start(s->CountFrames());
+  bar.count = std::max(0, bar.total - s->framesPending);
+  bar.Draw(p, rect());
 }
 
 DCODpresentationStateList* CQnWinView::PresentationStatesOf(const CIrc* irc) const {
@@ -173,6 +202,10 @@ void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
       if (c->GetFrame() == frame) c->SetModified(true);
     });
     Refresh(false);
+    return;
+  }
+  if (hint == CSeriesDocument::kHintLoaded) {
+    update();  // the loading bar goes
     return;
   }
   CZVviewMosaic::OnUpdate(sender, hint, hintObject);

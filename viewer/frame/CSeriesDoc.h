@@ -63,7 +63,10 @@ class CQnWinView : public CZVviewMosaicInput {
 
  protected:
   void OnInitialUpdate() override;
+  void OnActivateView(bool activate, QnView* activated, QnView* deactivated) override;
   void OnUpdate(QnView* sender, LPARAM hint, void* hintObject) override;
+  // The tiles' overlays, and the loading bar while frames are still read.
+  void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
 };
 
 // The series document template; `view` makes the template's views (the series view by default).

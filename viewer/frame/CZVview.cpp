@@ -256,6 +256,11 @@ void CZVview::OnDraw(QnDC* dc) {
     p->fillRect(rect(), Qt::black);
     return;
   }
+  // While a view draws partially (its flag false) only the active-tile frame is redrawn.
+  if (!RenderPartial()) {
+    DrawActiveFrame(*p);
+    return;
+  }
   // Everything goes through one bitmap of the update area so that nothing flickers.
   const QRect update = rect();
   QImage mem(update.size(), QImage::Format_RGB32);
@@ -264,7 +269,7 @@ void CZVview::OnDraw(QnDC* dc) {
     QPainter mp(&mem);
     mp.translate(-update.topLeft());
     mp.drawImage(QPoint(origin_.x, origin_.y), l->GetImage());
-    DrawTiles(mp, update, cineState_ == 0 || true);
+    DrawTiles(mp, update, true);
   }
   p->drawImage(update.topLeft(), mem);
 }

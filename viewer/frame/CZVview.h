@@ -54,6 +54,7 @@ class CZVview : public CBaseView, public ZVframeView {
   virtual void ActivateTile(int tile);
   virtual int ShowImage() { return 1; }
   virtual void Refresh(bool whole = false) {}
+  // True for a whole drawing; false while only the active-tile frame is to be redrawn.
   virtual bool RenderPartial() const { return true; }
   void CenterDib();
   QnPoint DibOrigin() const { return origin_; }

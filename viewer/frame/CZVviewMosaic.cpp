@@ -4,10 +4,14 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "CDIBlayout.h"
 #include "DicomLayoutTemplate.h"
+#include "QnUIconfig.h"
 #include "QnUser.h"
+#include "ZVframeSettings.h"
 #include "ZVframe.h"
 #include "ZVirc.h"
 #include "ZVregisteredMessages.h"
@@ -291,15 +295,26 @@ void CZVviewMosaic::TrueSize() {
   CIrc* a = GetActiveIrc();
   CZVframe* f = a ? a->GetFrame() : nullptr;
   if (!f) return;
-  // The screen's pixel size in millimetres from its physical size.
+  // The screen's pixel size in millimetres: the setting, else what the display reports.
+  double screenMm = ScreenPixelSizeY();
   const QScreen* s = screen();
-  const double screenMm = s && s->size().height() > 0 ? s->physicalSize().height() / s->size().height() : 0.0;
+  if (!(screenMm > 0) && s && s->size().height() > 0) screenMm = s->physicalSize().height() / s->size().height();
   const double spacing = f->GetPixelSpacingY();
   if (!(screenMm > 0) || !(spacing > 0)) return;
   a->SetZoomMode(3);
   a->SetZoom(spacing / screenMm);
   ShareViewParams(a);
   Refresh(false);
+}
+
+double CZVviewMosaic::ScreenPixelSizeY() {
+  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
+  std::string text;
+  if (!reg || !reg->ReadString(std::string(ZVframeSettings::kProgramKey) + "\\General", "Screen Pixel Size Y", text))
+    return 0;
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && v > 0 ? v : 0;
 }
 
 void CZVviewMosaic::onRenumber() {

@@ -38,6 +38,8 @@ class CZVviewMosaic : public CZVview {
   void FitZoom();
   void ZoomOneToOne();
   void TrueSize();
+  // The setting "Screen Pixel Size Y" of "General" in millimetres; 0 when unset.
+  static double ScreenPixelSizeY();
   void Refresh(bool whole = false) override;
   void ActivateTile(int tile) override;
   // Moves the first tile so that irc lands in tile n (1-based).

@@ -91,7 +91,7 @@ void ImageItem::ReleaseContent() {
 
 // ---- SeriesItem ----
 
-SeriesItem::SeriesItem() : SLitem(TypeSeries) {}
+SeriesItem::SeriesItem() : ZVitem(TypeSeries) {}
 
 SeriesItem::~SeriesItem() {
   if (childFrame) ZVpostClose(childFrame);
@@ -262,6 +262,21 @@ void SeriesItem::RefreshDocument() {
   if (document) document->UpdateAllViews(nullptr, CSeriesDocument::kHintLoaded);
 }
 
+void SeriesItem::ReprioritizeReading() {
+  if (!originalImage || originalImage->GetFrameCount() == 0) return;
+  BGNDpixelReader& reader = BGNDpixelReader::Instance();
+  std::vector<std::pair<int, CQnOriginalFrame*>> queued;
+  for (CZVframe* f : originalImage->Frames()) {
+    auto* of = static_cast<CQnOriginalFrame*>(f);
+    if (of->ArePixelsLoaded()) continue;
+    const int at = reader.GetPendingIndex(reinterpret_cast<intptr_t>(of->GetItem()), of->GetFrameIndex());
+    if (at > 0) queued.emplace_back(at, of);
+  }
+  // Highest first, each to the head: the lowest ends first, the former order kept.
+  std::sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& q : queued) reader.PromotePending(reinterpret_cast<intptr_t>(q.second->GetItem()), q.second->GetFrameIndex());
+}
+
 void SeriesItem::OnFrameArrived(int, bool done) {
   if (!done) return;
   if (framesPending > 0 && --framesPending == 0) RefreshDocument();
@@ -270,7 +285,7 @@ void SeriesItem::OnFrameArrived(int, bool done) {
 // ---- StudyItem ----
 
 PatientItem* StudyItem::Patient() const {
-  SLitem* p = Parent();
+  ZVitem* p = Parent();
   return p && p->Type() == TypePatient ? static_cast<PatientItem*>(p) : nullptr;
 }
 
@@ -456,13 +471,13 @@ void PatientItem::CloseOtherPatients(bool removeFromTree) {
 
 // ---- factory and builders ----
 
-SLitem* ItemFactory::Create(int32_t type) {
+ZVitem* ItemFactory::Create(int32_t type) {
   switch (type) {
-    case SLitem::TypeSeries: return new (std::nothrow) SeriesItem();
-    case SLitem::TypePatient: return new (std::nothrow) PatientItem();
-    case SLitem::TypeStudy: return new (std::nothrow) StudyItem();
-    case SLitem::TypeImage: return new (std::nothrow) ImageItem();
-    default: return new (std::nothrow) SLitem(type);
+    case ZVitem::TypeSeries: return new (std::nothrow) SeriesItem();
+    case ZVitem::TypePatient: return new (std::nothrow) PatientItem();
+    case ZVitem::TypeStudy: return new (std::nothrow) StudyItem();
+    case ZVitem::TypeImage: return new (std::nothrow) ImageItem();
+    default: return new (std::nothrow) ZVitem(type);
   }
 }
 
@@ -478,7 +493,7 @@ struct DicomDirRelease {
 
 }  // namespace
 
-int ZVbuildItemsFromDicomDir(const std::string& folder, SLitem* root, QString* why) {
+int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* why) {
   std::unique_ptr<DCDdicomdir, DicomDirRelease> set(new DCDdicomdir());
   set->setFolder(folder.c_str());
   if (!set->exists()) {
@@ -493,17 +508,17 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, SLitem* root, QString* w
   int seriesCount = 0;
   for (const DCDcore* p = set->firstChild(); p; p = p->next()) {
     if (p->getType() != DCD_PATIENT) continue;
-    auto* patient = static_cast<PatientItem*>(root->Add(factory.Create(SLitem::TypePatient)));
+    auto* patient = static_cast<PatientItem*>(root->Add(factory.Create(ZVitem::TypePatient)));
     patient->name = bounded(p->textField(DCD_TAG_PATIENT_NAME), 128);
     patient->uid = bounded(p->textField(DCD_TAG_PATIENT_ID), 64);
     for (const DCDcore* s = p->firstChild(); s; s = s->next()) {
       if (s->getType() != DCD_STUDY) continue;
-      auto* study = static_cast<StudyItem*>(patient->Add(factory.Create(SLitem::TypeStudy)));
+      auto* study = static_cast<StudyItem*>(patient->Add(factory.Create(ZVitem::TypeStudy)));
       study->uid = uidOrEmpty(s->textField(0x0020000D));
       study->description = bounded(s->textField(0x00081030), 128);
       for (const DCDcore* r = s->firstChild(); r; r = r->next()) {
         if (r->getType() != DCD_SERIES) continue;
-        auto* series = static_cast<SeriesItem*>(study->Add(factory.Create(SLitem::TypeSeries)));
+        auto* series = static_cast<SeriesItem*>(study->Add(factory.Create(ZVitem::TypeSeries)));
         series->uid = uidOrEmpty(r->textField(0x0020000E));
         series->description = bounded(r->textField(0x0008103E), 128);
         series->fileSetFolder = folder;
@@ -519,7 +534,7 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, SLitem* root, QString* w
             continue;
           }
           if (i->getType() != DCD_IMAGE) continue;
-          auto* image = static_cast<ImageItem*>(series->Add(factory.Create(SLitem::TypeImage)));
+          auto* image = static_cast<ImageItem*>(series->Add(factory.Create(ZVitem::TypeImage)));
           image->path = path;
           image->sopClass = uidOrEmpty(i->textField(DCD_TAG_FILE_SOP_CLASS));
           image->uid = uidOrEmpty(i->textField(DCD_TAG_FILE_SOP_INSTANCE));
@@ -530,7 +545,7 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, SLitem* root, QString* w
   return seriesCount;
 }
 
-SLitem* ZVbuildItemsFromFile(const std::string& path) {
+ZVitem* ZVbuildItemsFromFile(const std::string& path) {
   auto* image = new ImageItem();
   image->path = path;
   if (!image->OpenContent()) {
@@ -538,7 +553,7 @@ SLitem* ZVbuildItemsFromFile(const std::string& path) {
     return nullptr;
   }
   ZVimageItem* m = image->Model();
-  auto* root = new SLitem(0);
+  auto* root = new ZVitem(0);
   auto* patient = root->Add(new PatientItem());
   auto* study = patient->Add(new StudyItem());
   auto* series = study->Add(new SeriesItem());

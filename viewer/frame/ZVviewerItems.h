@@ -28,8 +28,9 @@ class SeriesItem;
 class StudyItem;
 class PatientItem;
 
-// The generic item: record type, placement keys and state bits.
-class SLitem : public CQnUIscrolledTreeItem {
+// The generic item of the viewer's tree: record type, placement keys and state bits (the state bits
+// keep the values of the selection window's items).
+class ZVitem : public CQnUIscrolledTreeItem {
  public:
   enum StateBits : uint32_t {
     HasChildren = 0x8,  // image selected for display
@@ -41,7 +42,7 @@ class SLitem : public CQnUIscrolledTreeItem {
   };
   enum Type : int32_t { TypeSeries = 5, TypeText = 7, TypePatient = 8, TypeStudy = 9, TypeImage = 48 };
 
-  explicit SLitem(int32_t type) : type_(type) {}
+  explicit ZVitem(int32_t type) : type_(type) {}
   int32_t Type() const { return type_; }
   uint32_t Bits() const { return bits_; }
   bool HasBit(uint32_t b) const { return (bits_ & b) != 0; }
@@ -52,12 +53,12 @@ class SLitem : public CQnUIscrolledTreeItem {
   // Connection kind: 2 for a DICOMDIR file set.
   int connectionType = 2;
 
-  SLitem* Parent() const { return static_cast<SLitem*>(getParent()); }
+  ZVitem* Parent() const { return static_cast<ZVitem*>(getParent()); }
   template <class T>
   std::vector<T*> ChildrenOfType(int32_t type) const {
     std::vector<T*> out;
     for (BAtree* c = getFirstChild(); c; c = c->getNext())
-      if (auto* s = static_cast<SLitem*>(c); s->Type() == type) out.push_back(static_cast<T*>(s));
+      if (auto* s = static_cast<ZVitem*>(c); s->Type() == type) out.push_back(static_cast<T*>(s));
     return out;
   }
   // Adds a child item (the tree owns its children).
@@ -72,9 +73,9 @@ class SLitem : public CQnUIscrolledTreeItem {
   uint32_t bits_ = StateBit14;
 };
 
-class ImageItem : public SLitem {
+class ImageItem : public ZVitem {
  public:
-  ImageItem() : SLitem(TypeImage) {}
+  ImageItem() : ZVitem(TypeImage) {}
   ~ImageItem() override;
   SeriesItem* Series() const;
   // Builds the image's frames from its header; false when the file is not an image.
@@ -96,7 +97,7 @@ class ImageItem : public SLitem {
   ZVimageItem* model_ = nullptr;
 };
 
-class SeriesItem : public SLitem {
+class SeriesItem : public ZVitem {
  public:
   SeriesItem();
   ~SeriesItem() override;
@@ -131,6 +132,8 @@ class SeriesItem : public SLitem {
   DCODpresentationStateList* FindPresentationStates(const char* imageUid, int32_t frame) const;
   DCODpresentationStateListMap* PresentationStates() const { return pstateMap.get(); }
   void RefreshDocument();
+  // The series' frames still queued are read next, in their former order (when its window activates).
+  void ReprioritizeReading();
   void OnFrameArrived(int frameIndex, bool done);
   void BindDocument(CSeriesDocument* doc) { document = doc; }
   void ForgetDocument(CSeriesDocument* doc);
@@ -148,9 +151,9 @@ class SeriesItem : public SLitem {
   static SeriesItem* s_opening;
 };
 
-class StudyItem : public SLitem {
+class StudyItem : public ZVitem {
  public:
-  StudyItem() : SLitem(TypeStudy) {}
+  StudyItem() : ZVitem(TypeStudy) {}
   PatientItem* Patient() const;
   std::vector<SeriesItem*> Series() const { return ChildrenOfType<SeriesItem>(TypeSeries); }
   void CollectOpenSeries(std::list<SeriesItem*>& out) const;
@@ -184,9 +187,9 @@ class ZVitemStore {
   static std::function<int(CZVsaveItemChange&)> s_runDialog;
 };
 
-class PatientItem : public SLitem {
+class PatientItem : public ZVitem {
  public:
-  PatientItem() : SLitem(TypePatient) {}
+  PatientItem() : ZVitem(TypePatient) {}
   std::vector<StudyItem*> Studies() const { return ChildrenOfType<StudyItem>(TypeStudy); }
   bool Open();
   void CloseWindows(bool removeFromTree);
@@ -205,14 +208,14 @@ class PatientItem : public SLitem {
 class ItemFactory {
  public:
   virtual ~ItemFactory() = default;
-  virtual SLitem* Create(int32_t type);
+  virtual ZVitem* Create(int32_t type);
 };
 
 // The items of a DICOMDIR folder's file set under `root`; the count of series, or -1 when the file set
 // cannot be loaded.
-int ZVbuildItemsFromDicomDir(const std::string& folder, SLitem* root, QString* why = nullptr);
+int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* why = nullptr);
 // A root of a single image file (one patient, study, series and image); null when it is not an image.
-SLitem* ZVbuildItemsFromFile(const std::string& path);
+ZVitem* ZVbuildItemsFromFile(const std::string& path);
 // Closes a window once the current message is done (the window's document may still refuse).
 void ZVpostClose(QWidget* window);
 // The series window of the item that the MDI child shows, or null.

@@ -7,6 +7,7 @@
 #include "DBruntime.h"
 #include "OB.h"
 #include "OBstream.h"
+#include "QnzvNoNetwork.h"
 #include "QnzvTest.h"
 
 namespace {
@@ -80,12 +81,13 @@ TEST(OBstreamTest, LocalFileOpensRemoteNameFailsWithoutAHang) {
   EXPECT_EQ(OBopenStream(image, file.c_str(), "wb"), nullptr) << "read modes only";
   EXPECT_EQ(OBopenStream(image, nullptr, "rb"), nullptr);
 
-  auto start = std::chrono::steady_clock::now();
+  // Remote names fail at once: nothing is looked up or connected.
+  const int before = qnzvtest::networkCalls().load();
   EXPECT_EQ(OBopenStream(image, "host:104&/x", "rb"), nullptr);
   OBsetReuseConnection(1);
   EXPECT_EQ(OBopenStream(image, "host:104&/x", "rb"), nullptr);
   OBsetReuseConnection(0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(qnzvtest::networkCalls().load(), before) << "a connection was attempted";
   OBobjectFree(image);
 
   // A record of a database connection asks the archive, which is not logged on.

@@ -44,7 +44,7 @@ void expectNear(double want, double got, const char* what) {
 
 TEST(DecoderFiles, RecordsMatchTheDump) {
   auto files = imageFiles();
-  if (files.empty()) GTEST_SKIP() << "pydicom's test files are not installed";
+  QNZV_REQUIRE(!files.empty(), "pydicom's test files are not installed");
   ASSERT_GT(files.size(), 10u);
   for (const auto& file : files) {
     SCOPED_TRACE(file);

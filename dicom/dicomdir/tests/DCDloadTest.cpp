@@ -128,7 +128,7 @@ TEST(DCDload, FilesetFromDcmmkdirLoadsWithItsFiles) {
   ASSERT_GE(copied, 2);
   int status = 0;
   qnzvtest::runCommand("cd '" + dir.path().string() + "' && dcmmkdir -q +I +r +id . 2>&1", &status);
-  if (!fs::exists(dir / "DICOMDIR")) GTEST_SKIP() << "dcmmkdir did not write a DICOMDIR";
+  QNZV_REQUIRE(fs::exists(dir / "DICOMDIR"), "dcmmkdir did not write a DICOMDIR");
   Root root(dir.path());
   ASSERT_EQ(root->load(), DCD_OK);
   DumpCounts expected = dcmdumpCounts(dir / "DICOMDIR");
@@ -321,4 +321,62 @@ TEST(DCDload, ItemsWithoutLinksFollowFileOrder) {
   EXPECT_EQ(p1->countOfType(DCD_IMAGE), 2);
   EXPECT_EQ(p1->countOfType(DCD_SERIES), 1);
   EXPECT_EQ(p1->next()->countOfType(DCD_IMAGE), 1);
+}
+
+// The mark of a file set of more than 64 KiB (so it spans several read blocks) against SHA-1 computed by
+// Python's hashlib over the constant and every byte from offset 128; a change to the first covered
+// byte or to the last byte of the file is caught.
+TEST(DCDload, IntegrityMarkKnownAnswerOverALargeFileSet) {
+  qnzvtest::TempDir src, set;
+  {
+    Root root(set.path());
+    for (int i = 0; i < 200; ++i) {
+      std::string n = std::to_string(i);
+      ASSERT_TRUE(makeFile(src / n, ("P" + std::to_string(i % 9)).c_str(), "MARK^TEST", ("1.2.5." + std::to_string(i % 13)).c_str(),
+                           ("1.2.5.7." + std::to_string(i % 31)).c_str(), ("1.2.5.8." + std::to_string(i + 1)).c_str()));
+      ASSERT_EQ(root->addFile((src / n).c_str(), false, true, nullptr, nullptr), DCD_OK);
+    }
+    ASSERT_EQ(root->save(), DCD_OK);
+  }
+  fs::path file = set / "DICOMDIR";
+  std::string bytes = qnzvtest::readFile(file);
+  ASSERT_GT(bytes.size(), size_t{64} << 10);
+  DCDmarkConstant c = DCDgetMarkConstant();
+  std::string hex;
+  for (uint8_t b : c) {
+    char h[3];
+    std::snprintf(h, sizeof h, "%02x", b);
+    hex += h;
+  }
+  int status = 0;
+  std::string want = qnzvtest::runCommand(
+      "/usr/bin/python3 -c 'import hashlib,sys; d=open(sys.argv[1],\"rb\").read(); "
+      "print(hashlib.sha1(bytes.fromhex(sys.argv[2]) + d[128:]).hexdigest())' '" +
+          file.string() + "' " + hex,
+      &status);
+  ASSERT_EQ(status, 0);
+  std::string got;
+  for (size_t i = 108; i < 128; ++i) {
+    char h[3];
+    std::snprintf(h, sizeof h, "%02x", static_cast<unsigned char>(bytes[i]));
+    got += h;
+  }
+  EXPECT_EQ(got + "\n", want);
+  {
+    Root root(set.path());
+    ASSERT_EQ(root->load(), DCD_OK);
+  }
+  for (size_t at : {size_t{128}, bytes.size() - 1}) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    qnzvtest::writeFile(file, changed);
+    Root root(set.path());
+    EXPECT_EQ(root->load(), DCD_FAILED) << "byte " << at;
+  }
+  // The preamble before the mark is not covered: a byte of its padding changes nothing.
+  std::string padded = bytes;
+  padded[100] = static_cast<char>(padded[100] ^ 0x01);
+  qnzvtest::writeFile(file, padded);
+  Root root(set.path());
+  EXPECT_EQ(root->load(), DCD_OK);
 }

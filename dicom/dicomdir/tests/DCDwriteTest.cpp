@@ -309,17 +309,33 @@ TEST(DCDwrite, FailedWritesLeaveTheOldFile) {
   Root root(set.path());
   ASSERT_EQ(root->addFile((src / "a").c_str(), true, true, nullptr, nullptr), DCD_OK);
   std::string before = qnzvtest::readFile(set / "DICOMDIR");
-  // The new file cannot be created.
-  fs::create_directory(set / "DICOMDIR.new");
-  EXPECT_EQ(root->save(), DCD_CANNOT_OPEN);
-  EXPECT_EQ(qnzvtest::readFile(set / "DICOMDIR"), before);
-  fs::remove(set / "DICOMDIR.new");
-  // The rename fails: the old file stays, the new one is kept for inspection.
+  // The rename fails (the target is a folder): the old file stays and no temporary is left behind.
   fs::rename(set / "DICOMDIR", set / "OLD");
   fs::create_directories(set / "DICOMDIR" / "x");
   EXPECT_EQ(root->save(), DCD_WRITE_ERROR);
-  EXPECT_TRUE(fs::is_directory(set / "DICOMDIR"));
-  EXPECT_TRUE(fs::is_regular_file(set / "DICOMDIR.new"));
+  EXPECT_TRUE(fs::is_directory(set / "DICOMDIR" / "x"));
+  EXPECT_EQ(qnzvtest::readFile(set / "OLD"), before);
+  for (const auto& e : fs::directory_iterator(set.path()))
+    EXPECT_NE(e.path().filename().string().find("DICOMDIR."), 1u) << "left behind: " << e.path();
+}
+
+TEST(DCDwrite, APlantedLinkIsNeverWrittenThrough) {
+  qnzvtest::TempDir src, set, elsewhere;
+  ASSERT_TRUE(makeFile(src / "a", "P1", "A^B", "1.2.3", "1.2.3.4", "1.2.3.4.1"));
+  qnzvtest::writeFile(elsewhere / "victim", "keep me");
+  // Links under every name an older writer used for its new file.
+  fs::create_symlink(elsewhere / "victim", set / "DICOMDIR.new");
+  Root root(set.path());
+  ASSERT_EQ(root->addFile((src / "a").c_str(), true, true, nullptr, nullptr), DCD_OK);
+  ASSERT_EQ(root->save(), DCD_OK);
+  EXPECT_EQ(qnzvtest::readFile(elsewhere / "victim"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(set / "DICOMDIR"));
+  // A link planted as the target itself is replaced by the new file, its own target untouched.
+  fs::remove(set / "DICOMDIR");
+  fs::create_symlink(elsewhere / "victim", set / "DICOMDIR");
+  ASSERT_EQ(root->save(), DCD_OK);
+  EXPECT_EQ(qnzvtest::readFile(elsewhere / "victim"), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(set / "DICOMDIR")));
 }
 
 TEST(DCDwrite, LockNestsAndExcludesOthers) {
@@ -405,11 +421,76 @@ TEST(DCDwrite, AKilledWriterLeavesALoadableFileSet) {
     ASSERT_EQ(root->load(), DCD_OK) << "round " << round;
     EXPECT_EQ(countType(root.dd, DCD_IMAGE), 200);
   }
-  // A new file left behind by a killed writer does not stop the next save.
+  // A new file left behind by a killed writer does not stop the next save, which removes it.
   Root root(set.path());
   ASSERT_EQ(root->load(), DCD_OK);
   EXPECT_EQ(root->save(), DCD_OK);
   EXPECT_FALSE(fs::exists(set / "DICOMDIR.new"));
+  for (const auto& e : fs::directory_iterator(set.path()))
+    EXPECT_NE(e.path().filename().string().find("DICOMDIR."), 1u) << "left behind: " << e.path();
+}
+
+// A writer adding files, killed at random moments: every file under a final name in the set is whole
+// (a copy of its source), the file set loads, and the next add leaves no temporary behind.
+TEST(DCDwrite, AKilledAddLeavesNoPartialFile) {
+  qnzvtest::TempDir src, set;
+  const int kSources = 12;  // and one more for the last add
+  std::vector<std::string> sources;
+  for (int i = 0; i <= kSources; ++i) {
+    DCcontext* ctx = nullptr;
+    ASSERT_EQ(DCnewContext(&ctx), DC_OK);
+    DCaddText(ctx, 0x00080016, "1.2.840.10008.5.1.4.1.1.7");
+    DCaddText(ctx, 0x00080018, ("1.2.3.9." + std::to_string(i + 1)).c_str());
+    DCaddText(ctx, 0x00080060, "OT");
+    DCaddText(ctx, 0x00100010, "KILL^TEST");
+    DCaddText(ctx, 0x00100020, "K1");
+    DCaddText(ctx, 0x0020000D, "1.2.3.9");
+    DCaddText(ctx, 0x0020000E, "1.2.3.9.0");
+    DCaddInt(ctx, 0x00200013, i + 1);
+    std::string pixels(2 << 20, static_cast<char>(i + 1));
+    DCelement* e = DCnewElement(ctx, 0x7FE0, 0x0010);
+    e->vr = DC_VR_OB;
+    DCelementAddBytes(e, pixels.data(), static_cast<int64_t>(pixels.size()));
+    DCsetContext(ctx, 0x20010, "1.2.840.10008.1.2.1", 0);
+    fs::path p = src / ("s" + std::to_string(i));
+    ASSERT_EQ(DCsetFileMeta(ctx), DC_OK);
+    ASSERT_EQ(DCsetPath(ctx, p.c_str()), DC_OK);
+    ASSERT_EQ(DCwriteFile(ctx), DC_OK);
+    DCdeleteContext(&ctx);
+    sources.push_back(qnzvtest::readFile(p));
+  }
+  {
+    Root root(set.path());
+    ASSERT_EQ(root->save(), DCD_OK);
+  }
+  std::srand(4242);
+  for (int round = 0; round < 16; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Root root(set.path());
+      root->load();
+      for (int i = 0;; i = (i + 1) % kSources) root->addFile((src / ("s" + std::to_string(i))).c_str(), true, true, nullptr, nullptr);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(3000 + std::rand() % 40000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    for (const auto& e : fs::recursive_directory_iterator(set.path())) {
+      if (!e.is_regular_file()) continue;
+      std::string name = e.path().filename().string();
+      if (name == "DICOMDIR" || name == "DICOMDIR.lock" || name[0] == '.') continue;
+      std::string bytes = qnzvtest::readFile(e.path());
+      EXPECT_TRUE(std::find(sources.begin(), sources.end(), bytes) != sources.end())
+          << "round " << round << ": partial file " << e.path() << " of " << bytes.size() << " bytes";
+    }
+    Root root(set.path());
+    ASSERT_EQ(root->load(), DCD_OK) << "round " << round;
+  }
+  Root root(set.path());
+  ASSERT_EQ(root->load(), DCD_OK);
+  ASSERT_EQ(root->addFile((src / ("s" + std::to_string(kSources))).c_str(), true, true, nullptr, nullptr), DCD_OK);
+  for (const auto& e : fs::recursive_directory_iterator(set.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
 }
 
 TEST(DCDwrite, FileIdChecks) {

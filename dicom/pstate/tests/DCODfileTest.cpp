@@ -18,11 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool haveTool(const char* name) {
-  int status = 0;
-  qnzvtest::runCommand(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
-  return status == 0;
-}
+bool haveTool(const char* name) { return qnzvtest::haveTool(name); }
 
 #define REQUIRE_TOOL(name) \
   if (!haveTool(name)) GTEST_SKIP() << name << " is not installed"
@@ -106,7 +102,7 @@ struct CtSmallState {
 #define REQUIRE_CT_SMALL_STATE(s)                                                   \
   REQUIRE_TOOL("dcmpsmk");                                                          \
   REQUIRE_TOOL("dcmodify");                                                         \
-  if (qnzvtest::pydicomFile("CT_small.dcm").empty()) GTEST_SKIP() << "no CT_small"; \
+  QNZV_REQUIRE(!qnzvtest::pydicomFile("CT_small.dcm").empty(), "no CT_small");      \
   CtSmallState s;                                                                   \
   ASSERT_TRUE(s.made)
 

@@ -369,7 +369,7 @@ void expectSame(DCcontext* original, DCcontext* encoded, uint32_t tag, Kind kind
 
 void roundTrip(const char* file) {
   auto path = qnzvtest::pydicomFile(file);
-  if (path.empty()) GTEST_SKIP() << file << " not present";
+  QNZV_REQUIRE(!path.empty(), std::string(file) + " not present");
   int st = 0;
   DCcontext* original = srtest::readFile(path, &st);
   ASSERT_EQ(st, DC_OK);

@@ -16,10 +16,7 @@
 
 namespace srtest {
 
-inline bool haveTool(const char* name) {
-  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+inline bool haveTool(const char* name) { return qnzvtest::haveTool(name); }
 
 // Writes the context as a Part 10 file (Explicit VR Little Endian unless it names another syntax).
 inline int writePart10(DCcontext* ctx, const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GPresizeCommon.h"
+#include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
 #include "GPtestHarness.h"
 
@@ -20,7 +21,7 @@ namespace lotest {
 using GPtest::Array;
 
 inline void registerOnce() {
-  static const int32_t r = GPregisterLutOffsetKernels();
+  static const int32_t r = GPstartKernels();
   ASSERT_EQ(r, 0);
 }
 

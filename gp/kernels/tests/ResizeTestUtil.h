@@ -18,7 +18,7 @@ namespace rtest {
 using GPtest::Array;
 
 inline void registerOnce() {
-  static const int32_t r = GPregisterResizeKernels();
+  static const int32_t r = GPstartKernels();
   ASSERT_EQ(r, 0);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
 #include "GPtestHarness.h"
 
@@ -190,7 +191,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (GPregisterLutOffsetKernels() != 0) {
+  if (GPstartKernels() != 0) {
     std::fprintf(stderr, "kernel registration failed\n");
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
 #include "GPtestHarness.h"
 
@@ -32,7 +33,7 @@ const char* kOperations[5] = {"reSizeLutOffsetNN", "reSizeLutOffsetBL", "reSizeL
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int32_t registered = GPregisterLutOffsetKernels();
+  static const int32_t registered = GPstartKernels();
   if (registered != 0) std::abort();
   Reader in{data, size};
   const int32_t method = int32_t(in.u8() % 5);

@@ -384,6 +384,13 @@ TEST_F(DialogTest, OwnerDrawnReportRows) {
   dlg.show();
   QImage shot = dlg.grab().toImage();
   EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), 2));
+  // Each row shows the colour its callback painted, at its place in the dialog.
+  for (int i = 0; i < 3; ++i) {
+    const QRect r = view->visualItemRect(view->topLevelItem(i));
+    ASSERT_FALSE(r.isEmpty()) << "row " << i;
+    const QPoint at = view->viewport()->mapTo(&dlg, QPoint(r.left() + 2, r.center().y())) * shot.devicePixelRatio();
+    EXPECT_EQ(shot.pixelColor(at), QColor(i % 2 ? Qt::yellow : Qt::cyan)) << "row " << i;
+  }
   dlg.hide();
 }
 

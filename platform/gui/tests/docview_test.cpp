@@ -398,7 +398,7 @@ TEST_F(AppTest, ScreenshotOfTheMainWindow) {
   auto* dlgBar = new QnDialogBar(520);
   ASSERT_TRUE(dlgBar->Create(frame, CBRS_ALIGN_RIGHT, 59398));
   QnDocument* a = app->FindTemplate(131)->OpenDocumentFile({});
-  app->FindTemplate(132)->OpenDocumentFile({});
+  QnDocument* b = app->FindTemplate(132)->OpenDocumentFile({});
   dynamic_cast<SeriesView*>(a->firstView())->marked = true;
   frame->MDITile(true);
   frame->SetMessageText("Ready");
@@ -409,6 +409,29 @@ TEST_F(AppTest, ScreenshotOfTheMainWindow) {
   const auto path = screenshotPath("mdi_frame.png");
   ASSERT_TRUE(shot.save(QString::fromStdString(path.string())));
   EXPECT_GT(shot.width(), 800);
+  // Each tiled view shows what it drew, where it lies in the frame: the marked series blue, the report pale.
+  // The capture holds the window's frame too: client coordinates are offset by its border.
+  const QPoint border = frame->geometry().topLeft() - frame->frameGeometry().topLeft();
+  ASSERT_EQ(shot.size(), frame->frameGeometry().size());
+  for (auto [doc, colour] : {std::pair{a, QColor(40, 90, 160)}, {b, QColor(230, 230, 210)}}) {
+    QWidget* view = doc->firstView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    const QPoint centre = view->mapTo(frame, view->rect().center()) + border;
+    EXPECT_EQ(shot.pixelColor(centre), colour) << centre.x() << "," << centre.y();
+    const QPoint corner = view->mapTo(frame, view->rect().topLeft() + QPoint(3, 3)) + border;
+    EXPECT_EQ(shot.pixelColor(corner), colour);
+  }
+  // The two views lie side by side or one above the other, without overlapping.
+  QRect ra(a->firstView()->mapTo(frame, QPoint()), a->firstView()->size());
+  QRect rb(b->firstView()->mapTo(frame, QPoint()), b->firstView()->size());
+  EXPECT_FALSE(ra.intersects(rb));
+  // The toolbar holds its button images: more than the background colour.
+  const QRect barRect(bar->mapTo(frame, QPoint()) + border, bar->size());
+  std::set<QRgb> colours;
+  for (int y = barRect.top(); y <= barRect.bottom(); ++y)
+    for (int x = barRect.left(); x <= barRect.right(); ++x) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 4u);
 }
 
 }  // namespace

@@ -462,4 +462,31 @@ TEST(DrawingContext, ScreenshotOfADrawing) {
     dc.drawFocusRect({130, 125, 230, 155});
   }
   EXPECT_TRUE(buf.image().save(QString::fromStdString(screenshotPath("drawing.png").string())));
+  // What was drawn is where it was drawn.
+  const QImage& im = buf.image();
+  struct Probe {
+    int x, y;
+    QColor want;
+    const char* what;
+  } probes[] = {
+      {5, 5, QColor(236, 233, 216), "background"},
+      {40, 35, QColor(120, 170, 230), "inside the rectangle"},
+      {10, 35, Qt::black, "the rectangle's left edge"},
+      {40, 10, Qt::black, "the rectangle's top edge"},
+      {115, 35, QColor(230, 150, 120), "the ellipse's centre"},
+      {82, 12, QColor(236, 233, 216), "outside the ellipse, inside its box"},
+      {195, 35, QColor(230, 150, 120), "inside the rounded rectangle"},
+      {161, 11, QColor(236, 233, 216), "the rounded rectangle's cut corner"},
+      {200, 95, QColor(236, 233, 216), "inside the unfilled polygon"},
+      {75, 65, QColor(236, 233, 216), "between the shapes"},
+  };
+  for (const Probe& p : probes) {
+    const QColor got = im.pixelColor(p.x, p.y);
+    EXPECT_EQ(got.rgb() & 0xFFFFFF, p.want.rgb() & 0xFFFFFF) << p.what << " at " << p.x << "," << p.y;
+  }
+  // The thick polygon outline is dark red somewhere along its top edge, x 170 .. 230.
+  bool red = false;
+  for (int y = 66; y <= 84 && !red; ++y)
+    for (int x = 180; x <= 220 && !red; ++x) red = (im.pixel(x, y) & 0xFFFFFF) == (QColor(Qt::darkRed).rgb() & 0xFFFFFF);
+  EXPECT_TRUE(red);
 }

@@ -306,3 +306,22 @@ TEST(RegHive, KilledWriterLeavesTheOldHiveWhole) {
     EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
   }
 }
+
+// A multi-string value in the form the Windows registry editor exports it: UTF-16LE strings, each with
+// its terminator, a final empty one, hex pairs broken after the comma that reaches column 77, and
+// continuation lines indented by two spaces.
+TEST(RegFormat, MultiStringIsWrittenInTheRegistryEditorsForm) {
+  RegKey root("HKEY_CURRENT_USER");
+  root.ensure("Software\\TAVELIN\\QnZV")
+      ->setValue(RegValue::makeMulti("Paths", {"C:\\Program Files\\QnZV", "D:\\data", "\xC3\xA9t\xC3\xA9"}));
+  std::string text = regFormat(root, "HKEY_CURRENT_USER");
+  const std::string want =
+      "\"Paths\"=hex(7):43,00,3a,00,5c,00,50,00,72,00,6f,00,67,00,72,00,61,00,6d,00,20,\\\n"
+      "  00,46,00,69,00,6c,00,65,00,73,00,5c,00,51,00,6e,00,5a,00,56,00,00,00,44,00,\\\n"
+      "  3a,00,5c,00,64,00,61,00,74,00,61,00,00,00,e9,00,74,00,e9,00,00,00,00,00\n";
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\TAVELIN\\QnZV]\n" + want), std::string::npos) << text;
+  // An empty list is the terminator alone.
+  RegKey empty("HKEY_CURRENT_USER");
+  empty.ensure("K")->setValue(RegValue::makeMulti("None", {}));
+  EXPECT_NE(regFormat(empty, "HKEY_CURRENT_USER").find("\"None\"=hex(7):00,00\n"), std::string::npos);
+}

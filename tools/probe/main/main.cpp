@@ -1,5 +1,9 @@
 #include <cstdio>
 
+#include "IFcodecCallbacks.h"
 #include "Probe.h"
 
-int main(int argc, char** argv) { return probe::run(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  IFstartCodecs();
+  return probe::run(argc, argv, stdout, stderr);
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "IFcodecCallbacks.h"
 #include "Probe.h"
 #include "ProbeTestUtil.h"
 
@@ -32,6 +33,7 @@ struct Outcome {
 };
 
 Outcome runInProcess(const std::vector<std::string>& args) {
+  IFstartCodecs();  // as the probe's main() does
   std::vector<const char*> argv{"qnzv-probe"};
   for (const auto& a : args) argv.push_back(a.c_str());
   char* data = nullptr;

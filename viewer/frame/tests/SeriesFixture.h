@@ -53,8 +53,8 @@ inline std::string python(const std::string& script, int* status = nullptr) {
 inline std::string sh(const std::string& cmd) { return qnzvtest::runCommand(cmd + " 2>&1"); }
 
 // The series whose images lie in a folder named `folder` of the file set.
-inline SeriesItem* findSeries(SLitem* root, const std::string& folder) {
-  for (auto* p : root->ChildrenOfType<PatientItem>(SLitem::TypePatient))
+inline SeriesItem* findSeries(ZVitem* root, const std::string& folder) {
+  for (auto* p : root->ChildrenOfType<PatientItem>(ZVitem::TypePatient))
     for (StudyItem* st : p->Studies())
       for (SeriesItem* s : st->Series())
         for (ImageItem* i : s->Images())
@@ -93,8 +93,8 @@ class SeriesFixture : public frametest::StoreFixture {
   static void pump(int ms) {
     frametest::pumpUntil([] { return false; }, ms);
   }
-  SLitem* loadDicomDir() {
-    root_ = new SLitem(0);
+  ZVitem* loadDicomDir() {
+    root_ = new ZVitem(0);
     EXPECT_GT(ZVbuildItemsFromDicomDir(dicomdirTests().string(), root_), 0);
     return root_;
   }
@@ -108,7 +108,7 @@ class SeriesFixture : public frametest::StoreFixture {
 
   std::unique_ptr<QnWinApp> app_;
   CQnMainFrame* frame_ = nullptr;
-  SLitem* root_ = nullptr;
+  ZVitem* root_ = nullptr;
 };
 
 }  // namespace seriestest

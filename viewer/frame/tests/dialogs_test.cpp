@@ -120,8 +120,8 @@ TEST_F(DialogsTest, TheDialogsChoicesReachTheSave) {
     auto* series = study.Add(new SeriesItem());
     auto* changed = series->Add(new ImageItem());
     auto* unchanged = series->Add(new ImageItem());
-    changed->SetBit(SLitem::Changed);
-    changed->SetBit(SLitem::Saved1);
+    changed->SetBit(ZVitem::Changed);
+    changed->SetBit(ZVitem::Saved1);
     changed->taggedFrame = true;
     QString shownTitle;
     ZVitemStore::s_runDialog = [&](CZVsaveItemChange& dlg) {
@@ -138,10 +138,10 @@ TEST_F(DialogsTest, TheDialogsChoicesReachTheSave) {
     if (c.statuses) EXPECT_EQ(rec->statuses[0], "COMPLETED");
     EXPECT_EQ(study.status, c.saved ? "COMPLETED" : "STARTED");
     // The pending marks go only with a successful save.
-    EXPECT_EQ(changed->HasBit(SLitem::Changed), !c.saved);
-    EXPECT_EQ(changed->HasBit(SLitem::Saved1), !c.saved);
-    EXPECT_EQ(study.HasBit(SLitem::Changed), !c.saved);
-    EXPECT_FALSE(unchanged->HasBit(SLitem::Changed));
+    EXPECT_EQ(changed->HasBit(ZVitem::Changed), !c.saved);
+    EXPECT_EQ(changed->HasBit(ZVitem::Saved1), !c.saved);
+    EXPECT_EQ(study.HasBit(ZVitem::Changed), !c.saved);
+    EXPECT_FALSE(unchanged->HasBit(ZVitem::Changed));
     EXPECT_EQ(rec->commits, c.saved ? 1 : 0);
   }
   // A file set accepts no changes: nothing is asked and the marks stay.
@@ -150,10 +150,10 @@ TEST_F(DialogsTest, TheDialogsChoicesReachTheSave) {
   ZVitemStore::s_runDialog = [&](CZVsaveItemChange&) { return ++asked, IDOK; };
   StudyItem study;
   auto* image = study.Add(new SeriesItem())->Add(new ImageItem());
-  image->SetBit(SLitem::Changed);
+  image->SetBit(ZVitem::Changed);
   EXPECT_TRUE(study.SaveImageChanges({image}));
   EXPECT_EQ(asked, 0);
-  EXPECT_TRUE(image->HasBit(SLitem::Changed));
+  EXPECT_TRUE(image->HasBit(ZVitem::Changed));
 }
 
 TEST_F(DialogsTest, CloseQuestionExchangesItsCheckBox) {

@@ -52,7 +52,7 @@ TEST_F(PstateLookupTest, StateOfFramesZeroAndThreeIsFoundForFrameThreeOnly) {
   qnzvtest::TempDir dir;
   std::filesystem::create_directories(dir / "set");
   writeFixture(dir / "set", dir / "set");
-  root_ = new SLitem(0);
+  root_ = new ZVitem(0);
   auto* series = root_->Add(new PatientItem())->Add(new StudyItem())->Add(new SeriesItem());
   series->uid = kSeries;
   series->fileSetFolder = (dir / "set").string();

@@ -7,6 +7,7 @@
 
 #include "QnOriginalImage.h"
 #include "ZVimageItem.h"
+#include "ZVpixelLoading.h"
 #include "SeriesFixture.h"
 #include "ZVirc.h"
 
@@ -37,8 +38,27 @@ TEST_F(SeriesWindowTest, CtSeriesOpensInOneWindowFillsItsTilesAndReleasesItsFram
   ASSERT_EQ(view->SetTileLayout(2, 2, false), 1);
   view->Refresh(true);
   // While loading: the screenshot shows what is there so far.
-  view->RenderPicture(nullptr).save(QString::fromStdString(screenshotPath("series_ct_2x2_loading.png").string()));
+  const QImage loading = view->RenderPicture(nullptr);
+  loading.save(QString::fromStdString(screenshotPath("series_ct_2x2_loading.png").string()));
+  // The reader's notices wait for the event loop: the loading bar shows until they are handled.
+  ASSERT_GT(ct->framesPending, 0);
+  const QRect bar = ZVloadingBar::BarRect(view->rect());
+  EXPECT_EQ(loading.pixel(bar.topLeft()) & 0xFFFFFF, 0xFFFFFFu);
   ASSERT_TRUE(waitLoaded(ct));
+  frametest::pumpUntil([] { return false; }, 30);
+  {
+    // Gone once everything is read: the picture there is the tiles' own.
+    const QImage after = view->RenderPicture(nullptr), dib = view->GetDIBlayout()->GetImage();
+    const QPoint o(view->DibOrigin().x, view->DibOrigin().y);
+    int differ = 0;
+    for (int y = bar.top() - 2; y <= bar.bottom() + 2; ++y)
+      for (int x = bar.left() - 2; x <= bar.right() + 2; ++x) {
+        const QPoint d = QPoint(x, y) - o;
+        const QRgb want = dib.rect().contains(d) ? dib.pixel(d) : qRgb(0, 0, 0);
+        differ += (after.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+      }
+    EXPECT_EQ(differ, 0);
+  }
   frametest::pumpUntil([] { return false; }, 50);
   CDIBlayout* l = view->GetDIBlayout();
   ASSERT_EQ(l->GetTileCount(), 4);
@@ -122,7 +142,7 @@ TEST_F(SeriesWindowTest, FourByFourMosaicOfAFiveImageSeriesLeavesErasedTiles) {
 }
 
 TEST_F(SeriesWindowTest, SeriesOfOnlyRawDataClosesAfterLoading) {
-  root_ = new SLitem(0);
+  root_ = new ZVitem(0);
   auto* patient = root_->Add(new PatientItem());
   auto* study = patient->Add(new StudyItem());
   auto* series = study->Add(new SeriesItem());
@@ -141,13 +161,13 @@ TEST_F(SeriesWindowTest, SeriesOfOnlyRawDataClosesAfterLoading) {
 TEST_F(SeriesWindowTest, StateBit14ClearOpensNothing) {
   SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
   ASSERT_NE(ct, nullptr);
-  ct->SetBit(SLitem::StateBit14, false);
+  ct->SetBit(ZVitem::StateBit14, false);
   EXPECT_TRUE(ct->Open());
   EXPECT_TRUE(frame_->children().empty());
 }
 
 TEST_F(SeriesWindowTest, PatientQuestionCancelClosesNothingAndIsNotAskedAgain) {
-  SLitem* root = loadDicomDir();
+  ZVitem* root = loadDicomDir();
   SeriesItem* ct = findSeries(root, "CT2");
   SeriesItem* mr = findSeries(root, "MR700");
   ASSERT_TRUE(ct && mr);

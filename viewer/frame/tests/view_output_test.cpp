@@ -18,6 +18,7 @@
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVframeSettings.h"
+#include "ZVwindowLevel.h"
 
 using namespace seriestest;
 
@@ -47,7 +48,7 @@ d.PatientName = 'Test^Mosaic'; d.PatientID = 'M1'; d.StudyInstanceUID = generate
 d.Modality = 'MR'; d.InstanceNumber = 1; d.NumberOfFrames = n
 d.Rows = 24; d.Columns = 32; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
 d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
-d.WindowCenter = 2048; d.WindowWidth = 4096
+d.WindowCenter = 2048; d.WindowWidth = 4096; d.PixelSpacing = [0.5, 0.5]
 a = np.zeros((n, 24, 32), dtype=np.uint16)
 for f in range(n):
     a[f] = (np.add.outer(np.arange(24) * 40, np.arange(32) * 60) + f * 100) % 4096
@@ -352,6 +353,68 @@ TEST_F(ViewOutputTest, LoopModeCommandsToggleAndPersist) {
   view_->OnCmdMsg(ID_EDIT_COPY, QnCmdCode::Update, &copy);
   EXPECT_FALSE(copy.enabled);
   view_->SetCineState(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewOutputTest, SharingGivesEveryTileTheActiveTilesParameters) {
+  open(16, 2, 2);
+  CSdc* order = view_->GetDisplayOrder();
+  // Built with a window level of its own per frame.
+  EXPECT_NE(order->At(0, 0)->GetWindowLevel(), order->At(0, 1)->GetWindowLevel());
+  view_->ShareWindowLevel(true);
+  ZVwindowLevel* shared = view_->GetActiveIrc()->GetWindowLevel();
+  order->ForEach([&](CIrc* c) { EXPECT_EQ(c->GetWindowLevel(), shared); });
+  EXPECT_TRUE(order->Flags() & CSdc::ShareWindowLevelFlag);
+  view_->ShareWindowLevel(false);
+  EXPECT_NE(order->At(0, 0)->GetWindowLevel(), order->At(0, 1)->GetWindowLevel());
+  // The zoom of the active tile goes to the others.
+  CIrc* a = view_->GetActiveIrc();
+  a->SetZoomMode(1);
+  a->SetZoom(3.0);
+  view_->ShareViewParams(a);
+  for (int t = 1; t <= 4; ++t) {
+    EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoomMode(), 1) << t;
+    EXPECT_DOUBLE_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoom(), 3.0) << t;
+  }
+  view_->SendCommand(38159);  // fit
+  EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(4)->GetZoomMode(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewOutputTest, TrueSizeUsesTheScreensPixelSize) {
+  open(4, 2, 2);
+  reg()->WriteString(std::string(ZVframeSettings::kProgramKey) + "\\General", "Screen Pixel Size Y", "0.25");
+  EXPECT_DOUBLE_EQ(CZVviewMosaic::ScreenPixelSizeY(), 0.25);
+  ASSERT_TRUE(view_->SendCommand(38204));
+  for (int t = 1; t <= 4; ++t) {
+    EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoomMode(), 3) << t;
+    EXPECT_DOUBLE_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoom(), 2.0) << t;  // 0.5 mm / 0.25 mm
+  }
+  ASSERT_TRUE(view_->SendCommand(38023));  // one to one
+  EXPECT_DOUBLE_EQ(view_->GetActiveIrc()->GetZoom(), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewOutputTest, PaintingShowsTheCapturedPicture) {
+  open(16, 2, 2);
+  view_->ActivateTile(2);
+  const QImage shown = view_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage capture = view_->RenderPicture(nullptr).copy(0, 0, shown.width(), shown.height());
+  ASSERT_EQ(shown.size(), capture.size());
+  EXPECT_EQ(shown, capture);
+  // The active tile is framed in red outside its rectangle.
+  const QnRect r = view_->GetDIBlayout()->GetTileRect(2);
+  const QPoint o(view_->DibOrigin().x, view_->DibOrigin().y);
+  EXPECT_EQ(shown.pixel(o.x() + r.left - 1, o.y() + r.top + r.height() / 2) & 0xFFFFFF, 0xFF0000u);
 }
 
 }  // namespace

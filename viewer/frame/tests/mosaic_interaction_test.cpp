@@ -347,6 +347,7 @@ TEST_F(MosaicInteractionTest, WindowLevelReachesTheSameStudyOnceAndNeverEchoes) 
 }
 
 TEST(DropDownSelectors, EachReturnsTheValueClicked) {
+  frametest::app();
   CZVfitModeSelectDlg two({0, 0}, false, false), three({0, 0}, false, true);
   EXPECT_EQ(two.buttonCount(), 2);
   EXPECT_EQ(three.buttonCount(), 3);

@@ -2,7 +2,7 @@
 
 #include "BApath.h"
 #include "GPresizeKernels.h"
-#include "GPresizeLutOffset.h"
+#include "IFcodecCallbacks.h"
 #include "SYprocess.h"
 
 #include <mutex>
@@ -12,8 +12,8 @@
 void ZVstartupRegistration() {
   static std::once_flag once;
   std::call_once(once, [] {
-    GPregisterResizeKernels();
-    GPregisterLutOffsetKernels();
+    GPstartKernels();
+    IFstartCodecs();
   });
 }
 

@@ -17,6 +17,9 @@
 #include "OB.h"
 #include "SLconnection.h"
 #include "SLconnectionList.h"
+#include "SLdesktop.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -177,5 +180,116 @@ void BM_FetchEveryImage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FetchEveryImage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------- the study desktop
+QApplication& desktopApp() {
+  static int argc = 1;
+  static char name[] = "bench_selection";
+  static char* argv[] = {name, nullptr};
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// Expands every patient of the 50,000-image set (studies, series and image items), beside the time
+// the connection takes to load the same file set.
+void BM_DesktopExpandAll(benchmark::State& state) {
+  theSet();
+  desktopApp();
+  for (auto _ : state) {
+    Opened o;
+    auto t = std::chrono::steady_clock::now();
+    void* patients = nullptr;
+    int n = 0;
+    o.c->QueryPatients(nullptr, &patients, &n, nullptr);
+    double load = seconds(t);
+    long items = 0;
+    {
+      CSLdesktop desktop;
+      desktop.InitTree(nullptr);
+      t = std::chrono::steady_clock::now();
+      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next) desktop.ShowPatient(p, true);
+      double expand = seconds(t);
+      for (auto* r = static_cast<SLitem*>(desktop.Tree().GetFirstItem()); r; r = r->Next())
+        for (SLitem* st = r->FirstChild(); st; st = st->Next())
+          for (SLitem* se = st->FirstChild(); se; se = se->Next())
+            for (SLitem* i = se->FirstChild(); i; i = i->Next()) ++items;
+      if (items != long{kPatients} * kSeries * kImages) state.SkipWithError("image items missing");
+      std::printf("desktop expand-all: %.3f s for %d patients and %ld image items (file-set load %.3f s), peak %ld KiB\n",
+                  expand, n, items, load, peakKiB());
+    }
+    DBfreeList(patients);
+  }
+}
+BENCHMARK(BM_DesktopExpandAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One series of 3000 images; F5 on it lists it again and keeps its items (goal: under 0.5 s).
+struct BigSeries {
+  std::string folder;
+  BigSeries() {
+    char tmpl[] = "/tmp/qnzv-desktop-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    folder = tmpl;
+    DCDdicomdir* root = new DCDdicomdir();
+    root->setFolder(tmpl);
+    DCDcore* patient = add(root, "PATIENT", DCD_TAG_PATIENT_ID, "BIG");
+    patient->setText(DCD_TAG_PATIENT_NAME, "DOE^BIG");
+    DCDcore* st = add(patient, "STUDY", 0x0020000D, "1.2.826.0.1.3680043.9");
+    st->setText(0x00080020, "20240115");
+    DCDcore* se = add(st, "SERIES", 0x0020000E, "1.2.826.0.1.3680043.9.1");
+    se->setText(0x00080060, "CT");
+    se->setInt(0x00200011, 1);
+    std::filesystem::create_directories(folder + "/S");
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = "S/I" + std::to_string(i);
+      DCDcore* im = add(se, "IMAGE", DCD_TAG_FILE_SOP_INSTANCE, "1.2.826.0.1.3680043.9.1." + std::to_string(i + 1));
+      int fd = ::open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600);
+      if (fd >= 0) ::close(fd);
+      name[1] = '\\';
+      im->setText(DCD_TAG_FILE_ID, name.c_str());
+      im->setText(DCD_TAG_FILE_SOP_CLASS, "1.2.840.10008.5.1.4.1.1.2");
+      im->setInt(0x00200013, i + 1);
+    }
+    if (root->lock() != DCD_OK || root->save() != DCD_OK) std::abort();
+    root->unlock();
+    root->close();
+    root->release();
+  }
+  ~BigSeries() { std::filesystem::remove_all(folder); }
+};
+
+void BM_DesktopRefreshBigSeries(benchmark::State& state) {
+  static BigSeries set;
+  desktopApp();
+  SLconnectionList* list = SLconnectionList::GetInstance();
+  list->AddRef();
+  SLconnection* c = list->CreateTemporaryDicomDir(set.folder.c_str());
+  void* patients = nullptr;
+  int n = 0;
+  c->QueryPatients(nullptr, &patients, &n, nullptr);
+  {
+    CSLdesktop desktop;
+    desktop.InitTree(nullptr);
+    auto t = std::chrono::steady_clock::now();
+    desktop.ShowPatient(patients, true);
+    double fill = seconds(t);
+    SLitem* series = desktop.Tree().GetFirstItem() ? static_cast<SLitem*>(desktop.Tree().GetFirstItem())->FirstChild() : nullptr;
+    series = series ? series->FirstChild() : nullptr;
+    if (!series) state.SkipWithError("no series");
+    for (auto _ : state) {
+      if (!series) break;
+      t = std::chrono::steady_clock::now();
+      desktop.RefreshSeries(series, false);
+      double refresh = seconds(t);
+      long images = 0;
+      for (SLitem* i = series->FirstChild(); i; i = i->Next()) ++images;
+      if (images != 3000) state.SkipWithError("image items lost");
+      std::printf("F5 on a 3000-image series: %.3f s (goal 0.5 s; first fill %.3f s)\n", refresh, fill);
+    }
+  }
+  DBfreeList(patients);
+  list->Release();
+}
+BENCHMARK(BM_DesktopRefreshBigSeries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

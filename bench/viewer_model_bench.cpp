@@ -87,7 +87,7 @@ QApplication& app() {
   static char n[] = "bench";
   static char* argv[] = {n, nullptr};
   static QApplication* a = [] {
-    IFinstallCodecCallbacks();
+    IFstartCodecs();
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -243,8 +243,7 @@ class MemoryFrame : public CZVframe {
 
 void registerKernels() {
   static bool done = [] {
-    GPregisterResizeKernels();
-    GPregisterLutOffsetKernels();
+    GPstartKernels();
     return true;
   }();
   (void)done;

@@ -3,10 +3,11 @@
 // tables that report failure instead of throwing, the per-call axis tables of each method, the cell and
 // spline arithmetic, and the stores.
 //
-// How to use the axis tables: every table is filled for entries 0 .. count-1 of one axis whose source has
-// `src` samples and whose destination image (the whole scaled image, for an offset kernel) has `scaled`
-// samples. A plain resize passes count = scaled = destination size; an offset kernel passes its scaled
-// size and count = start + destination size, and reads entries start .. start + size - 1. The arithmetic
+// How to use the axis tables: every table is filled for entries start .. start + count - 1 of one axis whose
+// source has `src` samples and whose destination image (the whole scaled image, for an offset kernel) has
+// `scaled` samples, into t[0 .. count - 1]. A plain resize passes start 0 and count = scaled = destination
+// size (the forms without a start); an offset kernel passes its window's start and size and its scaled
+// size, and gets exactly the entries of the whole table that the window reads. The arithmetic
 // is exactly the one the kernels must reproduce (IEEE double per operation, in the order written; the
 // library is built with -ffp-contract=off), with 64-bit accumulators where 32-bit ones could overflow
 // (identical results wherever the 32-bit ones do not).
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "GPnode.h"
 #include "GPoperations.h"
@@ -248,10 +250,12 @@ struct PlainOperands {
   }
 };
 
-// The operands of a resize through a LUT (LUT input 0, source input 1, destination output 0): missing
-// LUT or source -127, missing destination -111, null data (LUT, source, destination) -287, a rank above
-// 2 -159, a LUT whose rank is not below the source's or whose length is below 1 -239 (an empty LUT has
-// no entry to clamp an index to).
+// The operands of a resize through a LUT (LUT input 0, source input 1, destination output 0, and for
+// the offset kernels a parameter vector, input 2): missing LUT or source (or parameters) -127, missing
+// destination -111, null data (LUT, source, destination; the parameters before or after the source)
+// -287, a rank above 2 -159, a LUT whose rank is not below the source's or whose length is below 1 -239
+// (an empty LUT has no entry to clamp an index to).
+enum class LutParams { none, beforeSource, afterSource };
 template <int32_t LutCode, int32_t SrcCode, int32_t DstCode>
 struct LutOperands {
   using L = GPelementType<LutCode>;
@@ -259,21 +263,27 @@ struct LutOperands {
   using D = GPelementType<DstCode>;
   GParray* lutArray = nullptr;
   GParray* src = nullptr;
+  GParray* params = nullptr;
   GParray* dst = nullptr;
   L* lut = nullptr;
   S* s = nullptr;
+  const int32_t* p = nullptr;
   D* d = nullptr;
   int64_t length = 0;
   int32_t sw = 0, sh = 0, dw = 0, dh = 0;
 
-  int32_t fetch(GPnode* node) {
+  int32_t fetch(GPnode* node, LutParams withParams = LutParams::none) {
+    const bool wanted = withParams != LutParams::none;
     lutArray = GPinputArray(node, 0);
     src = GPinputArray(node, 1);
-    if (!lutArray || !src) return GP_NO_INPUT;
+    if (wanted) params = GPinputArray(node, 2);
+    if (!lutArray || !src || (wanted && !params)) return GP_NO_INPUT;
     dst = GPoutputArray(node, 0);
     if (!dst) return GP_NO_OUTPUT;
     if (!(lut = data<LutCode>(lutArray))) return GP_NO_MEMORY;
+    if (withParams == LutParams::beforeSource && !(p = params->dataLong())) return GP_NO_MEMORY;
     if (!(s = data<SrcCode>(src))) return GP_NO_MEMORY;
+    if (withParams == LutParams::afterSource && !(p = params->dataLong())) return GP_NO_MEMORY;
     if (!(d = data<DstCode>(dst))) return GP_NO_MEMORY;
     if (src->rank > 2 || dst->rank > 2) return GP_BAD_RANK;
     if (lutArray->rank >= src->rank) return GP_SHAPE;
@@ -301,31 +311,40 @@ struct LutOperands {
 // ---------------------------------------------------------------------------------------------------
 // Kernel tables
 
-// The order of the plain resize tables (x, d, f, l, L, i, I, s, S, c, C; without x for 10 entries).
+// The one list of element types of the tables. The plain resize tables take all eleven (x, d, f, l, L, i,
+// I, s, S, c, C), or the last ten (without x). The LUT tables list LUT ('C', 'L'), source ('s', 'S', 'c',
+// 'C') and destination ('C', 'L'); the kernel of positions (l, s, d) sits at (l x 4 + s) x 2 + d.
+inline constexpr int32_t kPlainTypes[11] = {GP_TYPE_x, GP_TYPE_d, GP_TYPE_f, GP_TYPE_l, GP_TYPE_L, GP_TYPE_i,
+                                            GP_TYPE_I, GP_TYPE_s, GP_TYPE_S, GP_TYPE_c, GP_TYPE_C};
+inline constexpr int32_t kLutTypes[2] = {GP_TYPE_C, GP_TYPE_L};
+inline constexpr int32_t kLutSourceTypes[4] = {GP_TYPE_s, GP_TYPE_S, GP_TYPE_c, GP_TYPE_C};
+inline constexpr int32_t kLutDestinationTypes[2] = {GP_TYPE_C, GP_TYPE_L};
+
+constexpr int32_t lutKernelIndex(int32_t lutPos, int32_t srcPos, int32_t dstPos) {
+  return (lutPos * 4 + srcPos) * 2 + dstPos;
+}
+
+template <template <int32_t> class K, size_t First, size_t... I>
+constexpr std::array<GPkernel, sizeof...(I)> plainFamilyFrom(std::index_sequence<I...>) {
+  return {K<kPlainTypes[First + I]>::run...};
+}
 template <template <int32_t> class K>
 constexpr std::array<GPkernel, 11> plainFamily11() {
-  return {K<GP_TYPE_x>::run, K<GP_TYPE_d>::run, K<GP_TYPE_f>::run, K<GP_TYPE_l>::run,
-          K<GP_TYPE_L>::run, K<GP_TYPE_i>::run, K<GP_TYPE_I>::run, K<GP_TYPE_s>::run,
-          K<GP_TYPE_S>::run, K<GP_TYPE_c>::run, K<GP_TYPE_C>::run};
+  return plainFamilyFrom<K, 0>(std::make_index_sequence<11>{});
 }
 template <template <int32_t> class K>
 constexpr std::array<GPkernel, 10> plainFamily10() {
-  return {K<GP_TYPE_d>::run, K<GP_TYPE_f>::run, K<GP_TYPE_l>::run, K<GP_TYPE_L>::run, K<GP_TYPE_i>::run,
-          K<GP_TYPE_I>::run, K<GP_TYPE_s>::run, K<GP_TYPE_S>::run, K<GP_TYPE_c>::run, K<GP_TYPE_C>::run};
+  return plainFamilyFrom<K, 1>(std::make_index_sequence<10>{});
 }
 
-// The LUT tables list LUT ('C', 'L'), source ('s', 'S', 'c', 'C') and destination ('C', 'L'); the
-// kernel of positions (l, s, d) sits at (l x 4 + s) x 2 + d. K<Lut, Src, Dst>::run for each.
+// K<Lut, Src, Dst>::run at each table position.
+template <template <int32_t, int32_t, int32_t> class K, size_t... I>
+constexpr std::array<GPkernel, 16> lutFamilyFrom(std::index_sequence<I...>) {
+  return {K<kLutTypes[I / 8], kLutSourceTypes[(I / 2) % 4], kLutDestinationTypes[I % 2]>::run...};
+}
 template <template <int32_t, int32_t, int32_t> class K>
 constexpr std::array<GPkernel, 16> lutFamily16() {
-  constexpr int32_t C = GP_TYPE_C, L = GP_TYPE_L, s = GP_TYPE_s, S = GP_TYPE_S, c = GP_TYPE_c;
-  return {K<C, s, C>::run, K<C, s, L>::run, K<C, S, C>::run, K<C, S, L>::run,
-          K<C, c, C>::run, K<C, c, L>::run, K<C, C, C>::run, K<C, C, L>::run,
-          K<L, s, C>::run, K<L, s, L>::run, K<L, S, C>::run, K<L, S, L>::run,
-          K<L, c, C>::run, K<L, c, L>::run, K<L, C, C>::run, K<L, C, L>::run};
-}
-constexpr int32_t lutKernelIndex(int32_t lutPos, int32_t srcPos, int32_t dstPos) {
-  return (lutPos * 4 + srcPos) * 2 + dstPos;
+  return lutFamilyFrom<K>(std::make_index_sequence<16>{});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -348,15 +367,16 @@ inline int32_t bilinearMargin(int32_t src, int32_t scaled) { return (scaled / sr
 // K = (k - margin) x src / scaled; nearest = trunc(K + 0.5), the neighbour on the side of K (clamped to
 // the row) and the weight |K - nearest|. Margin entries: nearest 0, neighbour 1 (0 for one column),
 // weight 0. Entries past the source (only for a broken caller geometry) are clamped to its last column.
-inline void bilinearRoundedTable(int32_t* nearest, int32_t* neighbour, double* weight, int32_t count,
-                                 int32_t src, int32_t scaled) {
+inline void bilinearRoundedTable(int32_t* nearest, int32_t* neighbour, double* weight, int32_t start,
+                                 int32_t count, int32_t src, int32_t scaled) {
   const int32_t margin = bilinearMargin(src, scaled);
-  uint64_t acc = 0;
-  for (int32_t k = 0; k < count; ++k) {
+  uint64_t acc = start > margin ? uint64_t(start - margin) * uint64_t(src) : 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t k = start + t;
     if (k < margin) {
-      nearest[k] = 0;
-      neighbour[k] = src > 1 ? 1 : 0;
-      weight[k] = 0.0;
+      nearest[t] = 0;
+      neighbour[t] = src > 1 ? 1 : 0;
+      weight[t] = 0.0;
       continue;
     }
     const double K = static_cast<double>(acc) / static_cast<double>(scaled);
@@ -364,14 +384,18 @@ inline void bilinearRoundedTable(int32_t* nearest, int32_t* neighbour, double* w
     int32_t L = static_cast<int32_t>(K + 0.5);
     if (L > src - 1) L = src - 1;
     if (K > L) {
-      neighbour[k] = L < src - 1 ? L + 1 : L;
-      weight[k] = K - L;
+      neighbour[t] = L < src - 1 ? L + 1 : L;
+      weight[t] = K - L;
     } else {
-      neighbour[k] = L > 0 ? L - 1 : L;
-      weight[k] = L - K;
+      neighbour[t] = L > 0 ? L - 1 : L;
+      weight[t] = L - K;
     }
-    nearest[k] = L;
+    nearest[t] = L;
   }
+}
+inline void bilinearRoundedTable(int32_t* nearest, int32_t* neighbour, double* weight, int32_t count,
+                                 int32_t src, int32_t scaled) {
+  bilinearRoundedTable(nearest, neighbour, weight, 0, count, src, scaled);
 }
 
 // Column table of the floor (floating-sample) bilinear geometry: nearest = trunc(K), neighbour the next
@@ -445,29 +469,34 @@ inline int32_t gcd(int32_t a, int32_t b) {
 // a = (k - margin) x m: index a / M, weight ((a mod M) x Q) / M. The tail entries whose index is m - 1
 // become (m - 2, Q). With m = 1 every entry is (0, 0): the one sample alone, read through index 0 only
 // (a kernel reads its "index + 1" sample at index + (m > 1)).
-inline int32_t quantisedAxisTable(int32_t* idx, int32_t* w, int32_t M, int32_t m) {
+// The entries start .. start + count - 1 (within 0 .. M - 1) alike: the index never decreases, so the tail
+// is exactly the entries whose index is m - 1.
+inline int32_t quantisedAxisTable(int32_t* idx, int32_t* w, int32_t start, int32_t count, int32_t M, int32_t m) {
   int32_t Q = M / gcd(M, m);
   if (Q > 64) Q = 64;
   const int32_t margin = (M / m) / 2;
-  int32_t k = 0;
-  for (; k < margin && k < M; ++k) {
-    idx[k] = 0;
-    w[k] = 0;
+  int32_t t = 0;
+  for (; t < count && start + t < margin; ++t) {
+    idx[t] = 0;
+    w[t] = 0;
   }
-  int64_t a = 0;
-  for (; k < M; ++k, a += m) {
-    idx[k] = static_cast<int32_t>(a / M);
-    w[k] = static_cast<int32_t>(((a % M) * Q) / M);
+  int64_t a = int64_t(start + t - margin) * m;
+  for (; t < count; ++t, a += m) {
+    idx[t] = static_cast<int32_t>(a / M);
+    w[t] = static_cast<int32_t>(((a % M) * Q) / M);
   }
   if (m == 1) {
-    for (k = 0; k < M; ++k) idx[k] = w[k] = 0;
+    for (t = 0; t < count; ++t) idx[t] = w[t] = 0;
     return Q;
   }
-  for (k = M - 1; k >= 0 && idx[k] == m - 1; --k) {
-    idx[k] = m - 2;
-    w[k] = Q;
+  for (t = count - 1; t >= 0 && idx[t] == m - 1; --t) {
+    idx[t] = m - 2;
+    w[t] = Q;
   }
   return Q;
+}
+inline int32_t quantisedAxisTable(int32_t* idx, int32_t* w, int32_t M, int32_t m) {
+  return quantisedAxisTable(idx, w, 0, M, M, m);
 }
 
 // Shrink mode: the destination cell of each source entry, index + 1 when its weight exceeds Q / 2,
@@ -488,25 +517,28 @@ inline void quantisedCells(int32_t* idx, const int32_t* w, int32_t M, int32_t m,
 // a = (k - margin) x src: cell index a / dst and fraction (a mod dst) / dst. The tail entries whose index
 // is src - 1 become (src - 2, 1.0). With one source sample the index is 0 (the caller pads the source to
 // two identical samples).
-inline void bicubicTable(int32_t* idx, double* frac, int32_t count, int32_t src, int32_t dst) {
+inline void bicubicTable(int32_t* idx, double* frac, int32_t start, int32_t count, int32_t src, int32_t dst) {
   const int32_t margin = (dst / src) / 2;
-  int64_t a = 0;
-  for (int32_t k = 0; k < count; ++k) {
-    if (k < margin) {
-      idx[k] = 0;
-      frac[k] = 0.0;
+  int64_t a = start > margin ? int64_t(start - margin) * src : 0;
+  for (int32_t t = 0; t < count; ++t) {
+    if (start + t < margin) {
+      idx[t] = 0;
+      frac[t] = 0.0;
       continue;
     }
-    idx[k] = static_cast<int32_t>(a / dst);
-    frac[k] = static_cast<double>(a % dst) / static_cast<double>(dst);
+    idx[t] = static_cast<int32_t>(a / dst);
+    frac[t] = static_cast<double>(a % dst) / static_cast<double>(dst);
     a += src;
   }
-  for (int32_t k = count - 1; k >= 0 && idx[k] == src - 1; --k) {
-    idx[k] = src - 2;
-    frac[k] = 1.0;
+  for (int32_t t = count - 1; t >= 0 && idx[t] == src - 1; --t) {
+    idx[t] = src - 2;
+    frac[t] = 1.0;
   }
   if (src < 2)
-    for (int32_t k = 0; k < count; ++k) idx[k] = 0;
+    for (int32_t t = 0; t < count; ++t) idx[t] = 0;
+}
+inline void bicubicTable(int32_t* idx, double* frac, int32_t count, int32_t src, int32_t dst) {
+  bicubicTable(idx, frac, 0, count, src, dst);
 }
 
 // The 16 coefficients of one cell from its top-left sample f00, the exact sample differences

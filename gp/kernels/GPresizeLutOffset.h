@@ -31,6 +31,13 @@ extern const std::array<GPkernel, 16> GPresizeLutOffsetCSKernels;
 // The five families (NN, BL, BLI, BC, CS) of the AVX2 build, or null where it is not built.
 const std::array<GPkernel, 16>* GPresizeLutOffsetAvx2Kernels();
 
+// Before a loop whose stores do not overlap its loads: lets GCC vectorise it (gathers included).
+#if defined(__GNUC__) && !defined(__clang__)
+#define GP_LUT_OFFSET_IVDEP _Pragma("GCC ivdep")
+#else
+#define GP_LUT_OFFSET_IVDEP
+#endif
+
 namespace GPlutOffset {
 
 using GPresize::Scratch;
@@ -144,43 +151,26 @@ inline constexpr int32_t kMaxValue = std::numeric_limits<GPelementType<Code>>::m
 // rank is not below the source's or whose length is below 1 -239, a parameter vector of fewer than eight
 // adjacent values -239, a source or destination of more than one column without adjacent row elements -319.
 template <int32_t LutCode, int32_t SrcCode, int32_t DstCode>
-struct Operands {
-  using L = GPelementType<LutCode>;
-  using S = GPelementType<SrcCode>;
-  using D = GPelementType<DstCode>;
-  GParray* lutArray = nullptr;
-  GParray* src = nullptr;
-  GParray* params = nullptr;
-  GParray* dst = nullptr;
-  const L* lut = nullptr;
-  S* s = nullptr;
-  const int32_t* p = nullptr;
-  D* d = nullptr;
-  int64_t length = 0;
-  int32_t sw = 0, sh = 0, dw = 0, dh = 0;
+struct Operands : GPresize::LutOperands<LutCode, SrcCode, DstCode> {
+  using Base = GPresize::LutOperands<LutCode, SrcCode, DstCode>;
+  using typename Base::D;
+  using typename Base::L;
+  using typename Base::S;
+  using Base::dh;
+  using Base::dst;
+  using Base::dw;
+  using Base::lut;
+  using Base::p;
+  using Base::params;
+  using Base::sh;
+  using Base::src;
+  using Base::sw;
   Geometry g;
 
   int32_t fetch(GPnode* node, bool paramsFirst) {
-    lutArray = GPinputArray(node, 0);
-    src = GPinputArray(node, 1);
-    params = GPinputArray(node, 2);
-    if (!lutArray || !src || !params) return GP_NO_INPUT;
-    dst = GPoutputArray(node, 0);
-    if (!dst) return GP_NO_OUTPUT;
-    if (!(lut = GPresize::data<LutCode>(lutArray))) return GP_NO_MEMORY;
-    if (paramsFirst && !(p = params->dataLong())) return GP_NO_MEMORY;
-    if (!(s = GPresize::data<SrcCode>(src))) return GP_NO_MEMORY;
-    if (!paramsFirst && !(p = params->dataLong())) return GP_NO_MEMORY;
-    if (!(d = GPresize::data<DstCode>(dst))) return GP_NO_MEMORY;
-    if (src->rank > 2 || dst->rank > 2) return GP_BAD_RANK;
-    if (lutArray->rank >= src->rank) return GP_SHAPE;
-    length = GPresize::lutLength(lutArray);
-    if (length < 1) return GP_SHAPE;
+    if (int32_t r = Base::fetch(node, paramsFirst ? GPresize::LutParams::beforeSource : GPresize::LutParams::afterSource))
+      return r;
     if (params->rank < 1 || params->dims[0] < P_COUNT || params->layoutRank() < 1) return GP_SHAPE;
-    sw = GPresize::width(src);
-    sh = GPresize::height(src);
-    dw = GPresize::width(dst);
-    dh = GPresize::height(dst);
     if ((sw > 1 && src->layoutRank() < 1) || (dw > 1 && dst->layoutRank() < 1)) return GP_NO_LAYOUT;
     return 0;
   }

@@ -10,6 +10,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 #include "GPresizeCommon.h"
 #include "GPresizeLutOffset.h"
 
@@ -18,11 +22,13 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define GP_LUT_OFFSET_VARIANT GPlutOffsetAvx2
+#define GP_LUT_OFFSET_WIDE 1  // the kernels may use AVX2 intrinsics
 #include "GPresizeLutOffsetNN.inc"
 #include "GPresizeLutOffsetBL.inc"
 #include "GPresizeLutOffsetBLI.inc"
 #include "GPresizeLutOffsetBC.inc"
 #include "GPresizeLutOffsetCS.inc"
+#undef GP_LUT_OFFSET_WIDE
 #pragma GCC pop_options
 #endif
 

@@ -130,9 +130,8 @@ class Scope {
 bool render(const char* path, const char* outPath, int argc, const char* const* argv, FILE* out, Failure& failure) {
   Options o;
   if (!parse(argc, argv, o, failure)) return false;
-  IFinstallCodecCallbacks();
-  GPregisterResizeKernels();
-  GPregisterLutOffsetKernels();
+  IFstartCodecs();
+  GPstartKernels();
   Scope s;
   int status = 0;
   s.item = ZVimageItem::Open(path, &status);

@@ -128,9 +128,9 @@ inline std::vector<uint32_t> pixels(GParray* a) {
 // where the method writes nothing. refGeometry returns false where the kernels refuse the call.
 
 struct RefGeometry {
-  int64_t Wv, Hv, sx, sy;
-  bool given;
-  int64_t rw, rh;
+  int64_t Wv = 0, Hv = 0, sx = 0, sy = 0;
+  bool given = false;
+  int64_t rw = 0, rh = 0;
 };
 
 inline bool refGeometry(const Params& p, int64_t sw, int64_t sh, int64_t dw, int64_t dh, RefGeometry* g) {

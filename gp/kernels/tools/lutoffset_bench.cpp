@@ -7,7 +7,8 @@
 // 16-bit image fitted into 1024x1024, and 4096x4096 into 2048x2048. The zoom defaults to fitting the
 // source into the tile; the tile shows the centre of the scaled image. Prints milliseconds per tile and
 // nanoseconds per destination pixel (best of the repetitions). Built with OpenCV, it also times
-// cv::resize on one thread followed by a 16-bit to 32-bit LUT loop on the same data, and the ratio.
+// cv::resize on one thread followed by a 16-bit to 32-bit LUT loop on the same data, and the ratio (for the
+// spline when shrinking also against INTER_AREA).
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -171,6 +172,12 @@ void runCase(const Run& r) {
     else cp = {cv::INTER_LINEAR, "INTER_LINEAR"};
     const double cvMs = openCvTime(cp.interpolation, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
     std::printf("   | OpenCV %-13s + LUT %9.3f ms  ratio %.2f", cp.name, cvMs, ms / cvMs);
+    if (m == 4 && shrink) {
+      // The spline's goal when shrinking is set against the area average.
+      const double areaMs =
+          openCvTime(cv::INTER_AREA, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
+      std::printf("  | INTER_AREA + LUT %9.3f ms  ratio %.2f", areaMs, ms / areaMs);
+    }
 #endif
     std::printf("\n");
   }

@@ -127,8 +127,7 @@ TEST(DibLayout, SizesTilesAndLists) {
 
 TEST(DibLayout, PendingTileIsCrossedAndDrawnTileFilled) {
   mtest::ensureApp();
-  GPregisterResizeKernels();
-  GPregisterLutOffsetKernels();
+  GPstartKernels();
   ZVimageItem* item = ZVimageItem::Open(mtest::pydicom("MR_small.dcm"));
   auto* image = new CQnOriginalImage({item});
   item->Release();

@@ -21,7 +21,7 @@ inline void ensureApp() {
   static char name[] = "viewer_model_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    IFinstallCodecCallbacks();
+    IFstartCodecs();
     return new QApplication(argc, argv);
   }();
   (void)app;

@@ -32,8 +32,7 @@ class Aspect : public mtest::FakeFrame {
 struct Registered {
   Registered() {
     mtest::ensureApp();
-    GPregisterResizeKernels();
-    GPregisterLutOffsetKernels();
+    GPstartKernels();
   }
 };
 

@@ -18,8 +18,7 @@ namespace {
 
 TEST(StateOverlays, LayerColoursOnTheStatesOwnPlane) {
   mtest::ensureApp();
-  GPregisterResizeKernels();
-  GPregisterLutOffsetKernels();
+  GPstartKernels();
   qnzvtest::TempDir d;
   const std::string mr = mtest::pydicom("MR_small.dcm");
   const std::string ps = (d / "ps.dcm").string();

@@ -15,8 +15,7 @@
 
 TEST(InfoIrc, ContextValuesAndARenderedTile) {
   ttest::ensureApp();
-  GPregisterResizeKernels();
-  GPregisterLutOffsetKernels();
+  GPstartKernels();
   const std::string file = ttest::pydicom("CT_small.dcm");
   CQnOriginalImage* image = ttest::openSeries({file});
   ASSERT_NE(image, nullptr);

@@ -27,8 +27,10 @@ inline void ensureApp() {
   static char name[] = "viewer_tools_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    IFinstallCodecCallbacks();
-    auto* a = new QApplication(argc, argv);
+    IFstartCodecs();
+    // The measurement tests' helpers may have made the application of this process already.
+    auto* a = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!a) a = new QApplication(argc, argv);
     QString error;
     const QString bin = QString::fromStdString((qnzvtest::installTree() / "bin").string());
     if (!QnResources::instance().loadAll(bin, &error)) ADD_FAILURE() << error.toStdString();

@@ -1,0 +1,100 @@
+// The offset LUT resizes at sizes beyond the small sweep: wide rows (past the kernels' chunk and lane
+// widths, odd counts), strong shrinks whose cells lie far apart, large zooms, windows at the edges of the
+// scaled image and one-sample axes. Each case runs through the baseline build and, where it exists, the
+// build for wider vector units, and both must equal the reference pixel for pixel.
+#include <random>
+#include <sstream>
+
+#include "QnzvTest.h"
+#include "ResizeLutOffsetTestUtil.h"
+
+namespace {
+
+using namespace lotest;
+
+struct Case {
+  int32_t sw, sh;       // source
+  int32_t Wv, Hv;       // scaled image
+  int32_t dw, dh;       // destination
+  int32_t where;        // window: 0 top left, 1 centre, 2 bottom right
+  char src, lutType, dst;
+};
+
+// Noise over the type's whole range in one half of the rows (extremes, overshoot), a smooth ramp with
+// noise in the other.
+Image imageOf(char type, int32_t w, int32_t h, std::mt19937& rng) {
+  int32_t lo = 0, hi = 255;
+  if (type == 's') lo = -32768, hi = 32767;
+  if (type == 'S') hi = 65535;
+  if (type == 'c') lo = -128, hi = 127;
+  std::uniform_int_distribution<int32_t> any(lo, hi), small(-40, 40);
+  Image im{w, h, {}};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t v = y % 2 ? any(rng) : lo + int32_t(int64_t(hi - lo) * (3 * x + y) / (3 * w + h + 1)) + small(rng);
+      im.v.push_back(v < lo ? lo : (v > hi ? hi : v));
+    }
+  return im;
+}
+
+const Case kCases[] = {
+    // Enlarging: chunk and lane edges along x, odd sizes.
+    {255, 9, 510, 18, 510, 18, 0, 's', 'L', 'L'},
+    {257, 7, 771, 21, 700, 20, 1, 'S', 'L', 'C'},
+    {300, 5, 1201, 17, 513, 17, 2, 'c', 'C', 'L'},
+    {129, 11, 4000, 40, 601, 13, 1, 'C', 'L', 'L'},
+    // Shrinking: every pixel its own cell, cells a few or many columns apart.
+    {1030, 12, 515, 6, 515, 6, 0, 's', 'L', 'L'},
+    {1001, 13, 333, 5, 257, 5, 2, 'S', 'C', 'C'},
+    {2000, 9, 61, 3, 61, 3, 0, 's', 'L', 'L'},
+    {777, 8, 259, 3, 130, 3, 1, 'c', 'L', 'C'},
+    {500, 40, 499, 13, 499, 13, 1, 'S', 'L', 'L'},
+    {600, 90, 150, 30, 150, 30, 2, 's', 'L', 'L'},
+    // Zooms near 1, mixed axes, tall sources (long column solves), one-sample axes.
+    {400, 30, 401, 29, 401, 29, 0, 'S', 'L', 'L'},
+    {333, 41, 280, 97, 280, 31, 2, 's', 'L', 'L'},
+    {21, 300, 50, 150, 50, 150, 0, 'C', 'L', 'L'},
+    {17, 520, 40, 1300, 33, 61, 1, 'S', 'L', 'L'},
+    {1, 40, 300, 80, 277, 19, 1, 's', 'L', 'L'},
+    {600, 1, 1500, 4, 999, 4, 2, 'S', 'L', 'L'},
+};
+
+TEST_F(LutOffset, WideCasesMatchTheReferenceInEveryBuild) {
+  std::mt19937 rng(2024);
+  const bool wide = GPresizeLutOffsetAvx2Kernels() != nullptr;
+  for (const Case& c : kCases) {
+    const Image im = imageOf(c.src, c.sw, c.sh, rng);
+    Array s = source(c.src, c.sw, c.sh, im.v);
+    // A table longer than every index the source's range gives, so that no difference hides in the clamp.
+    std::vector<uint32_t> entries(size_t(70000 + rng() % 1000));
+    for (uint32_t& e : entries) e = uint32_t(rng());
+    Array l = lut(c.lutType, entries);
+    const int32_t sx = c.where == 0 ? 0 : c.where == 1 ? (c.Wv - c.dw) / 2 : c.Wv - c.dw;
+    const int32_t sy = c.where == 0 ? 0 : c.where == 1 ? (c.Hv - c.dh) / 2 : c.Hv - c.dh;
+    const int32_t offset = c.src == 's' || c.src == 'c' ? 32768 : int32_t(rng() % 200) - 100;
+    const Params p = Params::scaled(c.Wv, c.Hv, sx, sy, offset);
+    const uint32_t mask = c.lutType == 'C' || c.dst == 'C' ? 0xFFu : 0xFFFFFFFFu;
+    for (int32_t m = 0; m < 5; ++m) {
+      const std::vector<int64_t> want = reference(m, im, c.dw, c.dh, p, int64_t(entries.size()));
+      for (const bool build : {false, true}) {
+        if (build && !wide) continue;
+        std::ostringstream what;
+        what << kMethods[m] << (build ? " wide" : " baseline") << " " << c.src << c.lutType << c.dst << " " << c.sw
+             << "x" << c.sh << " -> " << c.Wv << "x" << c.Hv << " window " << c.dw << "x" << c.dh << " at " << sx
+             << "," << sy;
+        SCOPED_TRACE(what.str());
+        ASSERT_EQ(GPregisterLutOffsetKernelsOf(build), 0);
+        Array d = destination(c.dst, c.dw, c.dh);
+        ASSERT_EQ(run(m, l.get(), s.get(), p, d.get()), 0);
+        const std::vector<uint32_t> got = pixels(d.get());
+        int32_t bad = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+          if (got[i] != (entries[size_t(want[i])] & mask) && bad++ < 5)
+            ADD_FAILURE() << "pixel " << i % size_t(c.dw) << "," << i / size_t(c.dw);
+      }
+    }
+  }
+  ASSERT_EQ(GPregisterLutOffsetKernels(), 0);
+}
+
+}  // namespace

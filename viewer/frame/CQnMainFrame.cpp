@@ -1,5 +1,12 @@
 #include "CQnMainFrame.h"
 
+#include "CZVorderNav.h"
+#include "CZVviewMosaicInput.h"
+#include "ZVdropDownSelectors.h"
+#include "ZVirc.h"
+#include "ZVdispModeFactory.h"
+#include "ZVsynchro.h"
+
 #include "BAmemoryStatus.h"
 #include "CCustomToolBar.h"
 #include "QnUIcolorSelect.h"
@@ -248,6 +255,28 @@ void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
     }
     return;
   }
+  const QPoint anchor = screenRect.bottomLeft();
+  if (id == 38138 || id == 38146 || id == 38149) {
+    // Annotation attributes: the panel shows the current value, the choice goes to the active view.
+    std::unique_ptr<ZVvalueSelectDlg> d;
+    if (id == 38138) d = std::make_unique<CZVtextSizeSelectDlg>(anchor, g_bigToolbars, this);
+    else if (id == 38146) d = std::make_unique<CZVarrOrientSelectDlg>(anchor, g_bigToolbars, this);
+    else d = std::make_unique<CZVlineWidthSelectDlg>(anchor, g_bigToolbars, this);
+    d->SetValue(id == 38138 ? textSizeIndex_ : id == 38146 ? int(arrowOrientation_) : widthIndex_);
+    if (d->DoModal() != 1) return;
+    if (id == 38138) textSizeIndex_ = d->GetValue();
+    else if (id == 38146) arrowOrientation_ = d->GetValue() != 0;
+    else widthIndex_ = d->GetValue();
+    if (QnView* v = GetActiveSeriesView()) v->SendCommand(id);
+    return;
+  }
+  if (id == 38159) {
+    auto* v = dynamic_cast<CZVviewMosaicInput*>(GetActiveSeriesView());
+    CZVfitModeSelectDlg d(anchor, g_bigToolbars, true, this);
+    if (CIrc* a = v ? v->GetActiveIrc() : nullptr) d.SetMode(a->GetZoomMode());
+    if (d.DoModal() == 1 && v) v->SetZoomMode(d.GetValue());
+    return;
+  }
   if (id == 38183) {
     // The tile grid: the choice arrives as the custom tile message.
     SendCommand(38160);
@@ -264,7 +293,7 @@ void CQnMainFrame::createDialogBars() {
   const Bar bars[] = {{6015, 59398, 6073, &contrastBar_}, {6016, 59399, 6074, &lutBar_}, {6024, 59400, 6076, &orderBar_}};
   for (const Bar& b : bars) {
     if (!QnResources::instance().dialog(b.tmpl)) continue;
-    auto* bar = new QnDialogBar(b.tmpl);
+    QnDialogBar* bar = b.tmpl == CZVorderNavDlg::kTemplate ? new CZVorderNavDlg() : new QnDialogBar(b.tmpl);
     if (!bar->Create(this, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT | CBRS_TOOLTIPS | CBRS_FLYBY, b.id)) {
       delete bar;
       continue;
@@ -297,6 +326,7 @@ int CQnMainFrame::CreateManagers() {
 void CQnMainFrame::LoadSettings() {
   QnUIconfig::RegistryRef reg(userRegistry());
   mouse_.Load(reg.get());
+  ZVdispModeSettings::current().Load(reg.get());
   ZVslideshowLoadSettingsFrom(reg.get());
   session_.Load(reg.get());
   DisplaySession::LoadTileModes(reg.get());
@@ -703,7 +733,10 @@ void CQnMainFrame::onSelectionToggle() {
 
 void CQnMainFrame::onSelectionClose() { ZVselection().Close(); }
 void CQnMainFrame::onImportFileConnection() { ZVselection().ImportFromFileConnection(); }
-void CQnMainFrame::onSynchro() { synchro_ = !synchro_; }
+void CQnMainFrame::onSynchro() {
+  synchro_ = !synchro_;
+  ZVsynchroHub::instance().SetEnabled(synchro_);
+}
 void CQnMainFrame::onSynchroUI(QnCmdUI* ui) {
   ui->Enable(true);
   if (ui->id() == 38054) ui->SetCheck(synchro_ ? 1 : 0);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CQnMainFrame.h"
-#include "CZVviewMosaic.h"
+#include "CZVviewMosaicInput.h"
 #include "QnDocView.h"
 #include "QnFrame.h"
 
@@ -52,7 +52,7 @@ class CZVseriesViewBase : public QnView, public ZVframeView {
 };
 
 // The series view: one rendering context per frame of the series' image model.
-class CQnWinView : public CZVviewMosaic {
+class CQnWinView : public CZVviewMosaicInput {
  public:
   CQnWinView() = default;
   CSeriesDocument* GetSeriesDocument() const { return dynamic_cast<CSeriesDocument*>(GetDocument()); }

@@ -1,7 +1,15 @@
 // Loading generated file sets: 10,000 and 100,000 image records (10 patients, 10 studies each,
-// 10 series per study, the images spread over the series).
+// 10 series per study, the images spread over the series). The listing benchmarks run the probe and
+// the reference dump of the same DICOMDIR in the same run and report time and peak memory of both,
+// with their ratios.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,24 +27,9 @@ DCDcore* add(DCDcore* parent, const char* type, uint32_t keyTag, const std::stri
   return r;
 }
 
-// The generated folders, removed when the program ends.
-struct Folders {
-  std::map<int, std::string> made;
-  ~Folders() {
-    for (auto& [n, path] : made) std::filesystem::remove_all(path);
-  }
-};
-
-// The folder of a file set with `images` image records, written once per size.
-std::string fileSet(int images) {
-  static Folders folders;
-  auto& made = folders.made;
-  auto it = made.find(images);
-  if (it != made.end()) return it->second;
-  char tmpl[] = "/tmp/qnzv-dicomdir-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
+void writeFileSet(const char* folder, int images) {
   DCDdicomdir* root = new DCDdicomdir();
-  root->setFolder(tmpl);
+  root->setFolder(folder);
   int perSeries = images / 1000;
   for (int p = 0; p < 10; ++p) {
     DCDcore* patient = add(root, "PATIENT", DCD_TAG_PATIENT_ID, "PAT" + std::to_string(p));
@@ -62,9 +55,37 @@ std::string fileSet(int images) {
       }
     }
   }
-  if (root->save() != DCD_OK) std::abort();
+  if (root->save() != DCD_OK) _exit(1);
   root->close();
   root->release();
+}
+
+// The generated folders, removed when the program ends.
+struct Folders {
+  std::map<int, std::string> made;
+  ~Folders() {
+    for (auto& [n, path] : made) std::filesystem::remove_all(path);
+  }
+};
+
+// The folder of a file set with `images` image records, written once per size.
+std::string fileSet(int images) {
+  static Folders folders;
+  auto& made = folders.made;
+  auto it = made.find(images);
+  if (it != made.end()) return it->second;
+  char tmpl[] = "/tmp/qnzv-dicomdir-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  // Written by a child process, so that the records it builds never swell this one: the peak
+  // memory of the programs run below is measured from their fork.
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    writeFileSet(tmpl, images);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
   made[images] = tmpl;
   return tmpl;
 }
@@ -72,6 +93,18 @@ std::string fileSet(int images) {
 void BM_LoadFileSet(benchmark::State& state) {
   int images = static_cast<int>(state.range(0));
   std::string folder = fileSet(images);
+  // Peak memory of one load in a child process, before this one has loaded anything.
+  pid_t pid = fork();
+  if (pid == 0) {
+    DCDdicomdir* once = new DCDdicomdir();
+    once->setFolder(folder.c_str());
+    _exit(once->load() == DCD_OK ? 0 : 1);
+  }
+  int status = 0;
+  struct rusage use {};
+  if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    state.SkipWithError("load in a child failed");
+  state.counters["peak_MiB"] = static_cast<double>(use.ru_maxrss) / 1024;
   DCDdicomdir* root = new DCDdicomdir();
   root->setFolder(folder.c_str());
   int loaded = 0;
@@ -86,6 +119,76 @@ void BM_LoadFileSet(benchmark::State& state) {
   root->release();
 }
 
+struct Run {
+  double seconds = 0;
+  double peakKiB = 0;
+  bool ok = false;
+};
+
+// One child process with its output thrown away: wall time and peak resident memory.
+Run runChild(const std::vector<std::string>& argv) {
+  Run r;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage use {};
+  if (wait4(pid, &status, 0, &use) != pid) return r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peakKiB = static_cast<double>(use.ru_maxrss);
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+// `qnzv-probe dicomdir` (load and list) against `dcmdump +L` of the same file. The manual time is
+// the probe's; the counters give both and the ratios probe / reference.
+void BM_ListingAgainstReference(benchmark::State& state) {
+  int images = static_cast<int>(state.range(0));
+  std::string folder = fileSet(images);
+  double probeTime = 0, referenceTime = 0, probePeak = 0, referencePeak = 0;
+  // Another build's probe may be measured instead, for before/after figures.
+  const char* other = std::getenv("QNZV_BENCH_PROBE");
+  std::string probe = other && *other ? other : QNZV_PROBE_BINARY;
+  for (auto _ : state) {
+    Run p = runChild({probe, "dicomdir", folder});
+    Run d = runChild({"dcmdump", "+L", folder + "/DICOMDIR"});
+    if (!p.ok || !d.ok) {
+      state.SkipWithError("a listing failed (is dcmdump installed?)");
+      break;
+    }
+    state.SetIterationTime(p.seconds);
+    probeTime += p.seconds;
+    referenceTime += d.seconds;
+    probePeak = std::max(probePeak, p.peakKiB);
+    referencePeak = std::max(referencePeak, d.peakKiB);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["probe_ms"] = probeTime / n * 1e3;
+  state.counters["dcmdump_ms"] = referenceTime / n * 1e3;
+  state.counters["time_ratio"] = referenceTime > 0 ? probeTime / referenceTime : 0;
+  state.counters["probe_peak_MiB"] = probePeak / 1024;
+  state.counters["dcmdump_peak_MiB"] = referencePeak / 1024;
+  state.counters["memory_ratio"] = referencePeak > 0 ? probePeak / referencePeak : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ListingAgainstReference)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_LoadFileSet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -311,8 +312,77 @@ void plainReadCine(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
+// Import against the plain read of the same files, alternating in every iteration: the counter
+// "ratio" is the import's frames/s over the plain read's (1 would be as fast as reading).
+template <typename Import, typename Plain>
+void againstPlainRead(benchmark::State& state, int frames, Import import, Plain plain) {
+  using Clock = std::chrono::steady_clock;
+  double importSeconds = 0, plainSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    if (!import()) state.SkipWithError("read failed");
+    auto t1 = Clock::now();
+    plain();
+    auto t2 = Clock::now();
+    importSeconds += std::chrono::duration<double>(t1 - t0).count();
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  double n = static_cast<double>(state.iterations()) * frames;
+  state.counters["import_frames/s"] = importSeconds > 0 ? n / importSeconds : 0;
+  state.counters["plain_frames/s"] = plainSeconds > 0 ? n / plainSeconds : 0;
+  state.counters["ratio"] = importSeconds > 0 ? plainSeconds / importSeconds : 0;
+}
+
+void seriesAgainstPlainRead(benchmark::State& state) {
+  auto& fx = importFixture();
+  ImageRecords rec(512, 512, 16, 12, 1, "MONOCHROME2", 1);
+  std::vector<uint8_t> buf(512 * 512 * 2), plainBuf(buf.size());
+  againstPlainRead(
+      state, ImportFixture::kSeriesImages,
+      [&] {
+        bool ok = true;
+        for (const auto& p : fx.series) {
+          IMAGEINFO* info = IFInitIMAGEINFO(rec.image, p.c_str());
+          ok = ok && info && IFreadMultiFrames(info, 1, buf.data(), 0) == 0;
+          IFfreeIMAGEINFO(info);
+        }
+        benchmark::DoNotOptimize(buf.data());
+        return ok;
+      },
+      [&] {
+        for (const auto& p : fx.series) plainRead(p, plainBuf, static_cast<int64_t>(plainBuf.size()));
+        benchmark::DoNotOptimize(plainBuf.data());
+      });
+}
+
+void cineAgainstPlainRead(benchmark::State& state) {
+  auto& fx = importFixture();
+  ImageRecords rec(480, 640, 8, 8, 3, "RGB", ImportFixture::kCineFrames);
+  IMAGEINFO* info = IFInitIMAGEINFO(rec.image, fx.cine.c_str());
+  if (!info) {
+    state.SkipWithError("no import record");
+    return;
+  }
+  std::vector<uint8_t> buf(static_cast<size_t>(IFdeliveredFrameSize(info))), plainBuf(640 * 480 * 3);
+  againstPlainRead(
+      state, ImportFixture::kCineFrames,
+      [&] {
+        bool ok = true;
+        for (int n = 1; n <= ImportFixture::kCineFrames; ++n) ok = ok && IFreadMultiFrames(info, n, buf.data(), 0) == 0;
+        benchmark::DoNotOptimize(buf.data());
+        return ok;
+      },
+      [&] {
+        plainRead(fx.cine, plainBuf, int64_t{640} * 480 * 3 * ImportFixture::kCineFrames);
+        benchmark::DoNotOptimize(plainBuf.data());
+      });
+  IFfreeIMAGEINFO(info);
+}
+
 }  // namespace
 
+BENCHMARK(seriesAgainstPlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(cineAgainstPlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(importSeries)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainReadSeries)->Unit(benchmark::kMillisecond);
 BENCHMARK(importCine)->Unit(benchmark::kMillisecond);

@@ -181,6 +181,12 @@ struct DCcontext : DCnode {
   int32_t privateDictionary;
   int32_t nestingDepth;
   int32_t pixelDataMode;  // reader's treatment of Pixel Data (DCsetPixelDataMode)
+  // When set, each item of the top-level sequence `itemSinkTag` is handed over once it is read
+  // and its elements are freed afterwards (the item stays, empty): a reader of large files that
+  // needs every item once keeps one item's elements at a time. A status other than 1 stops it.
+  int (*itemSink)(void* user, DCelement* item) = nullptr;
+  void* itemSinkUser = nullptr;
+  uint32_t itemSinkTag = 0;
 };
 
 struct DCelement : DCnode {

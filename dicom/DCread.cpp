@@ -466,9 +466,16 @@ int readItem(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t end) {
   } else if (DCelementTag(e->children.last) != DC_TAG_ITEM_DELIMITER) {
     if (!DCnewItemDelimiter(e)) return DC_NO_MEMORY;
   }
-  if (st == DC_ITEM_END || (st == DC_SEQUENCE_END && defined)) return DC_OK;
-  if (st == DC_SEQUENCE_END) return DC_BAD_VR;  // a sequence delimiter inside an item
-  return st;
+  if (st == DC_SEQUENCE_END && !defined) return DC_BAD_VR;  // a sequence delimiter inside an item
+  if (st != DC_ITEM_END && st != DC_SEQUENCE_END) return st;
+  DCcontext* c = r.ctx;
+  if (c->itemSink && e->parent && e->parent->parent == c && e->parent->kind == DC_KIND_ELEMENT &&
+      static_cast<DCelement*>(e->parent)->tag == c->itemSinkTag) {
+    int taken = c->itemSink(c->itemSinkUser, e);
+    while (e->children.first) DCremoveElement(static_cast<DCelement*>(e->children.first));
+    if (taken != DC_OK) return taken;
+  }
+  return DC_OK;
 }
 
 bool isPlausibilityExempt(uint32_t tag) {

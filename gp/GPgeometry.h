@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "GPoperations.h"
@@ -54,7 +55,7 @@ bool rowTable(GParray* a, T* first, std::vector<T*>& rows) {
   const int32_t h = height(a);
   try {
     rows.resize(size_t(h > 0 ? h : 0));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return false;
   }
   T* r = first;

@@ -2,6 +2,7 @@
 // is the sum of v^k over every element, entry 0 the element count. Every member sums in double precision:
 // 32-bit or single-precision sums of squares overflow or stall on ordinary images.
 #include <utility>
+#include <new>
 #include <vector>
 
 #include "GPblockWalk.h"
@@ -26,7 +27,7 @@ int32_t momentsKernel(GPnode* node) {
   std::vector<double> acc;
   try {
     acc.assign(size_t(b), 0.0);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return GP_NO_MEMORY;
   }
   double* sums = acc.data();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <utility>
+#include <new>
 #include <vector>
 
 #include "GPfamilies.h"
@@ -61,7 +62,7 @@ int32_t frameNNKernel(GPnode* node) {
   std::vector<T*> sr, dr;
   try {
     col.resize(size_t(dw));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return GP_NO_MEMORY;
   }
   if (!rowTable(w.src, w.src->typedData<T>(), sr) || !rowTable(w.dst, w.dst->typedData<T>(), dr))
@@ -117,7 +118,7 @@ int32_t subBLI(GParray* src, GParray* dst, const int32_t* p) {
     rows = (win.vw == win.vh && sw == sh) ? cols : assignment(sh, win.vh);
     sums.assign(size_t(dw) * Channels, 0);
     counts.assign(size_t(dw), 0);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return GP_NO_MEMORY;
   }
   if (!rowTable(w.src, w.src->typedData<T>(), sr) || !rowTable(w.dst, w.dst->typedData<T>(), dr))

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "BAstream.h"
@@ -21,6 +22,7 @@
 #include "IFcodecCallbacks.h"
 #include "IFjpegDriver.h"
 #include "IFpalette.h"
+#include "IFpixelLoops.h"
 #include "IFrle.h"
 #include "OB.h"
 #include "OBstream.h"
@@ -488,7 +490,7 @@ int reorganiseColour(IMAGEINFO* info, int planar) {
     std::vector<uint8_t> tmp;
     try {
       tmp.assign(b, b + 3 * n);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       return IF_NO_COLOUR_MEMORY;
     }
     for (int64_t i = 0; i < n; ++i) {
@@ -499,13 +501,7 @@ int reorganiseColour(IMAGEINFO* info, int planar) {
     }
     return 0;
   }
-  for (int64_t i = n - 1; i >= 0; --i) {
-    uint8_t r = b[3 * i], g = b[3 * i + 1], bl = b[3 * i + 2];
-    b[4 * i] = bl;
-    b[4 * i + 1] = g;
-    b[4 * i + 2] = r;
-    b[4 * i + 3] = 0;
-  }
+  IFexpandRgbInPlace(b, n);
   return 0;
 }
 
@@ -545,7 +541,7 @@ int unpackImage(IMAGEINFO* info) {
   std::vector<uint8_t> tmp;
   try {
     tmp.assign(static_cast<size_t>(info->frameSize) + 4, 0);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return IF_NO_UNPACK_MEMORY;
   }
   auto* buf = static_cast<uint8_t*>(info->frameBuffer);
@@ -590,6 +586,43 @@ void shiftMask(IMAGEINFO* info) {
   }
 }
 
+// The extrema of a frame merged into those already found for it.
+void mergeExtrema(IMAGEINFO* info, int32_t lo, int32_t hi) {
+  if (info->smallest < info->largest) {
+    info->smallest = std::min(info->smallest, lo);
+    info->largest = std::max(info->largest, hi);
+  } else {
+    info->smallest = lo;
+    info->largest = hi;
+  }
+}
+
+// Masking, sign extension and extrema in one pass over the samples (what shiftMask and
+// IFminmaxImage do one after the other).
+void maskAndExtrema(IMAGEINFO* info) {
+  const int64_t n = int64_t{info->rows} * info->columns;
+  if (n <= 0) {
+    shiftMask(info);
+    return;
+  }
+  const int shift = info->highBit - info->bitsStored + 1;
+  const int stored = info->bitsStored;
+  const bool isSigned = info->pixelRepresentation != 0;
+  int32_t lo = 0, hi = 0;
+  if (info->bitsAllocated <= 8) {
+    const uint32_t mask = stored >= 8 ? 0xFF : (1u << stored) - 1;
+    const bool extend = isSigned && stored < 8;
+    IFmaskExtrema8(static_cast<uint8_t*>(info->frameBuffer), n, shift, static_cast<uint8_t>(mask),
+                   static_cast<uint8_t>(extend ? 1u << (stored - 1) : 0), isSigned, &lo, &hi);
+  } else {
+    const uint32_t mask = stored >= 16 ? 0xFFFF : (1u << stored) - 1;
+    const bool extend = isSigned && stored < 16;
+    IFmaskExtrema16(static_cast<uint16_t*>(info->frameBuffer), n, shift, static_cast<uint16_t>(mask),
+                    static_cast<uint16_t>(extend ? 1u << (stored - 1) : 0), isSigned, &lo, &hi);
+  }
+  mergeExtrema(info, lo, hi);
+}
+
 }  // namespace
 
 int IFminmaxImage(IMAGEINFO* info) {
@@ -612,13 +645,7 @@ int IFminmaxImage(IMAGEINFO* info) {
     if (s) scan(static_cast<const int16_t*>(info->frameBuffer));
     else scan(static_cast<const uint16_t*>(info->frameBuffer));
   }
-  if (info->smallest < info->largest) {
-    info->smallest = std::min(info->smallest, lo);
-    info->largest = std::max(info->largest, hi);
-  } else {
-    info->smallest = lo;
-    info->largest = hi;
-  }
+  mergeExtrema(info, lo, hi);
   return 0;
 }
 
@@ -652,9 +679,12 @@ static int arrange(IMAGEINFO* info, int planar, bool decodedColourIsRgb) {
   if (info->bitsAllocated % 8) result = unpackImage(info);
   // Overlay bits in the pixel data are read from the host-order samples, before masking.
   if (result == 0) readOverlays(info);
-  if (result == 0 && (info->bitsAllocated != info->bitsStored || info->highBit != info->bitsStored - 1))
-    shiftMask(info);
-  if (result == 0 && info->computeExtrema) result = IFminmaxImage(info);
+  const bool masked = info->bitsAllocated != info->bitsStored || info->highBit != info->bitsStored - 1;
+  if (result == 0 && masked && info->computeExtrema && info->frameBuffer) maskAndExtrema(info);
+  else if (result == 0) {
+    if (masked) shiftMask(info);
+    if (info->computeExtrema) result = IFminmaxImage(info);
+  }
   return result;
 }
 
@@ -682,9 +712,68 @@ static int64_t presentBytes(const IMAGEINFO* info, int n) {
   return std::min(info->frameSize, info->fileSize - at);
 }
 
+// A native frame of single samples in host order, whole bytes, no overlay bits, to be masked and
+// scanned for its extrema: these are done block by block as the bytes arrive, while they are in cache.
+static bool maskedWhileRead(const IMAGEINFO* info) {
+  const int64_t n = int64_t{info->rows} * info->columns;
+  const int bytes = info->bitsAllocated / 8;
+  return info->samplesPerPixel == 1 && (info->bitsAllocated == 8 || info->bitsAllocated == 16) &&
+         !(info->bigEndian && bytes == 2) && !same(info->photometric, "RGB") && info->computeExtrema &&
+         (info->bitsAllocated != info->bitsStored || info->highBit != info->bitsStored - 1) && n > 0 &&
+         info->frameSize == n * bytes && (!info->overlays || DCODoverlayPlaneCount(info->overlays) == 0);
+}
+
+// Masks samples [from, to) of the frame buffer, widening lo and hi.
+static void maskRange(IMAGEINFO* info, int64_t from, int64_t to, int32_t& lo, int32_t& hi) {
+  if (to <= from) return;
+  const int shift = info->highBit - info->bitsStored + 1;
+  const int stored = info->bitsStored;
+  const bool isSigned = info->pixelRepresentation != 0;
+  int32_t l = 0, h = 0;
+  if (info->bitsAllocated == 8) {
+    const uint32_t mask = stored >= 8 ? 0xFF : (1u << stored) - 1;
+    const bool extend = isSigned && stored < 8;
+    IFmaskExtrema8(static_cast<uint8_t*>(info->frameBuffer) + from, to - from, shift, static_cast<uint8_t>(mask),
+                   static_cast<uint8_t>(extend ? 1u << (stored - 1) : 0), isSigned, &l, &h);
+  } else {
+    const uint32_t mask = stored >= 16 ? 0xFFFF : (1u << stored) - 1;
+    const bool extend = isSigned && stored < 16;
+    IFmaskExtrema16(static_cast<uint16_t*>(info->frameBuffer) + from, to - from, shift, static_cast<uint16_t>(mask),
+                    static_cast<uint16_t>(extend ? 1u << (stored - 1) : 0), isSigned, &l, &h);
+  }
+  lo = std::min(lo, l);
+  hi = std::max(hi, h);
+}
+
+static int readMaskedFrame(IMAGEINFO* info) {
+  constexpr size_t kBlock = size_t{1} << 16;
+  const size_t frame = static_cast<size_t>(info->frameSize);
+  const int bytes = info->bitsAllocated / 8;
+  auto* b = static_cast<uint8_t*>(info->frameBuffer);
+  int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+  size_t got = 0;
+  while (got < frame) {
+    const size_t want = std::min(kBlock, frame - got);
+    const size_t r = BAstreamRead(info->stream, b + got, 1, want);
+    const size_t whole = (got + r) / bytes * bytes;
+    maskRange(info, static_cast<int64_t>(got / bytes), static_cast<int64_t>(whole / bytes), lo, hi);
+    got += r;
+    if (r < want) break;
+  }
+  if (static_cast<double>(got) < static_cast<double>(frame) * 0.6) return IF_READ_ERROR;
+  if (got < frame) {
+    // The missing tail is zero, masked with the rest (a sample cut short included).
+    std::memset(b + got, 0, frame - got);
+    maskRange(info, static_cast<int64_t>(got / bytes), static_cast<int64_t>(frame / bytes), lo, hi);
+  }
+  mergeExtrema(info, lo, hi);
+  return 0;
+}
+
 static int readRawFrame(IMAGEINFO* info, int n) {
   const int64_t at = info->pixelOffset + int64_t{n - 1} * info->frameSize;
   if (at < 0 || BAstreamSeek(info->stream, at, BA_SEEK_SET) != 0) return IF_READ_ERROR;
+  if (maskedWhileRead(info)) return readMaskedFrame(info);
   size_t got = BAstreamRead(info->stream, info->frameBuffer, 1, static_cast<size_t>(info->frameSize));
   return deliverStored(info, got);
 }
@@ -716,7 +805,7 @@ static int readEncapsulatedFrame(IMAGEINFO* info, int n) {
   std::vector<uint8_t> data;
   try {
     data.reserve(static_cast<size_t>(end - begin));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return IF_IMPORT_FAILED;
   }
   if (BAstreamSeek(info->stream, begin, BA_SEEK_SET) != 0) return IF_IMPORT_FAILED;

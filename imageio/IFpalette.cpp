@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "BAstream.h"
@@ -139,7 +140,7 @@ int IFreadPaletteData(BAstream* stream, IFpaletteBlock* pal) {
   std::vector<uint8_t> raw;
   try {
     raw.resize(static_cast<size_t>(largest));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return IF_PALETTE_MEMORY;
   }
   for (int k = 0; k < 3; ++k) {

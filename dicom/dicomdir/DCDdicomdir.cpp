@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -238,41 +240,99 @@ bool DCDdicomdir::exists() const {
   return stat(filePath().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int DCDdicomdir::resolveFileId(const char* fileId, std::string& out, bool lenient) const {
-  out.clear();
+int DCDdicomdir::confineFileId(const char* fileId, std::string& relative) {
+  relative.clear();
   if (!fileId) return DCD_BAD_RECORD;
-  std::string id = fileId;
+  std::string_view id = fileId;
   if (id.empty() || id[0] == '\\' || id[0] == '/') return DCD_NO_MEMORY;
-  std::vector<std::string> parts;
   size_t start = 0;
   for (size_t i = 0; i <= id.size(); ++i) {
     if (i == id.size() || id[i] == '\\' || id[i] == '/') {
-      std::string c = id.substr(start, i - start);
+      std::string_view c = id.substr(start, i - start);
       // Trailing blanks of a padded value are not part of the name.
-      while (!c.empty() && c.back() == ' ') c.pop_back();
-      if (c.empty() || c == "." || c == ".." || c.find('\0') != std::string::npos) return DCD_NO_MEMORY;
-      parts.push_back(std::move(c));
+      while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+      if (c.empty() || c == "." || c == "..") {
+        relative.clear();
+        return DCD_NO_MEMORY;
+      }
+      if (!relative.empty()) relative += '/';
+      relative += c;
       start = i + 1;
     }
   }
+  if (relative.size() > BA_MAX_PATH) {
+    relative.clear();
+    return DCD_NO_MEMORY;
+  }
+  return DCD_OK;
+}
+
+namespace {
+
+// 1 when an existing relative path resolves beneath the folder, links followed, in one call; -1
+// when the kernel cannot tell (no openat2, an absolute link, a missing component or one leading
+// out), so that the caller walks the components.
+int beneath(const std::string& base, const std::string& relative) {
+#ifdef SYS_openat2
+  int dir = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  long fd = syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+  ::close(dir);
+  if (fd >= 0) {
+    ::close(static_cast<int>(fd));
+    return 1;
+  }
+#else
+  (void)base;
+  (void)relative;
+#endif
+  return -1;
+}
+
+}  // namespace
+
+int DCDdicomdir::resolveFileId(const char* fileId, std::string& out, bool lenient) const {
+  out.clear();
+  if (!fileId) return DCD_BAD_RECORD;
+  std::string relative;
+  if (int st = confineFileId(fileId, relative); st != DCD_OK) return st;
   std::string base = hasFolder_ && !folder_.empty() ? folder_ : std::string(".");
-  std::string path = base;
-  for (const std::string& c : parts) {
-    std::string next = path + "/" + c;
-    struct stat st;
-    if (lenient && lstat(next.c_str(), &st) != 0) {
-      std::string found;
-      if (findLenient(path, c, found)) next = path + "/" + found;
+  std::string path = base + "/" + relative;
+  if (path.size() > BA_MAX_PATH) return DCD_NO_MEMORY;
+  struct stat st;
+  bool exact = lstat(path.c_str(), &st) == 0;
+  // Components are matched without regard to case only when the path does not exist as written.
+  if (lenient && !exact) {
+    path = base;
+    size_t start = 0;
+    while (start <= relative.size()) {
+      size_t slash = relative.find('/', start);
+      if (slash == std::string::npos) slash = relative.size();
+      std::string c = relative.substr(start, slash - start);
+      std::string next = path + "/" + c;
+      if (lstat(next.c_str(), &st) != 0) {
+        std::string found;
+        if (findLenient(path, c, found)) next = path + "/" + found;
+      }
+      path = std::move(next);
+      if (path.size() > BA_MAX_PATH) return DCD_NO_MEMORY;
+      start = slash + 1;
     }
-    path = std::move(next);
-    if (path.size() > BA_MAX_PATH) return DCD_NO_MEMORY;
+    relative = path.substr(base.size() + 1);
+    exact = lstat(path.c_str(), &st) == 0;
   }
   // Links may not lead out of the folder: the nearest existing ancestor must resolve inside it.
+  if (exact && beneath(base, relative) == 1) {
+    out = std::move(path);
+    return DCD_OK;
+  }
   std::string realBase = realPath(base);
   if (realBase.empty()) return DCD_NO_MEMORY;
   std::string probe = path;
   for (;;) {
-    struct stat st;
     if (lstat(probe.c_str(), &st) == 0) {
       std::string real = realPath(probe);
       if (real.empty()) return DCD_NO_MEMORY;  // a dangling link
@@ -375,6 +435,7 @@ int DCDdicomdir::load() {
 }
 
 int DCDdicomdir::loadFile() {
+  recordItems_ = 0;
   std::string path = filePath();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DCD_CANNOT_OPEN;
@@ -411,12 +472,47 @@ int DCDdicomdir::loadFile() {
   BAstream* buffered = BAstreamNewBuffered(file, 1 << 16);
   DCcontext* ctx = nullptr;
   int st = DCD_OK;
+  // Each directory record item becomes a record as soon as it is read, and its elements are
+  // freed: the dataset never holds more than one item's values.
+  std::vector<ItemInfo> items;
+  std::unordered_map<uint32_t, size_t> byOffset;
+  struct Sink {
+    DCDdicomdir* self;
+    std::vector<ItemInfo>& items;
+    std::unordered_map<uint32_t, size_t>& byOffset;
+    int status = DCD_OK;
+  } sink{this, items, byOffset};
+  auto takeItem = [](void* user, DCelement* item) -> int {
+    auto& k = *static_cast<Sink*>(user);
+    ++k.self->recordItems_;
+    ItemInfo info{static_cast<uint32_t>(item->fileOffset & 0xFFFFFFFF),
+                  static_cast<uint32_t>(DCgetTopInt(item, 0x00041420, 0)),
+                  static_cast<uint32_t>(DCgetTopInt(item, 0x00041400, 0)), nullptr, false, nullptr};
+    if (const char* type = DCgetTopText(item, 0x00041430)) {
+      info.record = DCDnewRecord(type);
+      if (info.record) {
+        info.record->setItemOffset(item->fileOffset);
+        int rs = info.record->readFields(item);
+        if (rs != DCD_OK) {
+          info.record->release();
+          k.status = rs;
+          return DC_NO_MEMORY;
+        }
+      }
+    }
+    k.byOffset.emplace(info.offset, k.items.size());
+    k.items.push_back(info);
+    return DC_OK;
+  };
   if (!buffered || DCnewContext(&ctx) != DC_OK) st = DCD_NO_MEMORY;
   if (st == DCD_OK) {
     DCsetStream(ctx, buffered);
+    ctx->itemSink = takeItem;
+    ctx->itemSinkUser = &sink;
+    ctx->itemSinkTag = 0x00041220;
     if (BAstreamSeek(buffered, 0, 0) != 0) st = DCD_SEEK_ERROR;
   }
-  if (st == DCD_OK && DCreadStream(ctx) != DC_OK) st = DCD_READ_ERROR;
+  if (st == DCD_OK && DCreadStream(ctx) != DC_OK) st = sink.status != DCD_OK ? sink.status : DCD_READ_ERROR;
   if (st == DCD_OK) {
     DCcloseStream(ctx);
     readFields(ctx);
@@ -432,26 +528,6 @@ int DCDdicomdir::loadFile() {
     DCelement* seq = DCfindElement(ctx, nullptr, 0x00041220, 0);
     if (!seq || seq == reinterpret_cast<DCelement*>(ctx)) st = DCD_NO_SEQUENCE;
     if (st == DCD_OK) {
-      std::vector<ItemInfo> items;
-      std::unordered_map<uint32_t, size_t> byOffset;
-      for (DCrecord* r = seq->children.first; r && st == DCD_OK; r = r->next) {
-        auto* item = static_cast<DCelement*>(r);
-        if (item->tag != DC_TAG_ITEM) continue;
-        ItemInfo info{static_cast<uint32_t>(item->fileOffset & 0xFFFFFFFF),
-                      static_cast<uint32_t>(DCgetTopInt(item, 0x00041420, 0)),
-                      static_cast<uint32_t>(DCgetTopInt(item, 0x00041400, 0)), nullptr, false, nullptr};
-        const char* type = DCgetTopText(item, 0x00041430);
-        if (type) {
-          info.record = DCDnewRecord(type);
-          if (info.record) {
-            info.record->setItemOffset(item->fileOffset);
-            int rs = info.record->readFields(item);
-            if (rs != DCD_OK) st = rs;
-          }
-        }
-        byOffset.emplace(info.offset, items.size());
-        items.push_back(info);
-      }
       // Links first: the root's chain and every lower-level chain from there.
       std::unordered_map<int32_t, DCDcore*> lastOfType;
       std::vector<std::pair<DCDcore*, uint32_t>> work;
@@ -514,10 +590,10 @@ int DCDdicomdir::loadFile() {
           }
         }
       }
-      for (ItemInfo& info : items)
-        if (info.record) info.record->release();
     }
   }
+  for (ItemInfo& info : items)
+    if (info.record) info.record->release();
   if (ctx) DCdeleteContext(&ctx);
   if (buffered) BAstreamRelease(buffered);
   BAstreamRelease(file);

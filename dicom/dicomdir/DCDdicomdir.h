@@ -105,12 +105,18 @@ class DCDdicomdir : public DCDcore {
   // `lenient`, a component that does not exist as written is matched without regard to case and
   // with a ";1" version suffix, as discs are often mounted.
   int resolveFileId(const char* fileId, std::string& out, bool lenient = true) const;
+  // The components of a Referenced File ID joined with "/", confined by their text alone (no file
+  // system access): 1, 8 for an absolute id, a "..", "." or empty component or one too long, 10
+  // for null. Listings use it; whatever opens, reads, deletes or copies over the file resolves.
+  static int confineFileId(const char* fileId, std::string& relative);
 
   // ---- Loading ----
   int load();
   int reload() { return load(); }
   void close();
   int32_t writerKind() const { return writerKind_; }
+  // Directory record items of the file last loaded, placed or not.
+  int64_t recordItemCount() const { return recordItems_; }
   int32_t saveCounter() const { return intField(DCD_TAG_SAVE_COUNTER); }
   // Key 1 sets the save counter; (0002,0002/0003/0010/0013), (0004,1130/1141) set texts.
   int setMeta(uint32_t key, const char* text);
@@ -181,6 +187,7 @@ class DCDdicomdir : public DCDcore {
   std::string folder_;
   bool hasFolder_ = false;
   int32_t writerKind_ = 0;
+  int64_t recordItems_ = 0;
   int32_t fileIdCounter_ = 0;
   DCDoperator operator_;
   std::vector<QueryKey> queryKeys_;

@@ -93,8 +93,7 @@ bool DCDfield::setText(std::string text) {
   if (kind_ == Integer) return false;
   kind_ = Text;
   text_ = std::move(text);
-  hasOriginal_ = false;
-  original_.clear();
+  original_.reset();
   return true;
 }
 
@@ -211,6 +210,8 @@ int DCDcore::setFields(std::initializer_list<DCDfieldArg> args) {
     int st = setFieldsOne(a);
     if (st != DCD_OK && result == DCD_OK) result = st;
   }
+  // Records of a loaded file set mostly stay as read: no room kept for fields that never come.
+  fields_.shrink_to_fit();
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,11 +77,20 @@ class DCDfield {
  public:
   enum Kind : int32_t { Empty = 0, Text = 1, Integer = 2 };
   DCDfield() = default;
-  virtual ~DCDfield() = default;
-  DCDfield(const DCDfield&) = default;
-  DCDfield& operator=(const DCDfield&) = default;
+  DCDfield(const DCDfield& other) { *this = other; }
+  DCDfield(DCDfield&&) noexcept = default;
+  DCDfield& operator=(const DCDfield& other) {
+    if (this != &other) {
+      kind_ = other.kind_;
+      value_ = other.value_;
+      text_ = other.text_;
+      original_.reset(other.original_ ? new std::string(*other.original_) : nullptr);
+    }
+    return *this;
+  }
+  DCDfield& operator=(DCDfield&&) noexcept = default;
   // Never equal: records are matched by key, not by field.
-  virtual bool equals(const DCDfield&) const { return false; }
+  bool equals(const DCDfield&) const { return false; }
 
   int32_t kind() const { return kind_; }
   bool isSet() const { return kind_ != Empty; }
@@ -90,18 +100,16 @@ class DCDfield {
   bool setText(std::string text);
   bool setInt(int32_t value);
   // The bytes written to the file when they differ from the text kept for display (a converted name).
-  const std::string* original() const { return hasOriginal_ ? &original_ : nullptr; }
-  void setOriginal(std::string bytes) {
-    original_ = std::move(bytes);
-    hasOriginal_ = true;
-  }
+  const std::string* original() const { return original_.get(); }
+  void setOriginal(std::string bytes) { original_ = std::make_unique<std::string>(std::move(bytes)); }
 
  private:
+  // Kept small: a loaded file set holds one field per attribute of every record. The original
+  // bytes are rare (converted names only), so they live apart.
   int32_t kind_ = Empty;
   int32_t value_ = 0;
   std::string text_;
-  std::string original_;
-  bool hasOriginal_ = false;
+  std::unique_ptr<std::string> original_;
 };
 
 // One entry of a field dictionary.

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>  // QPointer<QWidget> members need the complete type
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,6 @@
 #include <memory>
 #include <set>
 #include <vector>
-
-class QWidget;
 
 constexpr uint32_t CF_TEXT = 1, CF_BITMAP = 2, CF_DIB = 8, CF_PALETTE = 9, CF_UNICODETEXT = 13, CF_HDROP = 15,
                    CF_PRIVATE_FIRST = 512;

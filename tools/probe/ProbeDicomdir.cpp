@@ -35,33 +35,16 @@ struct Release {
   }
 };
 
-// The directory records of the file, however many the loader could place.
-bool countFileRecords(const std::string& path, int64_t* out, Failure& failure) {
-  *out = 0;
-  Dataset data;
-  if (!data.read(path.c_str(), failure)) return false;
-  DCelement* seq = DCfindElement(data.context(), nullptr, 0x00041220, 0);
-  if (seq)
-    for (DCrecord* r = seq->children.first; r; r = r->next)
-      if (static_cast<DCelement*>(r)->tag == DC_TAG_ITEM) ++*out;
-  return true;
-}
-
-void writeImages(const DCDdicomdir& root, const DCDcore* record, const std::string& base, FILE* out) {
+// The listing names each file by its File ID, confined by its text: nothing is opened here.
+void writeImages(const DCDcore* record, std::string& path, FILE* out) {
   for (const DCDcore* c = record->firstChild(); c; c = c->next()) {
     if (c->getType() == DCD_IMAGE) {
-      std::string path;
       const char* id = c->textField(DCD_TAG_FILE_ID);
-      if (id && root.resolveFileId(id, path) == DCD_OK && path.compare(0, base.size(), base) == 0) {
-        path.erase(0, base.size());
-        while (!path.empty() && path.front() == '/') path.erase(0, 1);
-      } else {
-        // No File ID, or one that would lead out of the folder.
-        path = "-";
-      }
+      // No File ID, or one that would lead out of the folder.
+      if (!id || DCDdicomdir::confineFileId(id, path) != DCD_OK) path = "-";
       std::fprintf(out, "IMAGE %s\n", path.c_str());
     }
-    writeImages(root, c, base, out);
+    writeImages(c, path, out);
   }
 }
 
@@ -78,8 +61,7 @@ bool dicomdir(const char* folder, FILE* out, Failure& failure) {
   if (!set->exists()) return fail(failure, DCD_NOT_FOUND, "no DICOMDIR file in " + where);
   int s = set->load();
   if (s != DCD_OK) return fail(failure, s, "cannot load " + set->filePath() + ": " + fileSetStatusText(s));
-  int64_t records = 0;
-  if (!countFileRecords(set->filePath(), &records, failure)) return false;
+  int64_t records = set->recordItemCount();
 
   int64_t patients = set->countOfType(DCD_PATIENT);
   int64_t studies = set->countOfType(DCD_STUDY);
@@ -91,8 +73,8 @@ bool dicomdir(const char* folder, FILE* out, Failure& failure) {
   std::fprintf(out, "patients %lld studies %lld series %lld images %lld other %lld\n",
                static_cast<long long>(patients), static_cast<long long>(studies),
                static_cast<long long>(series), static_cast<long long>(images), static_cast<long long>(other));
-  std::string base = set->folder() && *set->folder() ? set->folder() : ".";
-  writeImages(*set, set.get(), base, out);
+  std::string path;
+  writeImages(set.get(), path, out);
   return flushed(out, failure);
 }
 

@@ -1,5 +1,7 @@
 #include "CQnZVApp.h"
 
+#include "ZVviewerItems.h"
+
 #include "BApath.h"
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
@@ -260,8 +262,39 @@ void CQnZVApp::openStartupDicomDir() {
   } else if (!rootFolder_.isEmpty()) {
     folder = FindDicomDirAbove(rootFolder_);
   }
-  if (folder.isEmpty()) return;
-  if (ZVselection().OpenDicomDirPath(folder.toStdString())) openedDicomDir_ = folder;
+  if (!folder.isEmpty() && ZVselection().OpenDicomDirPath(folder.toStdString())) {
+    openedDicomDir_ = folder;
+    return;
+  }
+  // No selection window took it: the viewer opens the file set's (or the file's) first series itself.
+  if (!folder.isEmpty() && !cmd_.dicomDir.isEmpty()) {
+    auto* root = new ZVitem(0);
+    if (ZVbuildItemsFromDicomDir(folder.toStdString(), root) > 0 && openLocalSeries(root)) {
+      openedDicomDir_ = folder;
+      return;
+    }
+    delete root;
+  }
+  if (!cmd_.fileName.isEmpty() && cmd_.uri.isEmpty()) {
+    const QFileInfo fi(cmd_.fileName);
+    if (fi.isFile()) {
+      if (ZVitem* root = ZVbuildItemsFromFile(QFile::encodeName(fi.absoluteFilePath()).toStdString()))
+        if (!openLocalSeries(root)) delete root;
+    }
+  }
+}
+
+bool CQnZVApp::openLocalSeries(ZVitem* root) {
+  for (auto* p : root->ChildrenOfType<PatientItem>(ZVitem::TypePatient))
+    for (StudyItem* st : p->Studies())
+      for (SeriesItem* s : st->Series()) {
+        if (!s->LoadHeaders()) continue;
+        if (!s->Open()) return false;
+        delete localItems_;
+        localItems_ = root;
+        return true;
+      }
+  return false;
 }
 
 int CQnZVApp::ExitInstance() {
@@ -274,6 +307,9 @@ int CQnZVApp::ExitInstance() {
     frame_ = nullptr;
     SetMainWnd(nullptr);
   }
+  // After the windows: their documents still tell the items that they close.
+  delete localItems_;
+  localItems_ = nullptr;
   DCfreeSopClasses();
   if (ejectLocked_) {
     sys::setEjectLock(rootFolder_.toStdString(), false);

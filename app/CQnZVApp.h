@@ -10,6 +10,7 @@
 
 class CQnMainFrame;
 class QnSingleInstance;
+class ZVitem;
 
 // The command line: "RegServer", "UnRegServer", "DicomDir <path>", "Automated" (case-insensitive)
 // and a file or URI to open.
@@ -56,8 +57,11 @@ class CQnZVApp : public QnWinApp {
   bool loadResources(QString* error);
   void showFrame();
   void openStartupDicomDir();
+  // Without a selection window: the first displayable series of the file set or of the file.
+  bool openLocalSeries(ZVitem* root);
 
   CQnZVCommandLineInfo cmd_;
+  ZVitem* localItems_ = nullptr;  // the items of a file set or file opened without a selection window
   std::unique_ptr<QnSingleInstance> handover_;
   CQnMainFrame* frame_ = nullptr;
   QString rootFolder_, openedDicomDir_;

@@ -7,6 +7,9 @@
 #include "QnUIconfig.h"
 #include "QnzvTest.h"
 #include "ZVfacades.h"
+#include "ZVstartup.h"
+#include "ZVviewerItems.h"
+#include "QnOriginalImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -131,6 +134,38 @@ TEST_F(AppTest, DicomDirOnTheCommandLineWins) {
   EXPECT_TRUE(a.commandLine().automated);
   EXPECT_NE(std::find(log_.begin(), log_.end(), "dicomdir " + (dir_ / "set").string()), log_.end());
   a.ExitInstance();
+}
+
+// Without a selection window the viewer opens the first series of the file set, or the file given.
+TEST_F(AppTest, WithoutASelectionWindowTheFileSetOrFileOpensASeries) {
+  ZVstartupRegistration();
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path data = qnzvtest::pydicomDataDir() / "test_files";
+  ASSERT_TRUE(fs::exists(data / "dicomdirtests" / "DICOMDIR")) << "pydicom data missing";
+  struct Case {
+    QStringList args;
+  } cases[] = {{{"automated", "dicomdir", QString::fromStdString((data / "dicomdirtests").string())}},
+               {{"automated", QString::fromStdString((data / "MR_small.dcm").string())}}};
+  for (const Case& c : cases) {
+    ZVinstallSelectionFacade(std::make_unique<ZVselectionFacade>());
+    CQnZVApp a;
+    ASSERT_EQ(a.InitInstance(c.args), CQnZVApp::Started) << c.args.join(' ').toStdString();
+    CQnMainFrame* f = a.mainFrame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->children().size(), 1u) << c.args.join(' ').toStdString();
+    SeriesItem* series = ZVseriesOfFrame(f->children().front());
+    ASSERT_NE(series, nullptr);
+    // The frame's background reader delivers the series' frames.
+    QElapsedTimer t;
+    t.start();
+    while (series->framesPending > 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(series->framesPending, 0);
+    ASSERT_NE(series->originalImage, nullptr);
+    for (CZVframe* fr : series->originalImage->Frames()) EXPECT_TRUE(fr->ArePixelsLoaded());
+    a.ExitInstance();
+  }
 }
 
 TEST_F(AppTest, AMissingResourceLibraryEndsStartUpWithItsName) {

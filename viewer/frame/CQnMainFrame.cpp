@@ -1,5 +1,9 @@
 #include "CQnMainFrame.h"
 
+#include "CZVorderNav.h"
+#include "ZVdispModeFactory.h"
+#include "ZVsynchro.h"
+
 #include "BAmemoryStatus.h"
 #include "CCustomToolBar.h"
 #include "QnUIcolorSelect.h"
@@ -264,7 +268,7 @@ void CQnMainFrame::createDialogBars() {
   const Bar bars[] = {{6015, 59398, 6073, &contrastBar_}, {6016, 59399, 6074, &lutBar_}, {6024, 59400, 6076, &orderBar_}};
   for (const Bar& b : bars) {
     if (!QnResources::instance().dialog(b.tmpl)) continue;
-    auto* bar = new QnDialogBar(b.tmpl);
+    QnDialogBar* bar = b.tmpl == CZVorderNavDlg::kTemplate ? new CZVorderNavDlg() : new QnDialogBar(b.tmpl);
     if (!bar->Create(this, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT | CBRS_TOOLTIPS | CBRS_FLYBY, b.id)) {
       delete bar;
       continue;
@@ -297,6 +301,7 @@ int CQnMainFrame::CreateManagers() {
 void CQnMainFrame::LoadSettings() {
   QnUIconfig::RegistryRef reg(userRegistry());
   mouse_.Load(reg.get());
+  ZVdispModeSettings::current().Load(reg.get());
   ZVslideshowLoadSettingsFrom(reg.get());
   session_.Load(reg.get());
   DisplaySession::LoadTileModes(reg.get());
@@ -703,7 +708,10 @@ void CQnMainFrame::onSelectionToggle() {
 
 void CQnMainFrame::onSelectionClose() { ZVselection().Close(); }
 void CQnMainFrame::onImportFileConnection() { ZVselection().ImportFromFileConnection(); }
-void CQnMainFrame::onSynchro() { synchro_ = !synchro_; }
+void CQnMainFrame::onSynchro() {
+  synchro_ = !synchro_;
+  ZVsynchroHub::instance().SetEnabled(synchro_);
+}
 void CQnMainFrame::onSynchroUI(QnCmdUI* ui) {
   ui->Enable(true);
   if (ui->id() == 38054) ui->SetCheck(synchro_ ? 1 : 0);

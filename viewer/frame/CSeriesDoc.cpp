@@ -1,6 +1,132 @@
 #include "CSeriesDoc.h"
 
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QTime>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <map>
+
+#include "BGNDpixelReader.h"
+#include "CDIBlayout.h"
+#include "DCODpresentationState.h"
+#include "DCdataset.h"
+#include "DCwrite.h"
+#include "OBobjects.h"
+#include "OBrecords.h"
 #include "QnGdi.h"
+#include "QnOriginalImage.h"
+#include "ZVimageItem.h"
+#include "ZVirc.h"
+#include "ZVpixelLoading.h"
+#include "ZVreaderLink.h"
+#include "ZVviewerItems.h"
+#include "ZVwindowLevel.h"
+
+namespace {
+
+// The loader that takes the reader's notices on the user-interface thread (the main frame's, else one
+// of our own) and hands each frame to the document whose image it belongs to.
+struct SeriesLoading {
+  ZVpixelLoader* own = nullptr;
+  std::map<CQnOriginalImage*, CSeriesDocument*> documents;
+
+  // The loader now in charge, made when there is none; null only when `make` is false.
+  ZVpixelLoader* current(bool make) {
+    ZVpixelLoader* l = ZVreaderLink::Loader();
+    if (!l) {
+      if (!own && make) {
+        BGNDpixelReader& r = BGNDpixelReader::Instance();
+        r.Init();
+        own = new ZVpixelLoader(r, qApp);
+      }
+      l = own;
+    }
+    if (l && !l->onFrame)
+      l->onFrame = [this](CQnOriginalImage* image, int frameIndex, int status) {
+        auto it = documents.find(image);
+        if (it != documents.end()) it->second->OnFrameRead(frameIndex, status, image);
+      };
+    return l;
+  }
+};
+
+SeriesLoading& loading() {
+  static SeriesLoading s;
+  return s;
+}
+
+}  // namespace
+
+// ---- document ----
+
+CSeriesDocument::~CSeriesDocument() {
+  StopLoading();
+  if (SeriesItem* item = item_) {
+    item_ = nullptr;
+    item->ForgetDocument(this);
+  }
+}
+
+bool CSeriesDocument::OnNewDocument() {
+  if (!QnDocument::OnNewDocument()) return false;
+  if (SeriesItem::s_opening) BindSeriesItem(SeriesItem::s_opening);
+  return true;
+}
+
+void CSeriesDocument::BindSeriesItem(SeriesItem* item) {
+  item_ = item;
+  if (item) {
+    item->BindDocument(this);
+    SetTitle(item->GetWindowTitle());
+  }
+}
+
+void CSeriesDocument::UnbindSeriesItem() {
+  StopLoading();
+  item_ = nullptr;
+}
+
+CQnOriginalImage* CSeriesDocument::Image() const { return item_ ? item_->ImageModel() : nullptr; }
+
+int CSeriesDocument::StartLoading() {
+  CQnOriginalImage* image = Image();
+  if (!image || loading_ == image) return 0;
+  StopLoading();
+  ZVpixelLoader* l = loading().current(true);
+  if (!l) return 0;
+  loading_ = image;
+  image->AddRef();
+  loading().documents[image] = this;
+  l->AddImage(image);
+  const int n = image->RequestPixels(BGNDpixelReader::Instance());
+  if (item_) item_->framesPending = n;
+  return n;
+}
+
+void CSeriesDocument::StopLoading() {
+  if (!loading_) return;
+  loading().documents.erase(loading_);
+  if (ZVpixelLoader* l = loading().current(false)) l->RemoveImage(loading_);
+  else loading_->CancelReads(BGNDpixelReader::Instance());
+  loading_->Release();
+  loading_ = nullptr;
+}
+
+void CSeriesDocument::OnFrameRead(int frameIndex, int status, void* image) {
+  auto* img = static_cast<CQnOriginalImage*>(image);
+  // The frames of every file of the image that carry that index and are now loaded.
+  for (CZVframe* f : img->Frames()) {
+    auto* of = static_cast<CQnOriginalFrame*>(f);
+    if (of->GetFrameIndex() == frameIndex && of->ArePixelsLoaded()) UpdateAllViews(nullptr, kHintFrame, of);
+  }
+  if (item_) item_->OnFrameArrived(frameIndex, status == 0 || status == -1 || status == 1);
+}
+
+// ---- the placeholder view ----
 
 CZVseriesViewBase::CZVseriesViewBase() {
   setAutoFillBackground(true);
@@ -11,8 +137,82 @@ CZVseriesViewBase::CZVseriesViewBase() {
 
 void CZVseriesViewBase::OnDraw(QnDC*) {}
 
+// ---- series view ----
+
+int CQnWinView::ScreenIndex() const {
+  CSeriesDocument* d = GetSeriesDocument();
+  SeriesItem* s = d ? d->seriesItem() : nullptr;
+  return s && s->ScreenIndex >= 0 ? s->ScreenIndex : 0;
+}
+
+void CQnWinView::OnInitialUpdate() {
+  CZVviewMosaic::OnInitialUpdate();
+  ShowImage();
+  if (CSeriesDocument* d = GetSeriesDocument()) d->StartLoading();
+}
+
+void CQnWinView::OnActivateView(bool activate, QnView* activated, QnView* deactivated) {
+  CZVviewMosaic::OnActivateView(activate, activated, deactivated);
+  if (!activate) return;
+  if (CSeriesDocument* d = GetSeriesDocument())
+    if (SeriesItem* s = d->seriesItem()) s->ReprioritizeReading();
+}
+
+int CQnWinView::ShowImage() {
+  CSeriesDocument* d = GetSeriesDocument();
+  CQnOriginalImage* image = d ? d->Image() : nullptr;
+  if (!image || image->GetFrameCount() == 0) return 0;
+  CZVframe* first = image->GetFrame(0);
+  CIrc* irc = CIrc::NewIrc(first);
+  if (!irc) return 0;
+  irc->CreateSeriesBlock();
+  irc->CreateGeometryBlock();
+  irc->CreateDisplayBlock();
+  irc->InitWLBlock(nullptr);
+  const int r = BuildDisplayOrder(irc, nullptr, false, 0);
+  irc->Release();
+  Refresh(true);
+  return r;
+}
+
+void CQnWinView::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
+  CZVviewMosaic::DrawTiles(p, update, overlays);
+  CSeriesDocument* d = GetSeriesDocument();
+  SeriesItem* s = d ? d->seriesItem() : nullptr;
+  if (!s || s->framesPending <= 0 || printing_) return;
+  ZVloadingBar bar;
+  bar.Start(s->CountFrames());
+  bar.count = std::max(0, bar.total - s->framesPending);
+  bar.Draw(p, rect());
+}
+
+DCODpresentationStateList* CQnWinView::PresentationStatesOf(const CIrc* irc) const {
+  CSeriesDocument* d = GetSeriesDocument();
+  SeriesItem* s = d ? d->seriesItem() : nullptr;
+  auto* f = irc ? dynamic_cast<CQnOriginalFrame*>(irc->GetFrame()) : nullptr;
+  if (!s || !f || !f->GetItem()->Record()) return nullptr;
+  // DICOM frame numbers count from 1.
+  return s->FindPresentationStates(f->GetItem()->Record()->instanceUid, f->GetFrameIndex() + 1);
+}
+
+void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
+  if (hint == CSeriesDocument::kHintFrame && order_) {
+    auto* frame = static_cast<CZVframe*>(hintObject);
+    order_->ForEach([frame](CIrc* c) {
+      if (c->GetFrame() == frame) c->SetModified(true);
+    });
+    Refresh(false);
+    return;
+  }
+  if (hint == CSeriesDocument::kHintLoaded) {
+    update();  // the loading bar goes
+    return;
+  }
+  CZVviewMosaic::OnUpdate(sender, hint, hintObject);
+}
+
 std::unique_ptr<QnDocTemplate> ZVmakeSeriesDocTemplate(std::function<QnView*()> view) {
-  if (!view) view = [] { return new CZVseriesViewBase; };
+  if (!view) view = [] { return new CQnWinView; };
   return std::make_unique<QnDocTemplate>(
       ZV_SERIES_TEMPLATE_ID, [] { return new CSeriesDocument; }, [] { return new CSeriesChildFrame; },
       std::move(view));

@@ -1,23 +1,42 @@
 // The series document, its child frame and the template that makes them (resource 131). A series
-// window holds one series item and its views; the mosaic view is its usual view.
+// window holds one series item, its image model while the window is open, and its views; the series
+// view (CQnWinView, a mosaic view) shows the image model's frames in display order and fills as the
+// background reader delivers them.
 #pragma once
 
 #include "CQnMainFrame.h"
+#include "CZVviewMosaicInput.h"
 #include "QnDocView.h"
 #include "QnFrame.h"
 
 #include <functional>
 #include <memory>
 
+class CQnOriginalImage;
+class DCODpresentationStateList;
+class SeriesItem;
+
 class CSeriesDocument : public QnDocument {
  public:
+  // Update hints: a frame's pixels arrived (the hint object is the frame), every frame arrived.
+  static constexpr LPARAM kHintFrame = 0x51, kHintLoaded = 0x52;
+
   CSeriesDocument() = default;
-  // The bound series item (opaque to the frame's library).
-  void* seriesItem() const { return item_; }
-  void BindSeriesItem(void* item) { item_ = item; }
+  ~CSeriesDocument() override;
+  // The attach step: the item being opened binds itself to the new document.
+  bool OnNewDocument() override;
+  SeriesItem* seriesItem() const { return item_; }
+  void BindSeriesItem(SeriesItem* item);
+  void UnbindSeriesItem();
+  CQnOriginalImage* Image() const;
+  // Queues the pixels still missing; the count queued.
+  int StartLoading();
+  void StopLoading();
+  void OnFrameRead(int frameIndex, int status, void* frame);
 
  private:
-  void* item_ = nullptr;
+  SeriesItem* item_ = nullptr;
+  CQnOriginalImage* loading_ = nullptr;
 };
 
 class CSeriesChildFrame : public QnMDIChildFrame {
@@ -25,12 +44,30 @@ class CSeriesChildFrame : public QnMDIChildFrame {
   CSeriesChildFrame() = default;
 };
 
-// A series view until the mosaic view replaces it: a black window.
+// A series view until the real one is chosen: a black window (kept for tests of the frame).
 class CZVseriesViewBase : public QnView, public ZVframeView {
  public:
   CZVseriesViewBase();
   void OnDraw(QnDC* dc) override;
 };
 
-// The series document template; `view` makes the template's views (the mosaic view once it exists).
+// The series view: one rendering context per frame of the series' image model.
+class CQnWinView : public CZVviewMosaicInput {
+ public:
+  CQnWinView() = default;
+  CSeriesDocument* GetSeriesDocument() const { return dynamic_cast<CSeriesDocument*>(GetDocument()); }
+  int ShowImage() override;
+  int ScreenIndex() const override;
+  // The presentation states filed for a context's image and frame.
+  DCODpresentationStateList* PresentationStatesOf(const CIrc* irc) const;
+
+ protected:
+  void OnInitialUpdate() override;
+  void OnActivateView(bool activate, QnView* activated, QnView* deactivated) override;
+  void OnUpdate(QnView* sender, LPARAM hint, void* hintObject) override;
+  // The tiles' overlays, and the loading bar while frames are still read.
+  void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
+};
+
+// The series document template; `view` makes the template's views (the series view by default).
 std::unique_ptr<QnDocTemplate> ZVmakeSeriesDocTemplate(std::function<QnView*()> view = {});

@@ -1,0 +1,137 @@
+// The view base of the series windows: activation notice, the tile DIB layout and its drawing through
+// one memory bitmap, and the commands every image view shares: save as (BMP, PNG, JPEG, DICOM, AVI),
+// copy, screen capture, print with preview and page setup, and the loop mode.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CQnMainFrame.h"
+#include "QnDocView.h"
+
+class CDIBlayout;
+class CIrc;
+class CSdc;
+class CZVlistIrc;
+class CZVimage;
+class WAVIfile;
+
+// Announces the activation of a view to the main frame ("WM_ZV_NOTIFYACTIVATEVIEW").
+class CBaseView : public QnView {
+ public:
+  void OnActivateView(bool activate, QnView* activated, QnView* deactivated) override;
+};
+
+// What the capture of the active tile is limited to (0: the settings' limits, 1024 by default).
+struct ZVcaptureInfo {
+  int32_t maxWidth = 0, maxHeight = 0;
+  bool grey8 = false;  // an 8-bit grey capture (printers that ask for it)
+};
+
+// The image formats of Save As, in the order of the dialog's filters.
+enum class ZVsaveFormat { Bmp = 1, Png = 2, Jpeg = 3, Dicom = 4, Avi = 5 };
+
+class CZVview : public CBaseView, public ZVframeView {
+ public:
+  CZVview();
+  ~CZVview() override;
+
+  // Loop modes: 0 stop at the ends, 1 wrap around, 2 continue in the next series window.
+  static int LoopMode();
+  static void SetLoopMode(int mode);  // written back to "Loop Mode"
+  static void ReloadLoopMode();
+
+  int ViewNumber() const { return viewNumber_; }
+  virtual CDIBlayout* GetDIBlayout() const { return nullptr; }
+  CIrc* GetActiveIrc() const;
+  virtual CZVlistIrc* GetDisplayOrderList() const { return nullptr; }
+  virtual CSdc* GetDisplayOrder() const { return nullptr; }
+  CZVimage* GetActiveImage() const;
+  virtual void ActivateTile(int tile);
+  virtual int ShowImage() { return 1; }
+  virtual void Refresh(bool whole = false) {}
+  // True for a whole drawing; false while only the active-tile frame is to be redrawn.
+  virtual bool RenderPartial() const { return true; }
+  void CenterDib();
+  QnPoint DibOrigin() const { return origin_; }
+
+  bool IsShowActiveFrame() const { return viewFlags_ & 1; }
+  void SetShowActiveFrame(bool on) { viewFlags_ = on ? (viewFlags_ | 1) : (viewFlags_ & ~1); }
+  int GetCineState() const { return cineState_; }
+  void SetCineState(int s) { cineState_ = static_cast<uint8_t>(s); }
+  bool IsCinePlaying() const override { return cineState_ == 1; }
+  void StopWork() override { cineState_ = 0; }
+
+  // The view's picture: the client area (or with `info` only the active tile, laid out alone) as a
+  // memory bitmap with the overlays.
+  QImage RenderPicture(const ZVcaptureInfo* info);
+  // The picture as a packed DIB: BITMAPINFOHEADER (24 bits, or 8 bits with a 256-entry grey table),
+  // rows bottom-up, the width rounded up to a multiple of 4. Empty on failure.
+  std::vector<uint8_t> CaptureDib(QnPoint* size, const ZVcaptureInfo* info);
+
+  // Save As without the dialog: the capture in the format; false after showing why.
+  bool SaveViewAs(const QString& path, ZVsaveFormat format, int quality = 75, bool quiet = false);
+  // The sequence of the current list (or of the lists) as AVI: the frame count written, -1 on failure.
+  int SaveSequence(const QString& path, bool quiet = false);
+  // The capture on the clipboard as CF_DIB; false when it could not be made.
+  bool CopyToClipboard(bool quiet = false);
+
+  // Stepping used by the cine and the sequence export: false when nothing moved.
+  virtual bool StepImages(int delta, bool wrap) { return false; }
+
+  // Printing keeps the aspect ratio within the page less 40 units, centred with 20 units of margin.
+  static QRect PrintRect(QSize picture, QRect page);
+
+  // The filter text of Save As and the format of a 1-based filter index.
+  static QString SaveFilters(bool withDicom, bool cine);
+  static ZVsaveFormat FormatOfFilter(int index, bool withDicom, bool cine);
+  static QString ExtensionOf(ZVsaveFormat f);
+
+ protected:
+  void OnDraw(QnDC* dc) override;
+  void OnPrint(QnDC* dc, QnPrintInfo* info) override;
+  bool OnPreparePrinting(QnPrintInfo* info) override;
+  // Draws the overlays of the tiles (active-tile frame, value scales, texts).
+  virtual void DrawTiles(QPainter& p, const QRect& update, bool overlays);
+  void DrawActiveFrame(QPainter& p);
+  // The layout rendered for a capture of the active tile alone; restores itself afterwards.
+  virtual QImage RenderActiveTileAlone(const ZVcaptureInfo& info);
+  // Writes a DICOM secondary capture of the picture; false on failure.
+  virtual bool WriteDicomCapture(const QString& path, const QImage& picture);
+  // The sequence's frames: the count of one pass and whether only the active tile is captured.
+  virtual int SequenceLength(bool* activeTileOnly) const { return 0; }
+  virtual void PositionSequenceStart() {}
+
+  void onSaveAs();
+  void onCopy();
+  void onCopyUI(QnCmdUI* ui);
+  void onScreenCapture();
+  void onPrint();
+  void onPrintPreview();
+  void onPageSetup();
+  void onLoopWrap();
+  void onLoopWrapUI(QnCmdUI* ui);
+  void onLoopNext();
+  void onLoopNextUI(QnCmdUI* ui);
+  void onCloseFrame();
+
+  QnPoint origin_{0, 0};
+  uint8_t viewFlags_ = 7;
+  uint8_t cineState_ = 0;
+  bool printing_ = false;
+  QnRect printClient_;
+
+ private:
+  static const QnCmdMap<CZVview>& commandMap();
+  int viewNumber_;
+  static int s_viewCounter;
+};
+
+// Writes a packed DIB as a BMP file (file header, then the DIB); the file appears only when complete.
+bool ZVwriteBmpFile(const QString& path, const std::vector<uint8_t>& dib);
+// A packed DIB (24 or 8 bits, bottom-up) as an RGB picture.
+QImage ZVdibToImage(const std::vector<uint8_t>& dib);

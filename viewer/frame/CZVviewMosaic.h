@@ -1,0 +1,83 @@
+// The tiled image view: the rendering contexts of every frame in display order, a window of them in
+// the tiles of the DIB layout, and the layout, zoom, single-tile and sharing commands.
+#pragma once
+
+#include <vector>
+
+#include "CZVview.h"
+#include "ZVdisplayOrder.h"
+
+class CZVframe;
+
+class CZVviewMosaic : public CZVview {
+ public:
+  static constexpr int kMaxTiles = 16;  // columns and rows of the increase command
+
+  CZVviewMosaic();
+  ~CZVviewMosaic() override;
+
+  CDIBlayout* GetDIBlayout() const override { return layout_; }
+  CZVlistIrc* GetDisplayOrderList() const override;
+  CSdc* GetDisplayOrder() const override { return order_; }
+
+  // A new display order of one context per frame (the given frames, else those of irc's image),
+  // each duplicated from irc with its own window level reset to its frame's range.
+  int BuildDisplayOrder(CIrc* irc, const std::vector<CZVframe*>* frames, bool copyOrientation, int options);
+  void DestroyDisplayOrder();
+  // The contexts from (list, element) on into the tiles; 0 for a negative index or no layout.
+  int FillTiles(int listIndex, int elementIndex, bool single, bool notifyAnnotations);
+  int SetTileLayout(int columns, int rows, bool synchronise);
+  int ApplyTileLayout(int columns, int rows);
+  void SetDefaultLayout(int columns, int rows);
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  void ShareViewParams(CIrc* source);
+  void ShareWindowLevel(bool on);
+  void ToggleMosaicMode();
+  bool IsSingleToggleActive() const { return mosaicFlags_ & 2; }
+  void FitZoom();
+  void ZoomOneToOne();
+  void TrueSize();
+  // The setting "Screen Pixel Size Y" of "General" in millimetres; 0 when unset.
+  static double ScreenPixelSizeY();
+  void Refresh(bool whole = false) override;
+  void ActivateTile(int tile) override;
+  // Moves the first tile so that irc lands in tile n (1-based).
+  void StepToTile(CIrc* irc, int tile);
+  bool StepImages(int delta, bool wrap) override;
+  bool StepPage(bool forward);
+  void InvalidateTiles(bool on) { tilesStale_ = on; }
+  bool RenderPartial() const override { return !partialDrawing_; }
+  void SetPartialDrawing(bool on) { partialDrawing_ = on; }
+  // Tile-layout commands by id (the view's command handler).
+  void OnMosaicCommand(uint32_t id);
+
+ protected:
+  void OnInitialUpdate() override;
+  void OnSize(uint32_t type, int cx, int cy) override;
+  void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
+  QImage RenderActiveTileAlone(const ZVcaptureInfo& info) override;
+  int SequenceLength(bool* activeTileOnly) const override;
+  void PositionSequenceStart() override;
+  LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+  void clientSizeChanged(int cx, int cy);
+  void ensureLayout();
+
+  CDIBlayout* layout_ = nullptr;
+  CSdc* order_ = nullptr;
+  int columns_ = 1, rows_ = 1;
+  uint8_t mosaicFlags_ = 1;
+  struct Saved {
+    int columns = 1, rows = 1, activeTile = 1, list = 0, element = 0;
+  } saved_;
+  bool tilesStale_ = true;
+  bool partialDrawing_ = false;
+  int32_t annotationsAllowed_ = 1;
+
+ private:
+  void onMosaic(uint32_t id);
+  void onFit() { FitZoom(); }
+  void onOneToOne() { ZoomOneToOne(); }
+  void onTrueSize() { TrueSize(); }
+  void onRenumber();
+};

@@ -1,0 +1,134 @@
+// The mosaic view as the user drives it: mouse buttons, wheel and keys through the mouse actions, the
+// temporary display modes, frame stepping with the loop modes, cine, the annotation tools, the
+// magnifier, and the synchronisation events it sends and applies.
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "CZVviewMosaic.h"
+#include "ZVdispModeFactory.h"
+#include "ZVsynchro.h"
+
+class CGRmanager;
+class CMagnifierView;
+class MouseActions;
+
+// Command ids of the view's interaction.
+constexpr uint32_t ID_FORWARD = 38008, ID_BACKWARD = 38010, ID_PAGEFORWARD = 38009, ID_PAGEBACKWARD = 38016,
+                   ID_CINELOOP_DECR_SPEED = 38011, ID_CINELOOP_PAUSE = 38013, ID_CINELOOP_STOP = 38012,
+                   ID_CINELOOP_INCR_SPEED = 38014, ID_CINESHUFFLE = 38177, ID_MAGNIFIER = 38006,
+                   ID_FLIP_HORIZONTAL = 38072, ID_FLIP_VERTICAL = 38071, ID_ROTATE_90 = 38073, ID_ROTATE_270 = 38074,
+                   ID_FLIP_ROTATE_RESET = 38075, ID_INVERT_STACK = 38056, ID_ZV_FIT_AUTO = 38192,
+                   ID_ZV_FIT_ORIGINAL = 38193, ID_ZV_FIT_TRUE_SIZE_CMD = 38204, ID_ZV_FIT_ZOOM = 38194,
+                   ID_LBUTTON_DWL = 38152, ID_LBUTTON_ROAM = 38153, ID_LBUTTON_ZOOM = 38154,
+                   ID_LBUTTON_STACK = 38155, ID_LBUTTON_DRAG = 38163, ID_INTERPOLATION = 38137,
+                   ID_GREY_PALETTE = 38027, ID_ORDER_NAVIGATE = 6046, ID_ORDER_BAR = 6515;
+
+// The order-navigation record the bar and the view exchange.
+class CZVorderNavCmdUI;
+
+class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, public ZVsynchroTarget {
+ public:
+  CZVviewMosaicInput();
+  ~CZVviewMosaicInput() override;
+
+  // The mouse bindings (the main frame's, else a default set of the view's own).
+  MouseActions& mouse() const;
+  void SetMouseActions(MouseActions* m) { mouse_ = m; }
+  CGRmanager* annotations() const { return annotations_.get(); }
+  ZVtemporaryDisplayMode* displayMode() const { return mode_.get(); }
+  bool IsSpecialDisplay() const;  // the magnifier is open
+  CMagnifierView* magnifier() const;
+
+  // 1 when handled.
+  int DispatchMouseAction(uint8_t code, QnPoint pt);
+  bool StartDynamicWL(uint8_t code);
+  bool OnWheel(uint8_t code, int notches);
+
+  // (list, element) after `delta` steps under the loop mode; 0 when nothing moves, 2 when the step
+  // leaves for another series window (the caller moves there).
+  static int ComputeStep(const CSdc& order, int delta, int loopMode, int* list, int* element);
+  // The step commands with their synchronisation.
+  bool StepCommand(uint32_t id, bool synchronise = true);
+  bool StepImages(int delta, bool wrap) override;
+  bool StepToStart(bool last);
+
+  // Cine: the state (0 stopped, 1 playing, 2 paused) and its commands.
+  void OnCineCommand(uint32_t id, bool synchronise = true);
+  void CineNextFrame() override;
+  void CineStep(bool forward);
+  void StopWork() override;
+
+  void SetZoomMode(int mode, bool synchronise = true);
+  void Orientation(uint32_t id, bool synchronise = true);
+  void SetInterpolation(int value, bool synchronise = true);
+  void ToggleMagnifier();
+  // Sends an event of the kind from this view (the payload from the active context).
+  CSynchroBase* CreateSynchro(const char* kind, int scope);
+  void SendWindowLevel();
+  void SendLutCorrection();
+
+  // The display-mode host.
+  CIrc* ModeIrc(QnPoint p) override;
+  void ModeRedraw(CIrc* irc, const QnRect& square) override;
+  int ModeFramePosition() const override;
+  int ModeFrameCount() const override;
+  void ModeShowFrom(int element) override;
+  void ModeCommit(const char* kind, CIrc* irc) override;
+  void ModeReleaseCapture() override;
+
+  // Synchronisation.
+  Identity SynchroIdentity() const override;
+  void SetSynchroIdentity(const Identity& id) {
+    identity_ = id;
+    ownIdentity_ = true;
+  }
+  void OnSynchroCommand(const CSynchroBase& e) override;
+
+  // The navigation state for the order bar, and its answer.
+  void FillOrderNav(CZVorderNavCmdUI* ui) const;
+  void ApplyOrderNav(const CZVorderNavCmdUI& ui);
+
+ protected:
+  void OnLButtonDown(uint32_t flags, QnPoint pt) override;
+  void OnLButtonUp(uint32_t flags, QnPoint pt) override;
+  void OnLButtonDblClk(uint32_t flags, QnPoint pt) override;
+  void OnMButtonDown(uint32_t flags, QnPoint pt) override;
+  void OnMButtonUp(uint32_t flags, QnPoint pt) override;
+  void OnRButtonDown(uint32_t flags, QnPoint pt) override;
+  void OnRButtonUp(uint32_t flags, QnPoint pt) override;
+  void OnMouseMove(uint32_t flags, QnPoint pt) override;
+  bool OnMouseWheel(uint32_t flags, int16_t zDelta, QnPoint screenPt) override;
+  void OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+  void OnSize(uint32_t type, int cx, int cy) override;
+  void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
+  LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button);
+  void buttonUp(uint32_t flags, QnPoint pt, int button);
+  void armModeTimer(const char* kind, int action);
+  void onModeTimer(uintptr_t id);
+  void killModeTimer();
+  void mouseUpAction(uint8_t code, QnPoint pt);
+  void leftButtonCommand(uint32_t id, int action);
+  void syncAnnotationFrames();
+  void applyMosaicRecord(const ZVmosaicRecord& r);
+  void pseudoColour(int index, bool synchronise);
+  QnPoint dibPoint(QnPoint client) const { return QnPoint{client.x - origin_.x, client.y - origin_.y}; }
+
+  MouseActions* mouse_ = nullptr;
+  std::unique_ptr<MouseActions> ownMouse_;
+  std::unique_ptr<ZVtemporaryDisplayMode> mode_;
+  ZVdispModeFactory factory_;
+  uintptr_t modeTimer_ = 0;
+  std::unique_ptr<CGRmanager> annotations_;
+  QPointer<QWidget> magnifier_;
+  Identity identity_;
+  bool ownIdentity_ = false;
+  bool rightDown_ = false;
+  QnPoint lastMouse_{0, 0};
+  static bool s_shuffle;
+};

@@ -1,0 +1,173 @@
+// The display order: sorting and grouping by the two keys, insertion in order, positioning, frame
+// numbers and the renumbering command.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ZVdisplayOrder.h"
+#include "ZVframe.h"
+#include "ZVirc.h"
+
+namespace {
+
+// A frame whose sort keys the test sets: key A (criterion 2) stands for the acquisition, key B
+// (criteria 0 and, without a plane, 4) for the position in it.
+class KeyFrame : public CZVframe {
+ public:
+  KeyFrame(uint32_t a, uint32_t b) : a_(a), b_(b) {}
+  int GetColumns() override { return 4; }
+  int GetRows() override { return 4; }
+  void ResetPixelSpacing() override {}
+  float GetPixelSpacingX() override { return 1; }
+  float GetPixelSpacingY() override { return 1; }
+  float GetPixelAspect() override { return 1; }
+  float GetSpacingBetweenSlices() override { return 0; }
+  float GetSliceThickness() override { return 1; }
+  bool IsPixelSpacingKnown() override { return true; }
+  int32_t GetMinStoredValue() override { return 0; }
+  int32_t GetMaxStoredValue() override { return 1; }
+  float GetMinValue() override { return 0; }
+  float GetMaxValue() override { return 1; }
+  char GetTypeLetter() override { return 'S'; }
+  int GetLikenessKey() override { return 0; }
+  GPobject* GetGPImage() override { return nullptr; }
+  void FreeGPImage() override {}
+  GPobject* GetOverlayImage() override { return nullptr; }
+  void FreeOverlayImage() override {}
+  bool ArePixelsLoaded() override { return false; }
+  bool IsPixelRequestPending() override { return false; }
+  bool SupportsWindowLevel() override { return false; }
+  uint32_t GetSortKeyA() override { return a_; }
+  uint32_t GetSortKeyB() override { return b_; }
+
+ private:
+  uint32_t a_, b_;
+};
+
+// Frames of two acquisitions (A = 1, 2) with shuffled positions, in one unsorted list.
+struct Fixture {
+  std::vector<std::unique_ptr<KeyFrame>> frames;
+  CSdc order;
+  explicit Fixture(const std::vector<std::pair<uint32_t, uint32_t>>& keys) {
+    CZVlistIrc* l = order.AddList();
+    for (auto [a, b] : keys) {
+      frames.push_back(std::make_unique<KeyFrame>(a, b));
+      CIrc* c = CIrc::NewIrc(frames.back().get());
+      l->AddTail(c);
+      c->Release();
+    }
+    order.SetPosition(0, 0);
+  }
+  ~Fixture() { order.Clear(); }
+  std::vector<std::vector<uint32_t>> listsOfB() const {
+    std::vector<std::vector<uint32_t>> out;
+    for (int li = 0; li < order.GetListCount(); ++li) {
+      out.emplace_back();
+      for (int e = 0; e < order.GetList(li)->GetCount(); ++e)
+        out.back().push_back(order.At(li, e)->GetFrame()->GetSortKeyB());
+    }
+    return out;
+  }
+};
+
+const std::vector<std::pair<uint32_t, uint32_t>> kTwoAcquisitions = {{2, 30}, {1, 20}, {2, 10}, {1, 10}, {1, 30}, {2, 20}};
+
+TEST(DisplayOrder, SortKeysSortAndCutWhereTheGroupingKeyChanges) {
+  using Lists = std::vector<std::vector<uint32_t>>;
+  struct Case {
+    int primary, secondary;
+    Lists want;
+  } cases[] = {
+      {0, -1, {{10, 10, 20, 20, 30, 30}}},  // no grouping: one list by the primary key
+      {1, -1, {{30, 30, 20, 20, 10, 10}}},  // descending
+      {4, 2, {{10, 20, 30}, {10, 20, 30}}},  // one list per acquisition, by position
+      {4, 3, {{10, 20, 30}, {10, 20, 30}}},  // acquisitions descending
+  };
+  for (const Case& c : cases) {
+    Fixture f(kTwoAcquisitions);
+    f.order.SetSortKeys(3, 0);  // keys equal to the stored ones rebuild nothing
+    f.order.SetSortKeys(c.primary, c.secondary);
+    EXPECT_EQ(f.listsOfB(), c.want) << c.primary << "," << c.secondary;
+    if (c.secondary == 3) EXPECT_EQ(f.order.At(0, 0)->GetFrame()->GetSortKeyA(), 2u);
+    if (c.secondary == 2) EXPECT_EQ(f.order.At(0, 0)->GetFrame()->GetSortKeyA(), 1u);
+  }
+}
+
+TEST(DisplayOrder, FrameNumbersFollowTheKeys) {
+  Fixture f(kTwoAcquisitions);
+  f.order.SetSortKeys(4, 2);
+  // Below 6: (list, position), 1-based.
+  EXPECT_EQ(f.order.At(1, 2)->frameIndex, 2);
+  EXPECT_EQ(f.order.At(1, 2)->frameNumber, 3);
+  f.order.SetSortKeys(0, -1);
+  // One list: no list number.
+  EXPECT_EQ(f.order.At(0, 4)->frameIndex, 0);
+  EXPECT_EQ(f.order.At(0, 4)->frameNumber, 5);
+  // From 6 on the two numbers are exchanged.
+  for (auto& fr : f.frames) fr->SetIntegerKey(static_cast<int32_t>(fr->GetSortKeyA()));
+  f.order.SetSortKeys(0, 6);
+  ASSERT_EQ(f.order.GetListCount(), 2);
+  EXPECT_EQ(f.order.At(1, 0)->frameIndex, 1);
+  EXPECT_EQ(f.order.At(1, 0)->frameNumber, 2);
+}
+
+TEST(DisplayOrder, InsertionFindsItsGroupAndRefusesAFramePresent) {
+  Fixture f(kTwoAcquisitions);
+  f.order.SetSortKeys(4, 2);
+  KeyFrame inside(2, 15), newGroup(3, 5), before(0, 99);
+  struct Case {
+    KeyFrame* frame;
+    int list, element, lists;
+  } cases[] = {{&inside, 1, 1, 2}, {&newGroup, 2, 0, 3}, {&before, 0, 0, 4}};
+  for (const Case& c : cases) {
+    CIrc* irc = CIrc::NewIrc(c.frame);
+    int li = -1, e = -1;
+    EXPECT_TRUE(f.order.Insert(irc, &li, &e));
+    EXPECT_EQ(li, c.list);
+    EXPECT_EQ(e, c.element);
+    EXPECT_EQ(f.order.GetListCount(), c.lists);
+    // The same frame again is not inserted.
+    CIrc* again = CIrc::NewIrc(c.frame);
+    EXPECT_FALSE(f.order.Insert(again, &li, &e));
+    again->Release();
+    irc->Release();
+  }
+  EXPECT_EQ(f.order.TotalCount(), 9);
+  f.order.Clear();
+}
+
+TEST(DisplayOrder, PositionsThatRunOffTheListsChangeNothing) {
+  Fixture f(kTwoAcquisitions);
+  f.order.SetSortKeys(4, 2);
+  ASSERT_TRUE(f.order.SetPosition(1, 2));
+  for (auto [li, e] : std::vector<std::pair<int, int>>{{1, 3}, {2, 0}, {-1, 0}, {0, -1}}) {
+    EXPECT_FALSE(f.order.SetPosition(li, e)) << li << "," << e;
+    EXPECT_EQ(f.order.GetListIndex(), 1);
+    EXPECT_EQ(f.order.GetElementIndex(), 2);
+  }
+  // The window of the tiles crosses into the following lists.
+  ASSERT_TRUE(f.order.SetPosition(0, 1));
+  EXPECT_EQ(f.order.Window(0, 1, 4).size(), 4u);
+  EXPECT_EQ(f.order.Window(1, 1, 16).size(), 2u);
+}
+
+TEST(DisplayOrder, RenumberingNeedsListsOfEqualLength) {
+  {
+    Fixture f({{1, 10}, {1, 20}, {2, 10}});
+    f.order.SetSortKeys(0, -1);
+    EXPECT_FALSE(f.order.RenumberFrames());
+    EXPECT_EQ(f.order.GetPrimaryKey(), 0);
+    EXPECT_EQ(f.order.GetSecondaryKey(), -1);
+    for (auto& fr : f.frames) EXPECT_EQ(fr->GetIntegerKey(), 0);
+  }
+  Fixture f(kTwoAcquisitions);
+  EXPECT_TRUE(f.order.RenumberFrames());
+  EXPECT_EQ(f.order.GetPrimaryKey(), 6);
+  EXPECT_EQ(f.order.GetSecondaryKey(), 4);
+  // Each frame's own number is its position in its acquisition; the lists now hold one position each.
+  for (auto& fr : f.frames) EXPECT_EQ(fr->GetIntegerKey(), static_cast<int32_t>(fr->GetSortKeyB() / 10));
+  EXPECT_EQ(f.order.GetListCount(), 3);
+}
+
+}  // namespace

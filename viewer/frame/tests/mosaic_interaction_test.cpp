@@ -1,0 +1,455 @@
+// The mosaic view driven by the user: display-mode arithmetic, mouse drags through the modes, wheel and
+// keys with the loop modes, cine on the frame's tick, synchronisation counted per view, and the
+// selectors, order bar, magnifier and interpolation dialog.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "CDIBlayout.h"
+#include "CMagnifierView.h"
+#include "CZVorderNav.h"
+#include "CZVviewMosaicInput.h"
+#include "GRmanager.h"
+#include "QnOriginalImage.h"
+#include "SeriesFixture.h"
+#include "ZVdropDownSelectors.h"
+#include "ZVimageItem.h"
+#include "ZVirc.h"
+#include "ZVwindowLevel.h"
+
+using namespace seriestest;
+
+TEST(DisplayModeMath, ZoomStepsAndWindowLevelAxes) {
+  // Acceleration 4: divisor 1, a factor e per 20 pixels.
+  EXPECT_DOUBLE_EQ(ZVmodeMath::ZoomDivisor(4), 1.0);
+  EXPECT_DOUBLE_EQ(ZVmodeMath::ZoomDivisor(5), 0.5);
+  EXPECT_DOUBLE_EQ(ZVmodeMath::ZoomDivisor(2), 3.0);
+  EXPECT_NEAR(ZVmodeMath::Zoom(1.0, 20, 500, 500, 100, 100), std::exp(1.0), 1e-12);
+  EXPECT_NEAR(ZVmodeMath::Zoom(2.0, -40, 500, 500, 100, 100), 2.0 * std::exp(-2.0), 1e-12);
+  // Zooming out stops at 8 screen pixels: 9 / image width.
+  EXPECT_DOUBLE_EQ(ZVmodeMath::Zoom(1.0, -200, 500, 500, 100, 50), 9.0 / 50);
+  // Zooming in keeps 2 image pixels across the tile.
+  EXPECT_DOUBLE_EQ(ZVmodeMath::Zoom(1.0, 400, 300, 200, 100, 100), 100.0);
+
+  struct Steps {
+    int dx, dy, expected;
+  } steps[] = {
+      {20, 10, 30},  // 2:1 sums both axes
+      {30, 10, 30},  // 3:1 takes the dominant axis
+      {10, 30, 30},
+      {-12, -6, -18},
+      {0, 0, 0},
+  };
+  for (const Steps& s : steps) {
+    ZVstepAccumulator a;
+    a.Begin({100, 100});
+    EXPECT_EQ(a.ComputeSteps({100 + s.dx, 100 + s.dy}, 1.0), s.expected) << s.dx << "," << s.dy;
+  }
+  // Window/level: 2 px horizontal and 0 vertical moves one parameter; a diagonal within 1.5 both.
+  EXPECT_EQ(ZVmodeMath::WlAxes({0, 0}, {0, 0}, {2, 0}), 1);
+  EXPECT_EQ(ZVmodeMath::WlAxes({0, 0}, {0, 0}, {0, -2}), 2);
+  EXPECT_EQ(ZVmodeMath::WlAxes({0, 0}, {0, 0}, {10, 8}), 3);
+  EXPECT_EQ(ZVmodeMath::WlAxes({0, 0}, {0, 0}, {10, 4}), 1);
+  EXPECT_DOUBLE_EQ(ZVmodeMath::WlGain(0, 4096, 4), 256.0 / 4096);
+  EXPECT_DOUBLE_EQ(ZVmodeMath::WlGain(5, 5, 3), 512.0);
+}
+
+namespace {
+
+class TestView : public CZVviewMosaicInput {
+ public:
+  using CZVviewMosaicInput::OnInitialUpdate;
+};
+
+std::string makeSeries(const qnzvtest::TempDir& dir, const std::string& name, int frames) {
+  const std::string path = (dir / name).string();
+  int status = 0;
+  const std::string out = python(R"(
+import numpy as np, pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+n = )" + std::to_string(frames) + R"(
+m = FileMetaDataset()
+m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+m.MediaStorageSOPInstanceUID = generate_uid()
+m.TransferSyntaxUID = ExplicitVRLittleEndian
+d = Dataset(); d.file_meta = m
+d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+d.PatientName = 'Test^Drive'; d.PatientID = 'D1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
+d.Modality = 'MR'; d.InstanceNumber = 1; d.NumberOfFrames = n
+d.Rows = 64; d.Columns = 64; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
+d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
+d.WindowCenter = 2048; d.WindowWidth = 4096
+a = np.zeros((n, 64, 64), dtype=np.uint16)
+for f in range(n):
+    a[f] = (np.add.outer(np.arange(64) * 30, np.arange(64) * 30) + f * 200) % 4096
+d.PixelData = a.tobytes()
+d.is_little_endian = True; d.is_implicit_VR = False
+d.save_as(')" + path + R"(', write_like_original=False)
+)",
+                                 &status);
+  EXPECT_EQ(status, 0) << out;
+  return path;
+}
+
+struct Series {
+  ZVimageItem* item = nullptr;
+  CQnOriginalImage* image = nullptr;
+  TestView* view = nullptr;
+  void close() {
+    delete view;
+    if (image) image->Release();
+    if (item) item->Release();
+  }
+};
+
+class MosaicInteractionTest : public SeriesFixture {
+ protected:
+  Series open(const std::string& name, int frames, int columns, int rows, int w = 400, int h = 300) {
+    Series s;
+    s.item = ZVimageItem::Open(makeSeries(dir_, name, frames));
+    EXPECT_NE(s.item, nullptr);
+    if (!s.item) return s;
+    s.image = new CQnOriginalImage({s.item});
+    for (CZVframe* f : s.image->Frames()) static_cast<CQnOriginalFrame*>(f)->LoadNow();
+    s.view = new TestView();
+    s.view->resize(w, h);
+    s.view->show();
+    s.view->OnInitialUpdate();
+    CIrc* irc = CIrc::NewIrc(s.image->GetFrame(0));
+    irc->CreateSeriesBlock();
+    irc->CreateGeometryBlock();
+    irc->CreateDisplayBlock();
+    irc->InitWLBlock(nullptr);
+    s.view->BuildDisplayOrder(irc, nullptr, false, 0);
+    irc->Release();
+    s.view->SetTileLayout(columns, rows, false);
+    s.view->Refresh(true);
+    series_.push_back(s);
+    return s;
+  }
+  void TearDown() override {
+    ZVsynchroHub::instance().SetObserver(nullptr);
+    ZVsynchroHub::instance().SetEnabled(false);
+    for (Series& s : series_) s.close();
+    SeriesFixture::TearDown();
+  }
+  static QPoint centre(TestView* v) {
+    const QnRect r = v->GetDIBlayout()->GetTileRect(1);
+    const QnPoint o = v->DibOrigin();
+    return QPoint(o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2);
+  }
+  // Presses, waits for the mode to start, drags by the steps and releases.
+  static void drag(TestView* v, Qt::MouseButton b, Qt::KeyboardModifiers mods, QPoint from, QPoint by) {
+    QTest::mousePress(v, b, mods, from);
+    pump(QApplication::doubleClickInterval() + 60);
+    QTest::mouseMove(v, from + by / 2);
+    QTest::mouseMove(v, from + by);
+    QTest::mouseRelease(v, b, mods, from + by);
+  }
+  static void shot(TestView* v, const char* name) {
+    const QString dir = QDir::temp().filePath(QStringLiteral("qnzv-interaction"));
+    QDir().mkpath(dir);
+    v->grab().save(dir + "/" + name + ".png");
+  }
+  qnzvtest::TempDir dir_;
+  std::vector<Series> series_;
+};
+
+}  // namespace
+
+TEST_F(MosaicInteractionTest, MouseDrivesWindowLevelZoomRoamStackAndAnnotations) {
+  Series s = open("a.dcm", 16, 1, 1, 300, 300);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  const QPoint c = centre(v);
+  shot(v, "0-start");
+  const QImage before = v->GetDIBlayout()->GetImage().copy();
+
+  // Left drag (dynamic window/level by default): 2 px to the right changes the width alone.
+  CIrc* a = v->GetActiveIrc();
+  const float c0 = a->GetWindowLevel()->GetCenter(), w0 = a->GetWindowLevel()->GetWidth();
+  QTest::mousePress(v, Qt::LeftButton, {}, c);
+  pump(QApplication::doubleClickInterval() + 60);
+  ASSERT_NE(v->displayMode(), nullptr);
+  EXPECT_STREQ(v->displayMode()->KindName(), "ZV_DISPMODE_DWL");
+  QTest::mouseMove(v, c + QPoint(2, 0));
+  EXPECT_FLOAT_EQ(a->GetWindowLevel()->GetCenter(), c0);
+  EXPECT_NE(a->GetWindowLevel()->GetWidth(), w0);
+  QTest::mouseMove(v, c + QPoint(2, -60));
+  QTest::mouseRelease(v, Qt::LeftButton, {}, c + QPoint(2, -60));
+  EXPECT_NE(a->GetWindowLevel()->GetCenter(), c0);
+  EXPECT_NE(v->GetDIBlayout()->GetImage(), before);  // the pixels follow
+  shot(v, "1-window-level");
+
+  // Ctrl + right drag zooms: 20 px down and right at acceleration 4 is 40 steps, e^2.
+  const double z0 = a->EffectiveZoom();
+  drag(v, Qt::RightButton, Qt::ControlModifier, c, QPoint(20, 20));
+  EXPECT_NEAR(a->EffectiveZoom(), z0 * std::exp(2.0), 0.05);
+  shot(v, "2-zoom");
+
+  // Ctrl + left drag roams: the zoom centre moves against the pointer.
+  const QnPoint before2 = a->GetZoomCenterPixels();
+  drag(v, Qt::LeftButton, Qt::ControlModifier, c, QPoint(30, 10));
+  const QnPoint after2 = a->GetZoomCenterPixels();
+  EXPECT_NEAR(after2.x, before2.x - 30, 1);
+  EXPECT_NEAR(after2.y, before2.y - 10, 1);
+  shot(v, "3-roam");
+
+  // Right drag navigates the stack: 10 px down at acceleration 4 is 2 frames.
+  drag(v, Qt::RightButton, {}, c, QPoint(0, 10));
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 2);
+  shot(v, "4-stack");
+
+  // Escape during a running mode ends it and restores the frame.
+  QTest::mousePress(v, Qt::RightButton, {}, c);
+  pump(QApplication::doubleClickInterval() + 60);
+  QTest::mouseMove(v, c + QPoint(0, 20));
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 6);
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 2);
+  QTest::mouseRelease(v, Qt::RightButton, {}, c + QPoint(0, 20));
+
+  // An annotation: with a tool set the left button goes to the annotation manager first.
+  v->annotations()->SetTool(2, false);
+  QTest::mousePress(v, Qt::LeftButton, {}, c - QPoint(40, 40));
+  QTest::mouseMove(v, c + QPoint(40, 40));
+  QTest::mouseRelease(v, Qt::LeftButton, {}, c + QPoint(40, 40));
+  EXPECT_EQ(v->displayMode() ? v->displayMode()->IsActive() : false, false);
+  EXPECT_EQ(v->annotations()->Objects().size(), 1u);
+  v->update();
+  pump(20);
+  shot(v, "5-annotation");
+}
+
+TEST_F(MosaicInteractionTest, WheelKeysAndLoopModes) {
+  Series one = open("one.dcm", 1, 1, 1);
+  Series many = open("many.dcm", 5, 1, 1);
+  ASSERT_TRUE(one.view && many.view);
+  const int saved = CZVview::LoopMode();
+  // A single frame with loop mode 0 ignores the wheel.
+  CZVview::SetLoopMode(0);
+  EXPECT_FALSE(one.view->OnWheel(MouseActions::MakeCode(0, false, true), -1));
+  // Loop 1: past the last frame shows the first.
+  CZVview::SetLoopMode(1);
+  TestView* v = many.view;
+  const uint8_t wheel = MouseActions::MakeCode(0, false, true);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(v->OnWheel(wheel, -1));
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 4);
+  EXPECT_TRUE(v->OnWheel(wheel, -1));
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 0);
+  EXPECT_TRUE(v->OnWheel(wheel, 2));  // backwards wraps to the end
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 3);
+  // Loop 0 stops at the end.
+  CZVview::SetLoopMode(0);
+  struct Key {
+    int key;
+    int expected;
+  } keys[] = {{Qt::Key_Right, 4}, {Qt::Key_Right, 4}, {Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, 4},
+              {Qt::Key_Left, 3},  {Qt::Key_Up, 2},    {Qt::Key_Minus, 1}, {Qt::Key_Plus, 2}};
+  v->setFocus();
+  for (const Key& k : keys) {
+    QTest::keyClick(v, Qt::Key(k.key), k.key == Qt::Key_Minus || k.key == Qt::Key_Plus ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), k.expected) << k.key;
+  }
+  // Pages step by the number of tiles.
+  v->SetTileLayout(2, 1, false);
+  v->StepToStart(false);
+  QTest::keyClick(v, Qt::Key_PageDown);
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 2);
+  QTest::keyClick(v, Qt::Key_PageUp);
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), 0);
+
+  // ComputeStep across lists and loop modes.
+  CSdc& o = *v->GetDisplayOrder();
+  int li = 0, e = 4;
+  EXPECT_EQ(CZVviewMosaicInput::ComputeStep(o, 1, 0, &li, &e), 0);
+  EXPECT_EQ(CZVviewMosaicInput::ComputeStep(o, 1, 2, &li, &e), 2);  // leaves for the next window
+  EXPECT_EQ(CZVviewMosaicInput::ComputeStep(o, 1, 1, &li, &e), 1);
+  EXPECT_EQ(e, 0);
+  CZVview::SetLoopMode(saved);
+}
+
+TEST_F(MosaicInteractionTest, CinePlaysOnTheFrameTickAndPausedFasterStepsOneFrame) {
+  Series s = open("cine.dcm", 16, 2, 2);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  v->SendCommand(ID_CINELOOP_INCR_SPEED);
+  ASSERT_EQ(v->GetCineState(), 1);
+  EXPECT_EQ(frame_->cineList().Speed(v->hwnd()), 2);
+  // Speeds 1 to 7: n ticks of the frame's list advance n / speed frames.
+  for (int speed = 1; speed <= 7; ++speed) {
+    while (frame_->cineList().Speed(v->hwnd()) > speed) v->SendCommand(ID_CINELOOP_INCR_SPEED);
+    while (frame_->cineList().Speed(v->hwnd()) < speed) v->SendCommand(ID_CINELOOP_DECR_SPEED);
+    ASSERT_EQ(frame_->cineList().Speed(v->hwnd()), speed);
+    int steps = 0;
+    for (int t = 0; t < 420; ++t) {  // 420: a multiple of every speed
+      const int before = v->GetDisplayOrder()->GetElementIndex();
+      frame_->OnCineTick();
+      if (v->GetDisplayOrder()->GetElementIndex() != before) ++steps;
+    }
+    EXPECT_EQ(steps, 420 / speed) << "speed " << speed;
+    EXPECT_EQ(v->GetDIBlayout()->GetActiveTile(), 1);
+  }
+  // Paused, faster steps exactly one frame, slower one back.
+  v->SendCommand(ID_CINELOOP_PAUSE);
+  ASSERT_EQ(v->GetCineState(), 2);
+  const int at = v->GetDisplayOrder()->GetElementIndex();
+  for (int t = 0; t < 20; ++t) frame_->OnCineTick();
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), at);
+  v->SendCommand(ID_CINELOOP_INCR_SPEED);
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), (at + 1) % 16);
+  v->SendCommand(ID_CINELOOP_DECR_SPEED);
+  EXPECT_EQ(v->GetDisplayOrder()->GetElementIndex(), at);
+  v->SendCommand(ID_CINELOOP_STOP);
+  EXPECT_EQ(v->GetCineState(), 0);
+  EXPECT_EQ(frame_->cineList().Speed(v->hwnd()), 0);
+}
+
+TEST_F(MosaicInteractionTest, WindowLevelReachesTheSameStudyOnceAndNeverEchoes) {
+  Series a = open("s1.dcm", 4, 1, 1), b = open("s2.dcm", 4, 1, 1), c = open("s3.dcm", 4, 1, 1);
+  ASSERT_TRUE(a.view && b.view && c.view);
+  int study1 = 0, study2 = 0, patient = 0;
+  a.view->SetSynchroIdentity({&patient, &study1, a.view});
+  b.view->SetSynchroIdentity({&patient, &study1, b.view});
+  c.view->SetSynchroIdentity({&patient, &study2, c.view});
+  std::map<ZVsynchroTarget*, int> received;
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget* t) {
+    if (e.Is("WL_SYNCHRO")) ++received[t];
+  });
+  // Off: nothing is sent.
+  drag(a.view, Qt::LeftButton, {}, centre(a.view), QPoint(0, -40));
+  EXPECT_TRUE(received.empty());
+  ZVsynchroHub::instance().SetEnabled(true);
+  drag(a.view, Qt::LeftButton, {}, centre(a.view), QPoint(0, -40));
+  EXPECT_EQ(received[b.view], 1);
+  EXPECT_EQ(received.count(c.view), 0u);
+  EXPECT_EQ(received.count(a.view), 0u);
+  EXPECT_FLOAT_EQ(b.view->GetActiveIrc()->GetWindowLevel()->GetCenter(),
+                  a.view->GetActiveIrc()->GetWindowLevel()->GetCenter());
+  EXPECT_NE(c.view->GetActiveIrc()->GetWindowLevel()->GetCenter(),
+            a.view->GetActiveIrc()->GetWindowLevel()->GetCenter());
+  // The contrast bar's message: one event per other view of the study.
+  received.clear();
+  b.view->SendMessage(g_WM_ZVVIEWSETINFO, 1, 0);
+  EXPECT_EQ(received[a.view], 1);
+  EXPECT_EQ(received.size(), 1u);
+  // Scope 0 (a flip) goes to the group: every other view, once.
+  int flips = 0;
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget*) { flips += e.Is("CMD_SYNCHRO"); });
+  a.view->SendCommand(ID_FLIP_HORIZONTAL);
+  EXPECT_EQ(flips, 2);
+  EXPECT_EQ(b.view->GetActiveIrc()->GetDisplayTransform().get(), a.view->GetActiveIrc()->GetDisplayTransform().get());
+}
+
+TEST(DropDownSelectors, EachReturnsTheValueClicked) {
+  CZVfitModeSelectDlg two({0, 0}, false, false), three({0, 0}, false, true);
+  EXPECT_EQ(two.buttonCount(), 2);
+  EXPECT_EQ(three.buttonCount(), 3);
+  EXPECT_EQ(two.GetValue(), 2);
+  EXPECT_TRUE(three.OnChoice(6720));
+  EXPECT_EQ(three.GetValue(), 3);
+  EXPECT_TRUE(two.OnChoice(6499));
+  EXPECT_EQ(two.GetValue(), 0);
+
+  CZVtileModeSelectDlg tile({0, 0}, false);
+  int32_t f = 0, s = 0;
+  EXPECT_TRUE(tile.OnChoice(6412));
+  tile.GetMode(&f, &s);
+  EXPECT_EQ(f, -1);
+  EXPECT_EQ(s, -1);
+  EXPECT_TRUE(tile.OnChoice(6409));
+  tile.GetMode(&f, &s);
+  EXPECT_EQ(std::make_pair(f, s), std::make_pair(2, 1));
+  EXPECT_FALSE(tile.OnGridSelected(3 | (2 << 16)));  // no custom choice yet
+  EXPECT_FALSE(tile.OnChoice(6435));
+  EXPECT_FALSE(tile.OnGridSelected(3));  // zero rows keep it open
+  EXPECT_TRUE(tile.OnGridSelected(3 | (2 << 16)));
+  tile.GetMode(&f, &s);
+  EXPECT_EQ(std::make_pair(f, s), std::make_pair(3, 2));
+
+  struct Case {
+    ZVvalueSelectDlg* dlg;
+    int32_t icon, value;
+  };
+  CZVtextSizeSelectDlg text({0, 0}, false);
+  CZVarrOrientSelectDlg arrow({0, 0}, true);
+  CZVlineWidthSelectDlg line({0, 0}, false);
+  for (const Case& c : {Case{&text, 6463, 2}, Case{&text, 6467, 0}, Case{&arrow, 6475, 1}, Case{&line, 6458, 1}}) {
+    EXPECT_TRUE(c.dlg->OnChoice(c.icon));
+    int32_t v = -9;
+    c.dlg->GetSelection(&v);
+    EXPECT_EQ(v, c.value) << c.icon;
+  }
+}
+
+TEST(OrderNavigation, ScrollStepsAndRadioExchange) {
+  struct Case {
+    int pos, count, code, thumb, expected;
+  } cases[] = {{5, 25, SB_PAGERIGHT, 0, 7}, {5, 5, SB_PAGERIGHT, 0, 5}, {3, 5, SB_PAGELEFT, 0, 2},
+               {1, 25, SB_LINELEFT, 0, 1},  {4, 9, SB_THUMBTRACK, 8, 8},  {2, 9, SB_THUMBPOSITION, 20, 9}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ZVorderNavScroll(c.pos, c.count, c.code, c.thumb), c.expected) << c.pos << " " << c.code;
+}
+
+TEST_F(MosaicInteractionTest, OrderBarMagnifierAndInterpolation) {
+  Series s = open("nav.dcm", 25, 1, 1);
+  ASSERT_TRUE(s.view);
+  auto* bar = dynamic_cast<CZVorderNavDlg*>(frame_->orderNavigationBar());
+  ASSERT_NE(bar, nullptr);  // the frame made the bar of template 6024 with its class
+  std::vector<CZVorderNavCmdUI> sent;
+  bar->SetSender([&](const CZVorderNavCmdUI& ui) {
+    sent.push_back(CZVorderNavCmdUI());
+    sent.back().CopyValues(ui);
+    s.view->ApplyOrderNav(ui);
+  });
+  bar->OnUpdateCmdUI(s.view, true);
+  EXPECT_EQ(bar->state().firstCount, 25);
+  bar->OnHScroll(6049, SB_LINELEFT, 0);  // at position 1: nothing sent
+  EXPECT_TRUE(sent.empty());
+  bar->OnHScroll(6049, SB_PAGERIGHT, 0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].firstPos, 3);
+  EXPECT_EQ(s.view->GetDisplayOrder()->GetElementIndex(), 2);
+
+  // The magnifier: its factor menu and a window that never leaves the view.
+  s.view->SendCommand(ID_MAGNIFIER);
+  CMagnifierView* m = s.view->magnifier();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(s.view->IsSpecialDisplay());
+  for (int f = 2; f <= 8; ++f) {
+    m->OnMenuCommand(100 + f);
+    EXPECT_EQ(m->Factor(), f);
+    EXPECT_EQ(CMagnifierView::CheckedEntry(f), 100 + f);
+  }
+  const QRect r = m->Constrain(QRect(-50, 280, 13, 40));
+  EXPECT_EQ(r.width(), 16);
+  EXPECT_GE(r.left(), 0);
+  EXPECT_LE(r.bottom(), s.view->height() - 1);
+  QTest::mousePress(m, Qt::LeftButton, {}, QPoint(4, 4));
+  QTest::mouseMove(m, QPoint(900, 900));
+  QTest::mouseRelease(m, Qt::LeftButton, {}, QPoint(900, 900));
+  EXPECT_LE(m->geometry().right(), s.view->width() - 1);
+  EXPECT_LE(m->geometry().bottom(), s.view->height() - 1);
+  EXPECT_FALSE(m->picture().isNull());
+  s.view->SendCommand(ID_MAGNIFIER);
+  EXPECT_FALSE(s.view->IsSpecialDisplay());
+
+  // Interpolation: 35 selects method 3 with the box ticked.
+  CInterpolationDialog d;
+  d.code = 35;
+  ASSERT_TRUE(d.isBuilt());
+  d.CreateModeless();
+  EXPECT_EQ(int(d.GetItemData(6117, d.GetCurSel(6117))), 3);
+  EXPECT_EQ(d.IsDlgButtonChecked(6114), 1);
+  d.SetCurSel(6117, 0);
+  d.CheckDlgButton(6114, 0);
+  d.SetCurSel(6117, d.GetCount(6117) > 1 ? 1 : 0);
+  const int chosen = int(d.GetItemData(6117, d.GetCurSel(6117)));
+  d.OnOK();
+  EXPECT_EQ(d.code, chosen);
+}

@@ -1,0 +1,211 @@
+// Opening a series from a real DICOMDIR: one window, its tiles filled as the reader delivers, the
+// window reused on a second opening, the frames released when it closes, and the windows that close
+// themselves or ask first.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "QnOriginalImage.h"
+#include "ZVimageItem.h"
+#include "ZVpixelLoading.h"
+#include "SeriesFixture.h"
+#include "ZVirc.h"
+
+using namespace seriestest;
+
+namespace {
+
+int litPixels(const QImage& img, const QnRect& r) {
+  int lit = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) lit += (img.pixel(x, y) & 0xFFFFFF) != 0;
+  return lit;
+}
+
+class SeriesWindowTest : public SeriesFixture {};
+
+TEST_F(SeriesWindowTest, CtSeriesOpensInOneWindowFillsItsTilesAndReleasesItsFrames) {
+  const int64_t before = GPMemoryManager::GetStatistic().Get(2);
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_EQ(frame_->children().size(), 1u);
+  CQnWinView* view = viewOf(ct);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(ct->childFrame->windowTitle(), ct->GetWindowTitle());
+  ASSERT_NE(view->GetDisplayOrder(), nullptr);
+  EXPECT_EQ(view->GetDisplayOrder()->TotalCount(), 4);
+  ASSERT_EQ(view->SetTileLayout(2, 2, false), 1);
+  view->Refresh(true);
+  // While loading: the screenshot shows what is there so far.
+  const QImage loading = view->RenderPicture(nullptr);
+  loading.save(QString::fromStdString(screenshotPath("series_ct_2x2_loading.png").string()));
+  // The reader's notices wait for the event loop: the loading bar shows until they are handled.
+  ASSERT_GT(ct->framesPending, 0);
+  const QRect bar = ZVloadingBar::BarRect(view->rect());
+  EXPECT_EQ(loading.pixel(bar.topLeft()) & 0xFFFFFF, 0xFFFFFFu);
+  ASSERT_TRUE(waitLoaded(ct));
+  frametest::pumpUntil([] { return false; }, 30);
+  {
+    // Gone once everything is read: the picture there is the tiles' own.
+    const QImage after = view->RenderPicture(nullptr), dib = view->GetDIBlayout()->GetImage();
+    const QPoint o(view->DibOrigin().x, view->DibOrigin().y);
+    int differ = 0;
+    for (int y = bar.top() - 2; y <= bar.bottom() + 2; ++y)
+      for (int x = bar.left() - 2; x <= bar.right() + 2; ++x) {
+        const QPoint d = QPoint(x, y) - o;
+        const QRgb want = dib.rect().contains(d) ? dib.pixel(d) : qRgb(0, 0, 0);
+        differ += (after.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+      }
+    EXPECT_EQ(differ, 0);
+  }
+  frametest::pumpUntil([] { return false; }, 50);
+  CDIBlayout* l = view->GetDIBlayout();
+  ASSERT_EQ(l->GetTileCount(), 4);
+  const QImage pic = l->GetImage();
+  // Each tile shows its frame as the reference tool renders it with the header's window.
+  for (int t = 1; t <= 4; ++t) {
+    CIrc* c = l->GetTileIrc(t);
+    ASSERT_NE(c, nullptr) << t;
+    auto* f = dynamic_cast<CQnOriginalFrame*>(c->GetFrame());
+    ASSERT_TRUE(f && f->ArePixelsLoaded()) << t;
+    qnzvtest::TempDir d;
+    const std::string ref = (d / "ref.pgm").string();
+    sh("dcmj2pnm --use-window 1 '" + f->GetItem()->Path() + "' '" + ref + "'");
+    QImage want(QString::fromStdString(ref));
+    ASSERT_FALSE(want.isNull()) << "no reference for tile " << t;
+    const QnRect r = l->GetImageRectInTile(t);
+    const QnRect tr = l->GetTileRect(t);
+    ASSERT_GT(r.width(), 0);
+    int close = 0, total = 0;
+    for (int j = 0; j < want.height(); ++j)
+      for (int i = 0; i < want.width(); ++i) {
+        const int x = r.left + int((i + 0.5) * r.width() / want.width());
+        const int y = r.top + int((j + 0.5) * r.height() / want.height());
+        if (!tr.contains(x, y)) continue;
+        ++total;
+        close += std::abs(qRed(pic.pixel(x, y)) - qGray(want.pixel(i, j))) <= 2 ? 1 : 0;
+      }
+    EXPECT_GE(close * 100, total * 95) << "tile " << t << ": " << close << " of " << total;
+  }
+  // Four different frames in display order (image numbers ascending).
+  uint32_t last = 0;
+  for (int t = 1; t <= 4; ++t) {
+    const uint32_t key = l->GetTileIrc(t)->GetFrame()->GetSortKeyB();
+    EXPECT_GT(key, last) << t;
+    last = key;
+  }
+  view->RenderPicture(nullptr).save(QString::fromStdString(screenshotPath("series_ct_2x2.png").string()));
+  EXPECT_GT(GPMemoryManager::GetStatistic().Get(2), before);
+
+  // A second opening re-tiles and makes no second window.
+  QnMDIChildFrame* first = ct->childFrame;
+  ASSERT_TRUE(ct->Open());
+  EXPECT_EQ(frame_->children().size(), 1u);
+  EXPECT_EQ(ct->childFrame, first);
+
+  // Closing the window releases the frames.
+  first->close();
+  ASSERT_TRUE(frametest::pumpUntil([&] { return frame_->children().empty(); }));
+  pump(20);
+  EXPECT_EQ(ct->document, nullptr);
+  EXPECT_EQ(ct->originalImage, nullptr);
+  EXPECT_EQ(GPMemoryManager::GetStatistic().Get(2), before);
+  // And it opens again.
+  ASSERT_TRUE(ct->Open());
+  EXPECT_EQ(frame_->children().size(), 1u);
+  ASSERT_TRUE(waitLoaded(ct));
+}
+
+TEST_F(SeriesWindowTest, FourByFourMosaicOfAFiveImageSeriesLeavesErasedTiles) {
+  SeriesItem* s = findSeries(loadDicomDir(), "CT5N");
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->Open());
+  CQnWinView* view = viewOf(s);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitLoaded(s));
+  ASSERT_EQ(view->SetTileLayout(4, 4, false), 1);
+  view->Refresh(true);
+  CDIBlayout* l = view->GetDIBlayout();
+  const QImage pic = l->GetImage();
+  for (int t = 1; t <= 16; ++t) {
+    const QnRect r = l->GetTileRect(t);
+    if (t <= 5) {
+      EXPECT_NE(l->GetTileIrc(t), nullptr) << t;
+      EXPECT_GT(litPixels(pic, r), 0) << t;
+    } else {
+      EXPECT_EQ(l->GetTileIrc(t), nullptr) << t;
+      EXPECT_EQ(litPixels(pic, r), 0) << "tile " << t << " is not erased";
+    }
+  }
+  view->RenderPicture(nullptr).save(QString::fromStdString(screenshotPath("series_ct_4x4.png").string()));
+}
+
+TEST_F(SeriesWindowTest, SeriesOfOnlyRawDataClosesAfterLoading) {
+  root_ = new ZVitem(0);
+  auto* patient = root_->Add(new PatientItem());
+  auto* study = patient->Add(new StudyItem());
+  auto* series = study->Add(new SeriesItem());
+  for (int i = 0; i < 2; ++i) {
+    auto* image = series->Add(new ImageItem());
+    image->sopClass = "1.2.840.10008.5.1.4.1.1.66";
+    image->path = "/nonexistent/raw" + std::to_string(i);
+  }
+  EXPECT_TRUE(series->Open());
+  // The window was made, then closes itself.
+  EXPECT_TRUE(frametest::pumpUntil([&] { return frame_->children().empty(); }));
+  EXPECT_EQ(series->childFrame, nullptr);
+  EXPECT_EQ(series->document, nullptr);
+}
+
+TEST_F(SeriesWindowTest, StateBit14ClearOpensNothing) {
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ct->SetBit(ZVitem::StateBit14, false);
+  EXPECT_TRUE(ct->Open());
+  EXPECT_TRUE(frame_->children().empty());
+}
+
+TEST_F(SeriesWindowTest, PatientQuestionCancelClosesNothingAndIsNotAskedAgain) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  SeriesItem* mr = findSeries(root, "MR700");
+  ASSERT_TRUE(ct && mr);
+  ASSERT_NE(ct->Patient(), mr->Patient());
+  ASSERT_TRUE(ct->Open());
+  PatientItem::s_patientAction = 1;
+  int asked = 0;
+  PatientItem::s_ask = [&](bool*) {
+    ++asked;
+    return false;  // Cancel
+  };
+  ASSERT_TRUE(mr->Open());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(mr->Patient()->closeState, 0);
+  pump(20);
+  EXPECT_EQ(frame_->children().size(), 2u);
+  EXPECT_TRUE(ct->IsOpen());
+  // Opening another series of the same patient does not ask again.
+  SeriesItem* mr2 = findSeries(root, "MR1");
+  ASSERT_TRUE(mr2 && mr2->Patient() == mr->Patient());
+  ASSERT_TRUE(mr2->Open());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(frame_->children().size(), 3u);
+
+  // OK closes the other patient's windows.
+  mr->Patient()->CloseWindows(false);
+  pump(20);
+  ASSERT_TRUE(frametest::pumpUntil([&] { return frame_->children().size() == 1u; }));
+  PatientItem::s_ask = [&](bool* remove) {
+    ++asked;
+    *remove = true;
+    return true;
+  };
+  ASSERT_TRUE(mr->Open());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(mr->Patient()->closeState, 2);
+  ASSERT_TRUE(frametest::pumpUntil([&] { return !ct->IsOpen(); }));
+  EXPECT_TRUE(mr->IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The viewer tools on a real series view: the frame's contrast bar following the active view and
+// applying to it, and the pseudo-colour choice recolouring the tiles.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "CContrastDialog.h"
+#include "CDIBlayout.h"
+#include "CLutSelect.h"
+#include "CPseudoColorManager.h"
+#include "CZVviewMosaicInput.h"
+#include "QnOriginalImage.h"
+#include "SeriesFixture.h"
+#include "ZVimageItem.h"
+#include "ZVirc.h"
+#include "ZVwindowLevel.h"
+
+using namespace seriestest;
+
+namespace {
+
+class BarView : public CZVviewMosaicInput {
+ public:
+  using CZVviewMosaicInput::OnInitialUpdate;
+};
+
+std::string makeSeries(const qnzvtest::TempDir& dir, const std::string& name, int centre, int width) {
+  const std::string path = (dir / name).string();
+  int status = 0;
+  const std::string out = python(R"(
+import numpy as np, pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+m = FileMetaDataset()
+m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+m.MediaStorageSOPInstanceUID = generate_uid()
+m.TransferSyntaxUID = ExplicitVRLittleEndian
+d = Dataset(); d.file_meta = m
+d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+d.PatientName = 'Bar^Test'; d.PatientID = 'B1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
+d.Modality = 'MR'; d.InstanceNumber = 1
+d.Rows = 64; d.Columns = 64; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
+d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
+d.WindowCenter = )" + std::to_string(centre) + R"(; d.WindowWidth = )" + std::to_string(width) + R"(
+d.PixelData = ((np.add.outer(np.arange(64) * 31, np.arange(64) * 33)) % 4096).astype(np.uint16).tobytes()
+d.is_little_endian = True; d.is_implicit_VR = False
+d.save_as(')" + path + R"(', write_like_original=False)
+)",
+                                 &status);
+  EXPECT_EQ(status, 0) << out;
+  return path;
+}
+
+struct Series {
+  ZVimageItem* item = nullptr;
+  CQnOriginalImage* image = nullptr;
+  BarView* view = nullptr;
+};
+
+class ViewBarsTest : public SeriesFixture {
+ protected:
+  Series open(const std::string& name, int centre, int width) {
+    Series s;
+    s.item = ZVimageItem::Open(makeSeries(dir_, name, centre, width));
+    EXPECT_NE(s.item, nullptr);
+    if (!s.item) return s;
+    s.image = new CQnOriginalImage({s.item});
+    for (CZVframe* f : s.image->Frames()) static_cast<CQnOriginalFrame*>(f)->LoadNow();
+    s.view = new BarView();
+    s.view->resize(200, 200);
+    s.view->show();
+    s.view->OnInitialUpdate();
+    CIrc* irc = CIrc::NewIrc(s.image->GetFrame(0));
+    irc->CreateSeriesBlock();
+    irc->CreateGeometryBlock();
+    irc->CreateDisplayBlock();
+    irc->InitWLBlock(nullptr);
+    s.view->BuildDisplayOrder(irc, nullptr, false, 0);
+    irc->Release();
+    s.view->SetTileLayout(1, 1, false);
+    s.view->Refresh(true);
+    series_.push_back(s);
+    return s;
+  }
+  void TearDown() override {
+    for (Series& s : series_) {
+      delete s.view;
+      if (s.image) s.image->Release();
+      if (s.item) s.item->Release();
+    }
+    SeriesFixture::TearDown();
+  }
+  static QImage tile(BarView* v) {
+    v->Refresh(true);
+    pump(30);
+    const QnRect r = v->GetDIBlayout()->GetTileRect(1);
+    const QnPoint o = v->DibOrigin();
+    // Inside the active-tile frame.
+    return v->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+        o.x + r.left + 4, o.y + r.top + 4, r.right - r.left - 8, r.bottom - r.top - 8);
+  }
+  qnzvtest::TempDir dir_;
+  std::vector<Series> series_;
+};
+
+}  // namespace
+
+TEST_F(ViewBarsTest, FrameContrastBarFollowsTheActiveViewAndAppliesToIt) {
+  ASSERT_NE(nullptr, frame_->contrastBar()) << "no contrast bar";
+  auto* bar = dynamic_cast<CContrastDialog*>(frame_->contrastBar());
+  ASSERT_NE(nullptr, bar) << "the frame's contrast bar is not the contrast dialog: " << typeid(*frame_->contrastBar()).name();
+  Series a = open("a.dcm", 1000, 800), b = open("b.dcm", 300, 200);
+  ASSERT_TRUE(a.view && b.view);
+
+  bar->OnUpdateCmdUI(a.view, true);
+  EXPECT_EQ(a.view->hwnd(), bar->viewWindow());
+  EXPECT_EQ(a.view->GetActiveIrc()->GetWindowLevel(), bar->viewWindowLevel());
+  const QImage before = tile(a.view);
+
+  // Typing a width and pressing Enter reaches the view through its message.
+  QLineEdit* width = bar->item<QLineEdit>(CContrastDialog::IDC_WIDTH);
+  width->setText("100");
+  QTest::keyClick(width, Qt::Key_Return);
+  ZVwindowLevel* wl = a.view->GetActiveIrc()->GetWindowLevel();
+  EXPECT_NEAR(100.0, wl->GetWidth(), 1e-3);
+  EXPECT_NEAR(1000.0, wl->GetCenter(), 1.0);
+  EXPECT_NE(before, tile(a.view)) << "the view did not redraw with the new window";
+
+  // Another active view: the bar shows its window.
+  bar->OnUpdateCmdUI(b.view, true);
+  EXPECT_EQ(b.view->hwnd(), bar->viewWindow());
+  EXPECT_EQ(QString("200"), bar->GetDlgItemText(CContrastDialog::IDC_WIDTH));
+  EXPECT_EQ(QString("300"), bar->GetDlgItemText(CContrastDialog::IDC_CENTER));
+
+  // A change made in the view itself (not through the bar) reloads the bar at the next update.
+  b.view->GetActiveIrc()->GetWindowLevel()->SetCenterWidth(500, 50);
+  bar->OnUpdateCmdUI(b.view, true);
+  EXPECT_EQ(QString("50"), bar->GetDlgItemText(CContrastDialog::IDC_WIDTH));
+
+  // Screenshot of the bar docked beside a series window, for a person to look at.
+  frame_->ShowControlBar(bar, true);
+  pump(50);
+  frame_->grab().save(QString::fromStdString(screenshotPath("contrast_bar.png").string()));
+}
+
+TEST_F(ViewBarsTest, HotIronFromTheLutChoiceMapsTheGreyTilesThroughItsTable) {
+  Series s = open("c.dcm", 2048, 4096);
+  ASSERT_TRUE(s.view);
+  const QImage grey = tile(s.view);
+  ASSERT_FALSE(grey.isNull());
+
+  // The hot-iron table of lut.ini, read here from the data file.
+  const std::string ini = CPseudoColorManager::GetIniPath();
+  ASSERT_FALSE(ini.empty()) << "lut.ini not found";
+  int hot = -1;
+  for (int i = 0; i < CPseudoColorManager::GetCount(); ++i)
+    if (QString::fromStdString(CPseudoColorManager::GetName(i)).compare("hot iron", Qt::CaseInsensitive) == 0) hot = i;
+  ASSERT_GE(hot, 0);
+  std::vector<QRgb> table;
+  {
+    std::ifstream in(std::filesystem::path(ini).parent_path() / "hotiron.val");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      int r, g, b;
+      if (ls >> r >> g >> b) table.push_back(qRgb(r, g, b));
+    }
+  }
+  ASSERT_EQ(256u, table.size());
+
+  CLutSelect dlg(0, s.view->hwnd());
+  ASSERT_TRUE(dlg.isBuilt());
+  dlg.CreateModeless();
+  auto* list = dlg.item<QListWidget>(CLutSelect::IDC_LIST);
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(CPseudoColorManager::GetCount() + 1, list->count());
+  EXPECT_EQ(QnResString(6052), list->item(0)->text());
+  EXPECT_EQ(0, list->currentRow());
+  list->setCurrentRow(hot + 1);
+  dlg.OnOK();
+  EXPECT_EQ(hot + 1, dlg.current());
+  EXPECT_EQ(hot + 1, s.view->GetActiveIrc()->GetPaletteIndex());
+
+  const QImage coloured = tile(s.view);
+  ASSERT_EQ(grey.size(), coloured.size());
+  int mismatches = 0;
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x) {
+      const QRgb g = grey.pixel(x, y);
+      ASSERT_EQ(qRed(g), qGreen(g));
+      if ((coloured.pixel(x, y) & 0xFFFFFF) != (table[size_t(qRed(g))] & 0xFFFFFF)) ++mismatches;
+    }
+  EXPECT_EQ(0, mismatches);
+  if (mismatches) {
+    grey.save(QString::fromStdString(screenshotPath("hot_grey.png").string()));
+    coloured.save(QString::fromStdString(screenshotPath("hot_coloured.png").string()));
+  }
+
+  // The first entry goes back to grey through the grey-palette command.
+  list->setCurrentRow(0);
+  dlg.Apply();
+  EXPECT_EQ(0, s.view->GetActiveIrc()->GetPaletteIndex());
+  EXPECT_EQ(grey, tile(s.view));
+}

@@ -17,6 +17,7 @@
 #include "ZVfacades.h"
 #include "ZVreaderLink.h"
 #include "ZVregisteredMessages.h"
+#include "ZVselectionWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,7 +180,9 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
     return Failed;
   }
 
-  // 9. The main frame and the document templates.
+  // 9. The main frame and the document templates; the selection window behind the frame's facade
+  // (unless one was installed before, as tests do).
+  if (!ZVselectionFacadeInstalled()) ZVinstallSelectionFacade(std::make_unique<ZVselectionWindow>());
   AddDocTemplate(ZVmakeSeriesDocTemplate());
   if (!CQnMainFrame::reader()) CQnMainFrame::InstallReader(std::make_unique<ZVreaderLink>());
   frame_ = new CQnMainFrame();

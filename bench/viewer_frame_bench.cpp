@@ -1,18 +1,29 @@
+// Interaction: the time from a synthetic mouse move to the repainted 1024 x 1024 tile during a dynamic
+// window/level drag and a zoom drag, against one tile render of the same size (goal: within 1.3 x).
 // Building the display order of a large series: one rendering context per frame duplicated from the
 // first, each with its own window level, positioned and laid out into a 4 x 4 mosaic (goal: 3000
 // frames in under 100 ms), and re-sorting it into acquisitions.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 
+#include <cstring>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
-#include "CZVviewMosaic.h"
+#include "CDIBlayout.h"
+#include "CZVviewMosaicInput.h"
+#include "GPobject.h"
+#include "GPobjectApi.h"
 #include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
 #include "ZVframe.h"
 #include "ZVirc.h"
+#include "ZVwindowLevel.h"
 
 namespace {
 
@@ -118,5 +129,99 @@ void BM_SortIntoAcquisitions(benchmark::State& state) {
   first->Release();
 }
 BENCHMARK(BM_SortIntoAcquisitions)->Unit(benchmark::kMillisecond);
+
+
+// A frame of generated 12-bit pixels held in memory.
+class PixelFrame : public SliceFrame {
+ public:
+  PixelFrame(int w, int h) : SliceFrame(1, 1), w_(w), h_(h) {
+    gp_ = GPtempObject(GP_KIND_IMAGE, "Frame");
+    GPallocate(gp_, w, h, 0, 1, 'S');
+    auto* p = static_cast<uint16_t*>(GPgetData(gp_));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) p[int64_t(y) * w + x] = uint16_t((x * 7 + y * 3) % 4000);
+  }
+  ~PixelFrame() override { GPfreeObject(gp_); }
+  int GetColumns() override { return w_; }
+  int GetRows() override { return h_; }
+  float GetMinValue() override { return 0; }
+  float GetMaxValue() override { return 4095; }
+  GPobject* GetGPImage() override { return gp_; }
+  bool ArePixelsLoaded() override { return true; }
+  bool IsPixelRequestPending() override { return false; }
+
+ private:
+  GPobject* gp_;
+  int w_, h_;
+};
+
+class InputView : public CZVviewMosaicInput {
+ public:
+  using CZVviewMosaicInput::OnInitialUpdate;
+};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held, Qt::KeyboardModifiers m) {
+  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b, held, m);
+  QApplication::sendEvent(w, &e);
+}
+
+// 0: one render of the tile; 1: a window/level drag step; 2: a zoom drag step.
+void BM_InteractiveRepaint(benchmark::State& state) {
+  app();
+  const int kind = int(state.range(0));
+  PixelFrame frame(512, 512);
+  std::vector<CZVframe*> frames{&frame};
+  InputView view;
+  view.resize(1028, 1028);
+  view.show();
+  view.OnInitialUpdate();
+  CIrc* first = CIrc::NewIrc(&frame);
+  first->CreateSeriesBlock();
+  first->CreateGeometryBlock();
+  first->CreateDisplayBlock();
+  first->InitWLBlock(nullptr);
+  view.BuildDisplayOrder(first, &frames, false, 0);
+  first->Release();
+  view.SetTileLayout(1, 1, false);
+  view.Refresh(true);
+  CIrc* c = view.GetActiveIrc();
+  const QnRect r = view.GetDIBlayout()->GetTileRect(1);
+  state.counters["tile"] = r.width();
+  if (kind == 0) {
+    GPobject* dib = GPtempObject(GP_KIND_IMAGE, "DibImage");
+    GPallocate(dib, r.width(), r.height(), 0, 1, 'L');
+    c->SetRect(QnRect(0, 0, r.width(), r.height()));
+    int i = 0;
+    for (auto _ : state) {
+      c->GetWindowLevel()->SetCenterWidth(float(1000 + (i++ & 63)), 2000);  // a new level each time
+      c->SetModified(true);
+      QnRect area(0, 0, r.width(), r.height());
+      benchmark::DoNotOptimize(c->Render(dib, area, 0, 0, false, 0));
+    }
+    GPfreeObject(dib);
+    return;
+  }
+  const Qt::KeyboardModifiers mods = kind == 2 ? Qt::ControlModifier : Qt::NoModifier;
+  const Qt::MouseButton button = kind == 2 ? Qt::RightButton : Qt::LeftButton;
+  const QPoint start(514, 514);
+  mouse(&view, QEvent::MouseButtonPress, start, button, button, mods);
+  for (int i = 0; i < 200 && !(view.displayMode() && view.displayMode()->IsActive()); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!view.displayMode()) {
+    state.SkipWithError("the display mode did not start");
+    return;
+  }
+  int step = 0;
+  for (auto _ : state) {
+    // Back and forth so that the zoom stays within its limits.
+    const int d = (step++ % 40) < 20 ? step % 20 : 20 - step % 20;
+    mouse(&view, QEvent::MouseMove, start + QPoint(d, d), Qt::NoButton, button, mods);
+    view.repaint();
+  }
+  mouse(&view, QEvent::MouseButtonRelease, start, button, Qt::NoButton, mods);
+}
+BENCHMARK(BM_InteractiveRepaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits
   python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools pngcheck procps ffmpeg dicom3tools poppler-utils
+  # optical media for the automatic connection test (ISO images, loop-mounted where the machine can)
+  genisoimage
   # the program in a real X server (start-up test and benchmark)
   xvfb x11-utils x11-apps
   # fuzz targets (tools/fuzz): clang with libFuzzer

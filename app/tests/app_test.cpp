@@ -214,3 +214,69 @@ TEST_F(AppTest, ASecondProcessHandsItsUriOverAndExits) {
   EXPECT_EQ(log_.size(), before);
   first.ExitInstance();
 }
+
+// ---------------------------------------------------------------- the real selection window
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "OBaccess.h"
+#include "SLdesktop.h"
+#include "SLmanager.h"
+#include "ZVselectionWindow.h"
+
+namespace {
+// The Patient IDs of a file set's patient records as dcmdump lists them.
+std::set<std::string> dumpedPatientIds(const fs::path& dicomdir) {
+  std::set<std::string> ids;
+  std::istringstream in(qnzvtest::runCommand("dcmdump +L '" + dicomdir.string() + "' 2>/dev/null"));
+  std::string line;
+  bool patient = false;
+  const std::regex type(R"re(\(0004,1430\) CS \[([A-Z]+))re"), id(R"re(\(0010,0020\) LO \[([^\]]*)\])re");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, type)) patient = m[1] == "PATIENT";
+    else if (patient && std::regex_search(line, m, id)) ids.insert(m[1]);
+  }
+  return ids;
+}
+}  // namespace
+
+TEST_F(AppTest, DicomDirOnTheCommandLineShowsItsPatientsInTheSelectionWindow) {
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
+  ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
+  const std::set<std::string> expected = dumpedPatientIds(set / "DICOMDIR");
+  ASSERT_FALSE(expected.empty());
+  ZVinstallSelectionFacade(nullptr);  // the program's own selection window
+  CQnZVApp a;
+  QString error;
+  ASSERT_EQ(a.InitInstance({"Automated", "DicomDir", QString::fromStdString(set.string())}, &error), CQnZVApp::Started)
+      << error.toStdString();
+  auto* window = dynamic_cast<ZVselectionWindow*>(&ZVselection());
+  ASSERT_NE(window, nullptr);
+  CSLmanager* m = window->Manager();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(a.openedDicomDir().toStdString(), set.string());
+  EXPECT_TRUE(m->isVisible());
+  EXPECT_EQ(m->parentWidget(), a.mainFrame());
+  std::set<std::string> shown;
+  for (auto* i = static_cast<SLitem*>(m->Desktop()->Tree().GetFirstItem()); i; i = i->Next()) {
+    char id[80] = {0};
+    OBrecordGetText(i->GetObject(), 0xA000, id, sizeof id);
+    shown.insert(id);
+  }
+  EXPECT_EQ(shown, expected);
+  // The main frame's toggle (command 38024) hides and shows it again.
+  a.mainFrame()->SendCommand(38024);
+  EXPECT_FALSE(m->isVisible());
+  a.mainFrame()->SendCommand(38024);
+  EXPECT_TRUE(m->isVisible());
+  // For a person to look at.
+  m->grab().save(QString::fromStdString((qnzvtest::buildDir() / "app-selection-window.png").string()));
+  EXPECT_EQ(a.ExitInstance(), 0);
+  EXPECT_EQ(window->Manager(), nullptr);
+}

@@ -9,6 +9,10 @@
 //                                       or PPM (colour): --frame N, --size WxH, --zoom Z | --fit,
 //                                       --interp 0..4, --window CENTER WIDTH, --orient 0..7,
 //                                       --pstate PSFILE, --no-overlays
+//   qnzv-probe stats FILE [options]     "n min max mean sd sum" of a region of one frame in modality
+//                                       units: --rect X0 Y0 X1 Y1 (right and bottom exclusive; the
+//                                       whole frame without it), --ellipse (inside that box),
+//                                       --frame N, --suv (SUV body weight)
 //
 // A failure prints one line "error: <status> <message>" on standard error and exits 1.
 #pragma once
@@ -32,6 +36,8 @@ bool frames(const char* path, const char* outPrefix, FILE* out, Failure& failure
 bool dicomdir(const char* folder, FILE* out, Failure& failure);
 // argv holds the options after OUT.
 bool render(const char* path, const char* outPath, int argc, const char* const* argv, FILE* out, Failure& failure);
+
+bool stats(const char* path, int argc, const char* const* argv, FILE* out, Failure& failure);
 
 // The whole command line (argv[0] is the program): the exit status of the process.
 int run(int argc, const char* const* argv, FILE* out, FILE* err);

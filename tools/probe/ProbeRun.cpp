@@ -10,7 +10,7 @@ namespace probe {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qnzv-probe dump FILE | info FILE | frames FILE OUTPREFIX | dicomdir FOLDER | render FILE OUT [options]";
+    "usage: qnzv-probe dump FILE | info FILE | frames FILE OUTPREFIX | dicomdir FOLDER | render FILE OUT [options] | stats FILE [options]";
 
 // The libraries print their diagnostics on the stdio stream stderr. While a subcommand runs they
 // are collected here, so that a failure stays one line (with the last diagnostic in it). The
@@ -67,6 +67,8 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     ok = frames(argv[2], argv[3], out, failure);
   } else if (std::strcmp(command, "render") == 0 && argc >= 4) {
     ok = render(argv[2], argv[3], argc - 4, argv + 4, out, failure);
+  } else if (std::strcmp(command, "stats") == 0 && argc >= 3) {
+    ok = stats(argv[2], argc - 3, argv + 3, out, failure);
   } else if (std::strcmp(command, "dicomdir") == 0 && argc == 3) {
     ok = dicomdir(argv[2], out, failure);
   } else {

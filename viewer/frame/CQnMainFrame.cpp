@@ -4,6 +4,9 @@
 #include "CLutCorrectionDialog.h"
 #include "ZVpseudoColorSource.h"
 #include "CZVorderNav.h"
+#include "CZVviewMosaicInput.h"
+#include "ZVdropDownSelectors.h"
+#include "ZVirc.h"
 #include "ZVdispModeFactory.h"
 #include "ZVsynchro.h"
 
@@ -253,6 +256,28 @@ void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
       color_ = uint32_t(c->red()) | (uint32_t(c->green()) << 8) | (uint32_t(c->blue()) << 16);
       PostMessage(WM_COMMAND, 38048, 0);
     }
+    return;
+  }
+  const QPoint anchor = screenRect.bottomLeft();
+  if (id == 38138 || id == 38146 || id == 38149) {
+    // Annotation attributes: the panel shows the current value, the choice goes to the active view.
+    std::unique_ptr<ZVvalueSelectDlg> d;
+    if (id == 38138) d = std::make_unique<CZVtextSizeSelectDlg>(anchor, g_bigToolbars, this);
+    else if (id == 38146) d = std::make_unique<CZVarrOrientSelectDlg>(anchor, g_bigToolbars, this);
+    else d = std::make_unique<CZVlineWidthSelectDlg>(anchor, g_bigToolbars, this);
+    d->SetValue(id == 38138 ? textSizeIndex_ : id == 38146 ? int(arrowOrientation_) : widthIndex_);
+    if (d->DoModal() != 1) return;
+    if (id == 38138) textSizeIndex_ = d->GetValue();
+    else if (id == 38146) arrowOrientation_ = d->GetValue() != 0;
+    else widthIndex_ = d->GetValue();
+    if (QnView* v = GetActiveSeriesView()) v->SendCommand(id);
+    return;
+  }
+  if (id == 38159) {
+    auto* v = dynamic_cast<CZVviewMosaicInput*>(GetActiveSeriesView());
+    CZVfitModeSelectDlg d(anchor, g_bigToolbars, true, this);
+    if (CIrc* a = v ? v->GetActiveIrc() : nullptr) d.SetMode(a->GetZoomMode());
+    if (d.DoModal() == 1 && v) v->SetZoomMode(d.GetValue());
     return;
   }
   if (id == 38183) {

@@ -112,7 +112,7 @@ void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick
 void CZVviewMosaicInput::buttonUp(uint32_t flags, QnPoint pt, int button) {
   killModeTimer();
   if (mode_ && mode_->IsActive()) {
-    if (mode_->GetActionId() == ZV_MA_DYNAMIC_WL || mode_->IsActive()) mode_->Move(pt);
+    mode_->Move(pt);  // the mode ends at the release point
     mode_->Commit();
     if (button == 2) viewFlags_ &= ~2;
   } else if (button == 0 && annotations_ && annotations_->GetTool() != 0) {
@@ -165,7 +165,7 @@ int CZVviewMosaicInput::DispatchMouseAction(uint8_t code, QnPoint pt) {
     if (tile >= 1) ActivateTile(tile);
     ToggleMosaicMode();
   }
-  if (code == m.Code(ZV_MA_PICK_MAX_WL) && GetActiveIrc() && !IsSpecialDisplay()) {
+  if (code == m.Code(ZV_MA_PICK_MAX_WL) && GetActiveIrc()) {
     Refresh(false);
     handled = true;
   }

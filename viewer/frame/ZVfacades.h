@@ -37,6 +37,27 @@ class ZVselectionFacade {
   // The next or previous study of a slideshow; false when there is none.
   virtual bool ShowNextStudy(bool forward) { return false; }
   virtual void Refresh() {}
+
+  // Items of the study desktop (the viewer's tree items; null when there is none).
+  virtual void SetItemFactory(void* factory) {}
+  virtual bool RevealItemByNumber(int number) { return false; }
+  virtual void* FindItem(int number) { return nullptr; }
+  virtual void RefreshItem(void* item, bool repaintAll) {}
+  virtual bool RemoveItem(void* item) { return false; }
+  virtual bool OpenItem(void* item) { return false; }
+  virtual bool SelectItem(void* item) { return false; }
+  // Selects the tree item of an object record.
+  virtual bool SelectItemOfType(void* record) { return false; }
+  // The viewer's drop target opens the dragged level's selected items with these placement keys.
+  virtual bool OpenDraggedItems(int sortIndex, int firstKey) { return false; }
+  virtual void SetDesktopOption(int value) {}
+  // The modal choice of a study: true and the study record (one more reference on it and on its
+  // patient), false and null when nothing was chosen.
+  virtual bool GetCurrentStudy(void** study) {
+    if (study) *study = nullptr;
+    return false;
+  }
+  virtual bool IsStudyLevel() { return false; }
 };
 
 class ZVreportFacade {
@@ -53,4 +74,6 @@ class ZVreportFacade {
 ZVselectionFacade& ZVselection();
 ZVreportFacade& ZVreports();
 void ZVinstallSelectionFacade(std::unique_ptr<ZVselectionFacade> f);
+// Whether a selection window other than the default is installed.
+bool ZVselectionFacadeInstalled();
 void ZVinstallReportFacade(std::unique_ptr<ZVreportFacade> f);

@@ -347,6 +347,7 @@ TEST_F(MosaicInteractionTest, WindowLevelReachesTheSameStudyOnceAndNeverEchoes) 
 }
 
 TEST(DropDownSelectors, EachReturnsTheValueClicked) {
+  frametest::app();
   CZVfitModeSelectDlg two({0, 0}, false, false), three({0, 0}, false, true);
   EXPECT_EQ(two.buttonCount(), 2);
   EXPECT_EQ(three.buttonCount(), 3);
@@ -452,4 +453,34 @@ TEST_F(MosaicInteractionTest, OrderBarMagnifierAndInterpolation) {
   const int chosen = int(d.GetItemData(6117, d.GetCurSel(6117)));
   d.OnOK();
   EXPECT_EQ(d.code, chosen);
+}
+
+TEST_F(MosaicInteractionTest, WheelWithLoopMode2ContinuesInTheNextSeriesWindow) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct2 = findSeries(root, "CT2");
+  SeriesItem* ct5 = findSeries(root, "CT5N");
+  ASSERT_TRUE(ct2 && ct5);
+  ASSERT_TRUE(ct2->Open());
+  ASSERT_TRUE(ct5->Open());
+  ASSERT_TRUE(waitLoaded(ct2));
+  ASSERT_TRUE(waitLoaded(ct5));
+  CQnWinView* a = viewOf(ct2);
+  CQnWinView* b = viewOf(ct5);
+  ASSERT_TRUE(a && b);
+  a->SetTileLayout(1, 1, false);
+  b->SetTileLayout(1, 1, false);
+  b->StepToStart(true);
+  ASSERT_GT(b->GetDisplayOrder()->GetElementIndex(), 0);
+  frame_->MDIActivate(ct2->childFrame);
+  pump(20);
+  ASSERT_EQ(frame_->GetActiveSeriesView(), a);
+  a->StepToStart(true);
+  const int saved = CZVview::LoopMode();
+  CZVview::SetLoopMode(2);
+  // One notch forward at the last frame: the other window becomes active at its first frame.
+  EXPECT_TRUE(a->OnWheel(MouseActions::MakeCode(0, false, true), -1));
+  pump(20);
+  EXPECT_EQ(frame_->GetActiveSeriesView(), b);
+  EXPECT_EQ(b->GetDisplayOrder()->GetElementIndex(), 0);
+  CZVview::SetLoopMode(saved);
 }

@@ -28,7 +28,9 @@ inline void ensureApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     IFstartCodecs();
-    auto* a = new QApplication(argc, argv);
+    // The measurement tests' helpers may have made the application of this process already.
+    auto* a = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!a) a = new QApplication(argc, argv);
     QString error;
     const QString bin = QString::fromStdString((qnzvtest::installTree() / "bin").string());
     if (!QnResources::instance().loadAll(bin, &error)) ADD_FAILURE() << error.toStdString();

@@ -1,0 +1,52 @@
+#include "ZVselectionWindow.h"
+
+#include "SLfacade.h"
+#include "SLitem.h"
+#include "SLmanager.h"
+
+ZVselectionWindow::~ZVselectionWindow() { Destroy(); }
+
+bool ZVselectionWindow::Create(QWidget* mainFrame, bool centreOnScreen) {
+  if (manager_) return true;
+  CSLmanager* m = nullptr;
+  if (!SLcreate(&m, mainFrame, centreOnScreen)) return false;
+  manager_ = m;
+  return true;
+}
+void ZVselectionWindow::Destroy() {
+  if (!manager_) return;
+  CSLmanager* m = manager_;
+  manager_ = nullptr;
+  SLdestroy(m);
+}
+bool ZVselectionWindow::IsVisible() { return SLisVisible(manager_); }
+void ZVselectionWindow::ShowWindow() { SLshowWindow(manager_); }
+void ZVselectionWindow::Hide() { SLhide(manager_); }
+void ZVselectionWindow::Show(int showFlag) { SLshow(manager_, showFlag); }
+bool ZVselectionWindow::StartHidden() { return SLstubTrue(manager_, 0); }
+bool ZVselectionWindow::HasWorklist() { return SLstubFalse(manager_); }
+void ZVselectionWindow::SetReportsWanted(bool on) { SLsetReportsWanted(manager_, on ? 1 : 0); }
+void ZVselectionWindow::SetTreeAnimation(void* animation) { SLsetTreeOption(manager_, animation); }
+int ZVselectionWindow::OpenUri(const std::string& uri, bool showErrors, bool taggedOnly) {
+  return SLopenUri(manager_, uri.c_str(), showErrors, taggedOnly);
+}
+bool ZVselectionWindow::OpenDicomDirPath(const std::string& folder) { return SLopenDicomDirPath(manager_, folder.c_str()); }
+void ZVselectionWindow::AutoConnect() { SLautoConnect(manager_); }
+int ZVselectionWindow::OpenFile(const std::string& path, int flag) { return SLopenFile(manager_, path.c_str(), flag); }
+void ZVselectionWindow::ImportFiles(QWidget* parent) { SLimportFiles(manager_, parent); }
+void ZVselectionWindow::ImportFromFileConnection() { SLimportFromFileConnection(manager_); }
+void ZVselectionWindow::Command38179() { SLonCommand38179(manager_); }
+bool ZVselectionWindow::ShowNextStudy(bool) { return SLstubNull(manager_) != nullptr; }
+void ZVselectionWindow::Refresh() { SLshow(manager_, 0); }
+void ZVselectionWindow::SetItemFactory(void* factory) { SLsetItemFactory(manager_, static_cast<SLitemFactory*>(factory)); }
+bool ZVselectionWindow::RevealItemByNumber(int number) { return SLrevealItemByNumber(manager_, number); }
+void* ZVselectionWindow::FindItem(int number) { return SLfindItem(manager_, number); }
+void ZVselectionWindow::RefreshItem(void* item, bool repaintAll) { SLrefreshItem(manager_, static_cast<SLitem*>(item), repaintAll); }
+bool ZVselectionWindow::RemoveItem(void* item) { return SLremoveItem(manager_, static_cast<SLitem*>(item)); }
+bool ZVselectionWindow::OpenItem(void* item) { return SLopenItem(manager_, static_cast<SLitem*>(item)); }
+bool ZVselectionWindow::SelectItem(void* item) { return SLselectItem(manager_, static_cast<SLitem*>(item)); }
+bool ZVselectionWindow::SelectItemOfType(void* record) { return SLselectItemOfType(manager_, record); }
+bool ZVselectionWindow::OpenDraggedItems(int sortIndex, int firstKey) { return SLopenDraggedItems(manager_, sortIndex, firstKey); }
+void ZVselectionWindow::SetDesktopOption(int value) { SLsetDesktopOption(manager_, value); }
+bool ZVselectionWindow::GetCurrentStudy(void** study) { return SLgetCurrentStudy(manager_, study); }
+bool ZVselectionWindow::IsStudyLevel() { return SLisStudyLevel(manager_); }

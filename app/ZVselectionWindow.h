@@ -1,0 +1,53 @@
+// The selection window behind the main frame's facade.
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "SLmanager.h"
+
+#include "ZVfacades.h"
+
+class ZVselectionWindow : public ZVselectionFacade {
+ public:
+  ~ZVselectionWindow() override;
+  bool Create(QWidget* mainFrame, bool centreOnScreen) override;
+  void Destroy() override;
+  bool IsVisible() override;
+  void ShowWindow() override;
+  void Hide() override;
+  void Close() override { Hide(); }
+  void Show(int showFlag) override;
+  bool StartHidden() override;
+  bool HasWorklist() override;
+  void SetReportsWanted(bool on) override;
+  void SetTreeAnimation(void* animation) override;
+  int OpenUri(const std::string& uri, bool showErrors, bool taggedOnly) override;
+  bool OpenDicomDirPath(const std::string& folder) override;
+  void AutoConnect() override;
+  int OpenFile(const std::string& path, int flag) override;
+  void ImportFiles(QWidget* parent) override;
+  void ImportFromFileConnection() override;
+  void Command38179() override;
+  bool ShowNextStudy(bool forward) override;
+  void Refresh() override;
+  void SetItemFactory(void* factory) override;
+  bool RevealItemByNumber(int number) override;
+  void* FindItem(int number) override;
+  void RefreshItem(void* item, bool repaintAll) override;
+  bool RemoveItem(void* item) override;
+  bool OpenItem(void* item) override;
+  bool SelectItem(void* item) override;
+  bool SelectItemOfType(void* record) override;
+  bool OpenDraggedItems(int sortIndex, int firstKey) override;
+  void SetDesktopOption(int value) override;
+  bool GetCurrentStudy(void** study) override;
+  bool IsStudyLevel() override;
+
+  CSLmanager* Manager() const { return manager_; }
+
+ private:
+  // Guarded: the main frame owns the window as its child.
+  QPointer<CSLmanager> manager_;
+};

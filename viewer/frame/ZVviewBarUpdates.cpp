@@ -6,6 +6,7 @@
 
 #include "CContrastDialog.h"
 #include "CLutCorrectionDialog.h"
+#include "CZVoleZVviewDropTarget.h"
 #include "CZVviewMosaicInput.h"
 #include "QnUIdibSection.h"
 #include "ZVdisplayOrder.h"
@@ -16,6 +17,10 @@
 void ZVviewBarUpdates::Install(CZVviewMosaicInput* view) {
   view->onUpdate(CContrastCmdUI::kId, [view](QnCmdUI* ui) { OnContrastUpdate(view, ui); });
   view->onUpdate(CLutCorCmdUI::kId, [view](QnCmdUI* ui) { OnLutCorrectionUpdate(view, ui); });
+  // Series and images dropped from the study desktop or another view.
+  auto* target = new CZVoleZVviewDropTarget(view);
+  target->setParent(view);
+  target->Register(view);
 }
 
 void ZVviewBarUpdates::OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* ui) {

@@ -1,5 +1,5 @@
 // The viewer tools on a real series view: the frame's contrast bar following the active view and
-// applying to it, and the pseudo-colour choice recolouring the tiles.
+// applying to it, the pseudo-colour choice recolouring the tiles, and a tile dragged between views.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,7 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "COleIrcDataSource.h"
 #include "CContrastDialog.h"
+#include "CLutCorrectionDialog.h"
+#include "CZVoleZVviewDropTarget.h"
+#include "ZVdisplaySession.h"
 #include "CDIBlayout.h"
 #include "CLutSelect.h"
 #include "CPseudoColorManager.h"
@@ -208,4 +212,74 @@ TEST_F(ViewBarsTest, HotIronFromTheLutChoiceMapsTheGreyTilesThroughItsTable) {
   dlg.Apply();
   EXPECT_EQ(0, s.view->GetActiveIrc()->GetPaletteIndex());
   EXPECT_EQ(grey, tile(s.view));
+}
+
+TEST_F(ViewBarsTest, ContextFormatRendersOnceAndATileDroppedOnAnotherViewTakesItsCell) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* first = findSeries(root, "CT2");
+  SeriesItem* second = findSeries(root, "CR1");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->Open());
+  ASSERT_TRUE(second->Open());
+  ASSERT_TRUE(waitLoaded(first));
+  ASSERT_TRUE(waitLoaded(second));
+  CQnWinView* a = viewOf(first);
+  CQnWinView* b = viewOf(second);
+  ASSERT_TRUE(a && b);
+  DisplaySession::SetTileMode(0, 1, 2);
+  frame_->MDIActivate(b->GetParentFrame());
+  frame_->TileWindows(0, 0);  // b in cell 0, a in cell 1
+  pump(50);
+  const QRect cellOfB = b->GetParentFrame()->geometry();
+  ASSERT_NE(cellOfB, a->GetParentFrame()->geometry());
+
+  auto source = std::make_shared<COleIrcDataSource>(a);
+  source->SetIrc(a->GetActiveIrc());
+  for (uint32_t f : {uint32_t(CF_DIB), COleIrcDataSource::kFormatIrc, COleIrcDataSource::kFormatWindow})
+    source->DelayRenderData(f);
+  QByteArray bytes;
+  ASSERT_TRUE(source->render(COleIrcDataSource::kFormatIrc, bytes));
+  EXPECT_FALSE(source->render(COleIrcDataSource::kFormatIrc, bytes)) << "the context copy is handed out once";
+
+  std::unique_ptr<QMimeData> mime(source->createMimeData());
+  QnDataObject data(mime.get());
+  CZVoleZVviewDropTarget target(b);
+  EXPECT_EQ(COleIrcDataSource::kFormatWindow, CZVoleZVviewDropTarget::DropFormat(data));
+  EXPECT_EQ(uint32_t(DROPEFFECT_COPY), target.OnDragOver(b, data, 0, QnPoint{5, 5}));
+  ASSERT_TRUE(target.OnDrop(b, data, DROPEFFECT_COPY, QnPoint{5, 5}));
+  pump(50);
+  EXPECT_EQ(cellOfB, a->GetParentFrame()->geometry()) << "the dropped window did not move into the cell";
+  EXPECT_EQ(a->GetParentFrame(), frame_->MDIGetActive());
+
+  // The same payload bytes from another process (another token) give nothing.
+  QMimeData foreign;
+  QByteArray payload = mime->data(QnFormatMimeType(COleIrcDataSource::kFormatWindow));
+  ASSERT_FALSE(payload.isEmpty());
+  payload[0] = char(payload[0] ^ 0x5A);
+  foreign.setData(QnFormatMimeType(COleIrcDataSource::kFormatWindow), payload);
+  QnDataObject other(&foreign);
+  EXPECT_EQ(0u, CZVoleZVviewDropTarget::DropFormat(other));
+  EXPECT_EQ(uint32_t(DROPEFFECT_NONE), target.OnDragOver(b, other, 0, QnPoint{5, 5}));
+  EXPECT_FALSE(target.OnDrop(b, other, DROPEFFECT_COPY, QnPoint{5, 5}));
+
+  // Both bars docked beside the series windows, following the active one: a screenshot for a person.
+  auto* contrast = dynamic_cast<CContrastDialog*>(frame_->contrastBar());
+  auto* lut = dynamic_cast<CLutCorrectionDialog*>(frame_->lutCorrectionBar());
+  ASSERT_TRUE(contrast && lut);
+  frame_->ShowControlBar(contrast, true);
+  frame_->ShowControlBar(lut, true);
+  pump(50);
+  contrast->OnUpdateCmdUI(a, true);
+  lut->OnUpdateCmdUI(a, true);
+  EXPECT_EQ(a->hwnd(), contrast->viewWindow());
+  EXPECT_EQ(a->hwnd(), lut->viewWindow());
+  EXPECT_FALSE(lut->curve()->points.empty());
+  pump(50);
+  frame_->grab().save(QString::fromStdString(screenshotPath("bars_beside_series.png").string()));
+
+  // Dropped on itself: accepted, nothing moves.
+  CZVoleZVviewDropTarget self(a);
+  const QRect before = a->GetParentFrame()->geometry();
+  EXPECT_TRUE(self.OnDrop(a, data, DROPEFFECT_COPY, QnPoint{5, 5}));
+  EXPECT_EQ(before, a->GetParentFrame()->geometry());
 }

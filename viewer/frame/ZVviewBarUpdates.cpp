@@ -58,7 +58,8 @@ void ZVviewBarUpdates::OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* 
   rec->correction = c;
   rec->frame = f;
   rec->viewWindow = view->hwnd();
-  rec->palette = CPaletteArray::GetPalette(int16_t(std::max(0, a->GetPaletteIndex())));
+  rec->paletteIndex = std::max(0, a->GetPaletteIndex());
+  rec->palette = CPaletteArray::GetPalette(int16_t(rec->paletteIndex));
   rec->Enable(true);
 }
 

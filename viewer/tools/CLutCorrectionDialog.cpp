@@ -216,6 +216,7 @@ void CLutCorrectionDialog::TakeRecord(const CLutCorCmdUI& ui) {
     else if (curve_) curve_->bars.clear();
     if (!showHistogram_) histogram_.clear();
     palette_ = ui.palette;
+    paletteIndex_ = ui.paletteIndex;
     UpdateControls();
     if (auto* b = dynamic_cast<CButtonST*>(GetDlgItem(IDC_INVERSE))) b->SetCheck(inverse_ ? 1 : 0, true);
     SetCurSel(IDC_PRESETS, FindPreset());
@@ -432,7 +433,7 @@ void CLutCorrectionDialog::OnInverse() {
 
 void CLutCorrectionDialog::OnChooseLut() {
   if (!viewWnd_) return;
-  int palette = 0;
+  const int palette = paletteIndex_;
   if (chooser_) {
     chooser_(palette, viewWnd_);
   } else {

@@ -40,6 +40,7 @@ class CLutCorCmdUI : public QnCmdUI {
   int showHistogram = 0;
   int changed = 0;
   const CQnUIdibPalette* palette = nullptr;
+  int paletteIndex = 0;  // of the current rendering context: 0 grey, n the n-th pseudo-colour table
   std::vector<float> histogram;  // the view's histogram values, when it sends them
 };
 
@@ -153,6 +154,7 @@ class CLutCorrectionDialog : public CQnUIdialogBarEx {
   ZVlutCorrection* correction_ = nullptr;
   CZVframe* frame_ = nullptr;
   const CQnUIdibPalette* palette_ = nullptr;
+  int paletteIndex_ = 0;
   QnHwnd viewWnd_ = 0;
   std::vector<float> histogram_;
   CLutCurveDisplay* curve_ = nullptr;

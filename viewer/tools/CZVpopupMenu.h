@@ -59,6 +59,8 @@ class CZVpopupMenu : public CQnUInewMenu {
   static void SetTrackHook(TrackHook hook);
 
  protected:
+  // Whether an entry that is not a command carries the check mark.
+  virtual bool IsMarked(const MenuItem*) const { return false; }
   QWidget* widget_ = nullptr;
 
  private:

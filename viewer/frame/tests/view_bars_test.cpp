@@ -14,6 +14,7 @@
 #include "CContrastDialog.h"
 #include "CLutCorrectionDialog.h"
 #include "CZVoleZVviewDropTarget.h"
+#include "CZVpopupMenuView.h"
 #include "ZVdisplaySession.h"
 #include "CDIBlayout.h"
 #include "CLutSelect.h"
@@ -282,4 +283,73 @@ TEST_F(ViewBarsTest, ContextFormatRendersOnceAndATileDroppedOnAnotherViewTakesIt
   const QRect before = a->GetParentFrame()->geometry();
   EXPECT_TRUE(self.OnDrop(a, data, DROPEFFECT_COPY, QnPoint{5, 5}));
   EXPECT_EQ(before, a->GetParentFrame()->geometry());
+}
+
+TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarriesOutTheChoice) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  SeriesItem* cr = findSeries(root, "CR1");
+  SeriesItem* other = findSeries(root, "CT5N");  // another patient
+  ASSERT_TRUE(ct && cr && other);
+  for (SeriesItem* s : {ct, cr, other}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  CQnWinView* v = viewOf(ct);
+  ASSERT_NE(nullptr, v);
+
+  CZVpopupMenuView menu(v);
+  ASSERT_TRUE(menu.Build());
+  CQnUInewMenu::ListMenuItem* items = menu.items();
+  ASSERT_NE(nullptr, items);
+  // The navigation tree: two patients, each with its studies and their open series.
+  CQnUInewMenu::MenuItem* nav = items->GetAt(0);
+  ASSERT_TRUE(nav && nav->IsPopup());
+  EXPECT_EQ(QnResString(6372), nav->text);
+  ASSERT_EQ(2, nav->sub->GetCount());
+  int seriesEntries = 0, marked = 0;
+  std::function<void(CQnUInewMenu::ListMenuItem*)> walk = [&](CQnUInewMenu::ListMenuItem* l) {
+    for (CQnUInewMenu::MenuItem* e : l->items) {
+      if (e->IsPopup()) walk(e->sub);
+      if (auto* n = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e); n && n->type == 1) {
+        ++seriesEntries;
+        if (n->marked) {
+          ++marked;
+          EXPECT_EQ(v->GetParentFrame(), n->object);
+          EXPECT_TRUE(n->IsBold());
+        }
+      }
+    }
+  };
+  walk(nav->sub);
+  EXPECT_EQ(3, seriesEntries);
+  EXPECT_EQ(1, marked);
+
+  // Choosing the CR series activates its window; choosing a preset applies it to the view.
+  ASSERT_TRUE(menu.Load(items));
+  uint32_t crId = 0, presetId = 0, hotId = 0;
+  for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id) {
+    auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id));
+    if (!e) continue;
+    if (e->type == 1 && e->object == cr->childFrame.data()) crId = id;
+    if (e->type == 3 && !presetId && e->text != "100%") presetId = id;
+    if (e->type == 7 && e->text.compare("hot iron", Qt::CaseInsensitive) == 0) hotId = id;
+  }
+  ASSERT_NE(0u, crId);
+  ASSERT_NE(0u, hotId);
+  std::vector<uint32_t> answers = {crId, hotId};
+  size_t next = 0;
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return next < answers.size() ? answers[next++] : 0u; });
+  EXPECT_EQ(crId, menu.Dispatch(10, 10));
+  EXPECT_EQ(cr->childFrame.data(), frame_->MDIGetActive());
+  EXPECT_EQ(hotId, menu.Dispatch(10, 10));
+  EXPECT_GT(v->GetActiveIrc()->GetPaletteIndex(), 0);
+  if (presetId) {
+    auto* w = static_cast<ZVwindowLevel*>(dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(presetId))->object);
+    answers = {presetId};
+    next = 0;
+    menu.Dispatch(10, 10);
+    EXPECT_FLOAT_EQ(w->GetLow(), v->GetActiveIrc()->GetWindowLevel()->GetLow());
+  }
+  CZVpopupMenu::SetTrackHook({});
 }

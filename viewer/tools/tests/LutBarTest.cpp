@@ -45,6 +45,7 @@ class LutBar : public ttest::StoreFolders {
     ui.correction = correction_;
     ui.frame = &frame_;
     ui.viewWindow = 5;
+    ui.paletteIndex = 2;
     ui.changed = 1;
     ui.Enable(true);
     bar_->TakeRecord(ui);
@@ -179,6 +180,12 @@ TEST_F(LutBar, ATableCorrectionDisablesTheParameterControls) {
   for (int id : {CLutCorrectionDialog::IDC_CURVE, CLutCorrectionDialog::IDC_LUT, CLutCorrectionDialog::IDC_INVERSE,
                  CLutCorrectionDialog::IDC_CHOOSE})
     EXPECT_TRUE(bar_->GetDlgItem(id)->isEnabled()) << id;
+  // The LUT choice starts from the context's pseudo-colour, for the view.
+  std::pair<int, QnHwnd> chosen{-1, 0};
+  bar_->SetLutChooser([&](int palette, QnHwnd view) { chosen = {palette, view}; });
+  bar_->OnChooseLut();
+  EXPECT_EQ(2, chosen.first);
+  EXPECT_EQ(QnHwnd(5), chosen.second);
   // Inverse video goes to the view as its command.
   bar_->OnInverse();
   ASSERT_FALSE(sent_.empty());

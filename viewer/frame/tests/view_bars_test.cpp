@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include <fstream>
@@ -327,6 +329,19 @@ TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarrie
 
   // Choosing the CR series activates its window; choosing a preset applies it to the view.
   ASSERT_TRUE(menu.Load(items));
+  {
+    // The menu open over the view, for a person to look at.
+    std::unique_ptr<QMenu> shown = menu.GetMenu()->toQMenu(v, {}, menu.drawHook(), menu.measureHook());
+    const QPoint at = v->mapTo(frame_, QPoint(30, 30));
+    shown->popup(frame_->mapToGlobal(at));
+    pump(50);
+    QImage shot = frame_->grab().toImage();
+    QPainter p(&shot);
+    p.drawPixmap(at, shown->grab());
+    p.end();
+    shot.save(QString::fromStdString(screenshotPath("view_popup.png").string()));
+    shown->hide();
+  }
   uint32_t crId = 0, presetId = 0, hotId = 0;
   for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id) {
     auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id));

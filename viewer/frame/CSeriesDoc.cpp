@@ -176,7 +176,7 @@ int CQnWinView::ShowImage() {
 }
 
 void CQnWinView::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
-  CZVviewMosaic::DrawTiles(p, update, overlays);
+  CZVviewMosaicInput::DrawTiles(p, update, overlays);
   CSeriesDocument* d = GetSeriesDocument();
   SeriesItem* s = d ? d->seriesItem() : nullptr;
   if (!s || s->framesPending <= 0 || printing_) return;

@@ -661,12 +661,12 @@ CIrc* CZVviewMosaicInput::ModeIrc(QnPoint p) {
   return c ? c : layout_->GetActiveIrc();
 }
 
-void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&) {
+void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
   if (!layout_ || !irc) return;
   for (int t = 1; t <= layout_->GetTileCount(); ++t)
     if (layout_->GetTileIrc(t) == irc) {
       irc->SetRect(layout_->GetTileRect(t));
-      layout_->EraseTile(t);
+      if (erase) layout_->EraseTile(t);
       layout_->DrawTile(t, nullptr, false, false, false, 0);
       irc->SetModified(false);
     }

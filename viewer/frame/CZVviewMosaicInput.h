@@ -72,7 +72,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
 
   // The display-mode host.
   CIrc* ModeIrc(QnPoint p) override;
-  void ModeRedraw(CIrc* irc, const QnRect& square) override;
+  void ModeRedraw(CIrc* irc, const QnRect& square, bool erase = true) override;
   int ModeFramePosition() const override;
   int ModeFrameCount() const override;
   void ModeShowFrom(int element) override;

@@ -19,8 +19,9 @@ class ZVdisplayModeHost {
   virtual ~ZVdisplayModeHost() = default;
   // The context of the tile under the point, else the active one; null without tiles.
   virtual CIrc* ModeIrc(QnPoint p) = 0;
-  // Redraws the tile of `irc` (only `square` when it is not empty) and updates the window.
-  virtual void ModeRedraw(CIrc* irc, const QnRect& square) = 0;
+  // Redraws the tile of `irc` (only `square` when it is not empty) and updates the window; `erase` first
+  // clears the tile (a change of geometry can leave parts of the old picture).
+  virtual void ModeRedraw(CIrc* irc, const QnRect& square, bool erase = true) = 0;
   // The element index of the first tile in the current list, and the list's length.
   virtual int ModeFramePosition() const = 0;
   virtual int ModeFrameCount() const = 0;

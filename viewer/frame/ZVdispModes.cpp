@@ -181,7 +181,8 @@ CIrc* ZVdispModeDynamicWL::Move(QnPoint p) {
     const int h = s.wlSize / 2;
     square = QnRect(start_.x - h, start_.y - h, start_.x + h, start_.y + h);
   }
-  if (host_) host_->ModeRedraw(irc_, square);
+  // A new level covers exactly what the old one did: nothing to erase.
+  if (host_) host_->ModeRedraw(irc_, square, false);
   last_ = p;
   return irc_;
 }

@@ -440,6 +440,24 @@ QWidget* QnDialog::GetDlgItem(int id) const {
   return it == items_.end() ? nullptr : it->second.data();
 }
 
+bool QnDialog::ReplaceDlgItem(int id, QWidget* w) {
+  QWidget* old = GetDlgItem(id);
+  if (!old || !w) return false;
+  w->setParent(old->parentWidget());
+  w->setGeometry(old->geometry());
+  w->setEnabled(old->isEnabled());
+  w->setVisible(!old->isHidden());
+  w->setFont(old->font());
+  w->setProperty(kIdProperty, id);
+  if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().isEmpty())
+    if (auto* ob = qobject_cast<QAbstractButton*>(old)) b->setText(ob->text());
+  w->stackUnder(old);
+  items_[id] = w;
+  delete old;
+  wire(w, id, QnControlTemplate());
+  return true;
+}
+
 int QnDialog::GetDlgCtrlID(const QWidget* w) const {
   if (!w) return 0;
   QVariant v = w->property(kIdProperty);

@@ -79,6 +79,9 @@ class QnDialog : public QDialog, public QnWnd {
   QRect MapDialogRect(const QRect& du) const;
 
   QWidget* GetDlgItem(int id) const;
+  // Puts `w` in place of control `id` (geometry, state, notifications) and deletes the old control;
+  // false when there is no such control.
+  bool ReplaceDlgItem(int id, QWidget* w);
   template <class W>
   W* item(int id) const {
     return qobject_cast<W*>(GetDlgItem(id));

@@ -1,5 +1,8 @@
 #include "CQnMainFrame.h"
 
+#include "CContrastDialog.h"
+#include "CLutCorrectionDialog.h"
+#include "ZVpseudoColorSource.h"
 #include "CZVorderNav.h"
 #include "CZVviewMosaicInput.h"
 #include "ZVdropDownSelectors.h"
@@ -284,6 +287,8 @@ void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
 }
 
 void CQnMainFrame::createDialogBars() {
+  // The views' pseudo-colour palettes come from the tables of lut.ini.
+  ZVpseudoColorSource::Install();
   struct Bar {
     int32_t tmpl;
     uint32_t id;
@@ -293,7 +298,11 @@ void CQnMainFrame::createDialogBars() {
   const Bar bars[] = {{6015, 59398, 6073, &contrastBar_}, {6016, 59399, 6074, &lutBar_}, {6024, 59400, 6076, &orderBar_}};
   for (const Bar& b : bars) {
     if (!QnResources::instance().dialog(b.tmpl)) continue;
-    QnDialogBar* bar = b.tmpl == CZVorderNavDlg::kTemplate ? new CZVorderNavDlg() : new QnDialogBar(b.tmpl);
+    QnDialogBar* bar = nullptr;
+    if (b.tmpl == CZVorderNavDlg::kTemplate) bar = new CZVorderNavDlg();
+    else if (b.tmpl == CContrastDialog::kTemplate) bar = new CContrastDialog();
+    else if (b.tmpl == CLutCorrectionDialog::kTemplate) bar = new CLutCorrectionDialog();
+    else bar = new QnDialogBar(b.tmpl);
     if (!bar->Create(this, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT | CBRS_TOOLTIPS | CBRS_FLYBY, b.id)) {
       delete bar;
       continue;

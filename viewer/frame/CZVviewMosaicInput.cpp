@@ -1,4 +1,5 @@
 #include "CZVviewMosaicInput.h"
+#include "ZVviewBarUpdates.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -52,6 +53,7 @@ CZVviewMosaicInput::CZVviewMosaicInput() : factory_(this) {
     if (auto* nav = ui->as<CZVorderNavCmdUI>()) FillOrderNav(nav);
     else ui->Enable(order_ && !IsCinePlaying() && !IsSpecialDisplay());
   });
+  ZVviewBarUpdates::Install(this);
   annotations_ = std::make_unique<CGRmanager>();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -798,7 +800,7 @@ LRESULT CZVviewMosaicInput::windowProc(uint32_t msg, WPARAM wParam, LPARAM lPara
         SendLutCorrection();
         break;
       case 5: ShareWindowLevel(lParam == 0); Refresh(false); break;
-      case 7: pseudoColour(int(lParam) - 1 < 0 ? 0 : int(lParam) - 1, true); break;
+      case 7: pseudoColour(int(lParam) < 0 ? 0 : int(lParam), true); break;
       default: break;
     }
     return 0;

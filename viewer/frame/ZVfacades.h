@@ -36,6 +36,8 @@ class ZVselectionFacade {
   virtual void Worklist() {}
   // The next or previous study of a slideshow; false when there is none.
   virtual bool ShowNextStudy(bool forward) { return false; }
+  // Opens the items of a study-desktop drag (its window named by the drop) at a screen and cell.
+  virtual bool OpenDraggedItems(void* desktop, int screen, int cell) { return false; }
   virtual void Refresh() {}
 
   // Items of the study desktop (the viewer's tree items; null when there is none).

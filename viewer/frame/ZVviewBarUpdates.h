@@ -1,0 +1,14 @@
+// The views' side of the contrast and LUT-correction bars: the update handlers of 38100 and 38114 that
+// fill the bars' records from the active rendering context of a mosaic view, and the view's drop target.
+#pragma once
+
+class CZVviewMosaicInput;
+class QnCmdUI;
+
+class ZVviewBarUpdates {
+ public:
+  // Adds the handlers and the drop target to a view.
+  static void Install(CZVviewMosaicInput* view);
+  static void OnContrastUpdate(CZVviewMosaicInput* view, QnCmdUI* ui);
+  static void OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* ui);
+};

@@ -1,0 +1,370 @@
+// The viewer tools on a real series view: the frame's contrast bar following the active view and
+// applying to it, the pseudo-colour choice recolouring the tiles, and a tile dragged between views.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "COleIrcDataSource.h"
+#include "CContrastDialog.h"
+#include "CLutCorrectionDialog.h"
+#include "CZVoleZVviewDropTarget.h"
+#include "CZVpopupMenuView.h"
+#include "ZVdisplaySession.h"
+#include "CDIBlayout.h"
+#include "CLutSelect.h"
+#include "CPseudoColorManager.h"
+#include "CZVviewMosaicInput.h"
+#include "QnOriginalImage.h"
+#include "SeriesFixture.h"
+#include "ZVimageItem.h"
+#include "ZVirc.h"
+#include "ZVwindowLevel.h"
+
+using namespace seriestest;
+
+namespace {
+
+class BarView : public CZVviewMosaicInput {
+ public:
+  using CZVviewMosaicInput::OnInitialUpdate;
+};
+
+std::string makeSeries(const qnzvtest::TempDir& dir, const std::string& name, int centre, int width) {
+  const std::string path = (dir / name).string();
+  int status = 0;
+  const std::string out = python(R"(
+import numpy as np, pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+m = FileMetaDataset()
+m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+m.MediaStorageSOPInstanceUID = generate_uid()
+m.TransferSyntaxUID = ExplicitVRLittleEndian
+d = Dataset(); d.file_meta = m
+d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+d.PatientName = 'Bar^Test'; d.PatientID = 'B1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
+d.Modality = 'MR'; d.InstanceNumber = 1
+d.Rows = 64; d.Columns = 64; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
+d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
+d.WindowCenter = )" + std::to_string(centre) + R"(; d.WindowWidth = )" + std::to_string(width) + R"(
+d.PixelData = ((np.add.outer(np.arange(64) * 31, np.arange(64) * 33)) % 4096).astype(np.uint16).tobytes()
+d.is_little_endian = True; d.is_implicit_VR = False
+d.save_as(')" + path + R"(', write_like_original=False)
+)",
+                                 &status);
+  EXPECT_EQ(status, 0) << out;
+  return path;
+}
+
+struct Series {
+  ZVimageItem* item = nullptr;
+  CQnOriginalImage* image = nullptr;
+  BarView* view = nullptr;
+};
+
+class ViewBarsTest : public SeriesFixture {
+ protected:
+  Series open(const std::string& name, int centre, int width) {
+    Series s;
+    s.item = ZVimageItem::Open(makeSeries(dir_, name, centre, width));
+    EXPECT_NE(s.item, nullptr);
+    if (!s.item) return s;
+    s.image = new CQnOriginalImage({s.item});
+    for (CZVframe* f : s.image->Frames()) static_cast<CQnOriginalFrame*>(f)->LoadNow();
+    s.view = new BarView();
+    s.view->resize(200, 200);
+    s.view->show();
+    s.view->OnInitialUpdate();
+    CIrc* irc = CIrc::NewIrc(s.image->GetFrame(0));
+    irc->CreateSeriesBlock();
+    irc->CreateGeometryBlock();
+    irc->CreateDisplayBlock();
+    irc->InitWLBlock(nullptr);
+    s.view->BuildDisplayOrder(irc, nullptr, false, 0);
+    irc->Release();
+    s.view->SetTileLayout(1, 1, false);
+    s.view->Refresh(true);
+    series_.push_back(s);
+    return s;
+  }
+  void TearDown() override {
+    for (Series& s : series_) {
+      delete s.view;
+      if (s.image) s.image->Release();
+      if (s.item) s.item->Release();
+    }
+    SeriesFixture::TearDown();
+  }
+  static QImage tile(BarView* v) {
+    v->Refresh(true);
+    pump(30);
+    const QnRect r = v->GetDIBlayout()->GetTileRect(1);
+    const QnPoint o = v->DibOrigin();
+    // Inside the active-tile frame.
+    return v->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+        o.x + r.left + 4, o.y + r.top + 4, r.right - r.left - 8, r.bottom - r.top - 8);
+  }
+  qnzvtest::TempDir dir_;
+  std::vector<Series> series_;
+};
+
+}  // namespace
+
+TEST_F(ViewBarsTest, FrameContrastBarFollowsTheActiveViewAndAppliesToIt) {
+  ASSERT_NE(nullptr, frame_->contrastBar()) << "no contrast bar";
+  auto* bar = dynamic_cast<CContrastDialog*>(frame_->contrastBar());
+  ASSERT_NE(nullptr, bar) << "the frame's contrast bar is not the contrast dialog: " << typeid(*frame_->contrastBar()).name();
+  Series a = open("a.dcm", 1000, 800), b = open("b.dcm", 300, 200);
+  ASSERT_TRUE(a.view && b.view);
+
+  bar->OnUpdateCmdUI(a.view, true);
+  EXPECT_EQ(a.view->hwnd(), bar->viewWindow());
+  EXPECT_EQ(a.view->GetActiveIrc()->GetWindowLevel(), bar->viewWindowLevel());
+  const QImage before = tile(a.view);
+
+  // Typing a width and pressing Enter reaches the view through its message.
+  QLineEdit* width = bar->item<QLineEdit>(CContrastDialog::IDC_WIDTH);
+  width->setText("100");
+  QTest::keyClick(width, Qt::Key_Return);
+  ZVwindowLevel* wl = a.view->GetActiveIrc()->GetWindowLevel();
+  EXPECT_NEAR(100.0, wl->GetWidth(), 1e-3);
+  EXPECT_NEAR(1000.0, wl->GetCenter(), 1.0);
+  EXPECT_NE(before, tile(a.view)) << "the view did not redraw with the new window";
+
+  // Another active view: the bar shows its window.
+  bar->OnUpdateCmdUI(b.view, true);
+  EXPECT_EQ(b.view->hwnd(), bar->viewWindow());
+  EXPECT_EQ(QString("200"), bar->GetDlgItemText(CContrastDialog::IDC_WIDTH));
+  EXPECT_EQ(QString("300"), bar->GetDlgItemText(CContrastDialog::IDC_CENTER));
+
+  // A change made in the view itself (not through the bar) reloads the bar at the next update.
+  b.view->GetActiveIrc()->GetWindowLevel()->SetCenterWidth(500, 50);
+  bar->OnUpdateCmdUI(b.view, true);
+  EXPECT_EQ(QString("50"), bar->GetDlgItemText(CContrastDialog::IDC_WIDTH));
+
+  // Screenshot of the bar docked beside a series window, for a person to look at.
+  frame_->ShowControlBar(bar, true);
+  pump(50);
+  frame_->grab().save(QString::fromStdString(screenshotPath("contrast_bar.png").string()));
+}
+
+TEST_F(ViewBarsTest, HotIronFromTheLutChoiceMapsTheGreyTilesThroughItsTable) {
+  Series s = open("c.dcm", 2048, 4096);
+  ASSERT_TRUE(s.view);
+  const QImage grey = tile(s.view);
+  ASSERT_FALSE(grey.isNull());
+
+  // The hot-iron table of lut.ini, read here from the data file.
+  const std::string ini = CPseudoColorManager::GetIniPath();
+  ASSERT_FALSE(ini.empty()) << "lut.ini not found";
+  int hot = -1;
+  for (int i = 0; i < CPseudoColorManager::GetCount(); ++i)
+    if (QString::fromStdString(CPseudoColorManager::GetName(i)).compare("hot iron", Qt::CaseInsensitive) == 0) hot = i;
+  ASSERT_GE(hot, 0);
+  std::vector<QRgb> table;
+  {
+    std::ifstream in(std::filesystem::path(ini).parent_path() / "hotiron.val");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      int r, g, b;
+      if (ls >> r >> g >> b) table.push_back(qRgb(r, g, b));
+    }
+  }
+  ASSERT_EQ(256u, table.size());
+
+  CLutSelect dlg(0, s.view->hwnd());
+  ASSERT_TRUE(dlg.isBuilt());
+  dlg.CreateModeless();
+  auto* list = dlg.item<QListWidget>(CLutSelect::IDC_LIST);
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(CPseudoColorManager::GetCount() + 1, list->count());
+  EXPECT_EQ(QnResString(6052), list->item(0)->text());
+  EXPECT_EQ(0, list->currentRow());
+  list->setCurrentRow(hot + 1);
+  dlg.OnOK();
+  EXPECT_EQ(hot + 1, dlg.current());
+  EXPECT_EQ(hot + 1, s.view->GetActiveIrc()->GetPaletteIndex());
+
+  const QImage coloured = tile(s.view);
+  ASSERT_EQ(grey.size(), coloured.size());
+  int mismatches = 0;
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x) {
+      const QRgb g = grey.pixel(x, y);
+      ASSERT_EQ(qRed(g), qGreen(g));
+      if ((coloured.pixel(x, y) & 0xFFFFFF) != (table[size_t(qRed(g))] & 0xFFFFFF)) ++mismatches;
+    }
+  EXPECT_EQ(0, mismatches);
+  if (mismatches) {
+    grey.save(QString::fromStdString(screenshotPath("hot_grey.png").string()));
+    coloured.save(QString::fromStdString(screenshotPath("hot_coloured.png").string()));
+  }
+
+  // The first entry goes back to grey through the grey-palette command.
+  list->setCurrentRow(0);
+  dlg.Apply();
+  EXPECT_EQ(0, s.view->GetActiveIrc()->GetPaletteIndex());
+  EXPECT_EQ(grey, tile(s.view));
+}
+
+TEST_F(ViewBarsTest, ContextFormatRendersOnceAndATileDroppedOnAnotherViewTakesItsCell) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* first = findSeries(root, "CT2");
+  SeriesItem* second = findSeries(root, "CR1");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->Open());
+  ASSERT_TRUE(second->Open());
+  ASSERT_TRUE(waitLoaded(first));
+  ASSERT_TRUE(waitLoaded(second));
+  CQnWinView* a = viewOf(first);
+  CQnWinView* b = viewOf(second);
+  ASSERT_TRUE(a && b);
+  DisplaySession::SetTileMode(0, 1, 2);
+  frame_->MDIActivate(b->GetParentFrame());
+  frame_->TileWindows(0, 0);  // b in cell 0, a in cell 1
+  pump(50);
+  const QRect cellOfB = b->GetParentFrame()->geometry();
+  ASSERT_NE(cellOfB, a->GetParentFrame()->geometry());
+
+  auto source = std::make_shared<COleIrcDataSource>(a);
+  source->SetIrc(a->GetActiveIrc());
+  for (uint32_t f : {uint32_t(CF_DIB), COleIrcDataSource::kFormatIrc, COleIrcDataSource::kFormatWindow})
+    source->DelayRenderData(f);
+  QByteArray bytes;
+  ASSERT_TRUE(source->render(COleIrcDataSource::kFormatIrc, bytes));
+  EXPECT_FALSE(source->render(COleIrcDataSource::kFormatIrc, bytes)) << "the context copy is handed out once";
+
+  std::unique_ptr<QMimeData> mime(source->createMimeData());
+  QnDataObject data(mime.get());
+  CZVoleZVviewDropTarget target(b);
+  EXPECT_EQ(COleIrcDataSource::kFormatWindow, CZVoleZVviewDropTarget::DropFormat(data));
+  EXPECT_EQ(uint32_t(DROPEFFECT_COPY), target.OnDragOver(b, data, 0, QnPoint{5, 5}));
+  ASSERT_TRUE(target.OnDrop(b, data, DROPEFFECT_COPY, QnPoint{5, 5}));
+  pump(50);
+  EXPECT_EQ(cellOfB, a->GetParentFrame()->geometry()) << "the dropped window did not move into the cell";
+  EXPECT_EQ(a->GetParentFrame(), frame_->MDIGetActive());
+
+  // The same payload bytes from another process (another token) give nothing.
+  QMimeData foreign;
+  QByteArray payload = mime->data(QnFormatMimeType(COleIrcDataSource::kFormatWindow));
+  ASSERT_FALSE(payload.isEmpty());
+  payload[0] = char(payload[0] ^ 0x5A);
+  foreign.setData(QnFormatMimeType(COleIrcDataSource::kFormatWindow), payload);
+  QnDataObject other(&foreign);
+  EXPECT_EQ(0u, CZVoleZVviewDropTarget::DropFormat(other));
+  EXPECT_EQ(uint32_t(DROPEFFECT_NONE), target.OnDragOver(b, other, 0, QnPoint{5, 5}));
+  EXPECT_FALSE(target.OnDrop(b, other, DROPEFFECT_COPY, QnPoint{5, 5}));
+
+  // Both bars docked beside the series windows, following the active one: a screenshot for a person.
+  auto* contrast = dynamic_cast<CContrastDialog*>(frame_->contrastBar());
+  auto* lut = dynamic_cast<CLutCorrectionDialog*>(frame_->lutCorrectionBar());
+  ASSERT_TRUE(contrast && lut);
+  frame_->ShowControlBar(contrast, true);
+  frame_->ShowControlBar(lut, true);
+  pump(50);
+  contrast->OnUpdateCmdUI(a, true);
+  lut->OnUpdateCmdUI(a, true);
+  EXPECT_EQ(a->hwnd(), contrast->viewWindow());
+  EXPECT_EQ(a->hwnd(), lut->viewWindow());
+  EXPECT_FALSE(lut->curve()->points.empty());
+  pump(50);
+  frame_->grab().save(QString::fromStdString(screenshotPath("bars_beside_series.png").string()));
+
+  // Dropped on itself: accepted, nothing moves.
+  CZVoleZVviewDropTarget self(a);
+  const QRect before = a->GetParentFrame()->geometry();
+  EXPECT_TRUE(self.OnDrop(a, data, DROPEFFECT_COPY, QnPoint{5, 5}));
+  EXPECT_EQ(before, a->GetParentFrame()->geometry());
+}
+
+TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarriesOutTheChoice) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  SeriesItem* cr = findSeries(root, "CR1");
+  SeriesItem* other = findSeries(root, "CT5N");  // another patient
+  ASSERT_TRUE(ct && cr && other);
+  for (SeriesItem* s : {ct, cr, other}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  CQnWinView* v = viewOf(ct);
+  ASSERT_NE(nullptr, v);
+
+  CZVpopupMenuView menu(v);
+  ASSERT_TRUE(menu.Build());
+  CQnUInewMenu::ListMenuItem* items = menu.items();
+  ASSERT_NE(nullptr, items);
+  // The navigation tree: two patients, each with its studies and their open series.
+  CQnUInewMenu::MenuItem* nav = items->GetAt(0);
+  ASSERT_TRUE(nav && nav->IsPopup());
+  EXPECT_EQ(QnResString(6372), nav->text);
+  ASSERT_EQ(2, nav->sub->GetCount());
+  int seriesEntries = 0, marked = 0;
+  std::function<void(CQnUInewMenu::ListMenuItem*)> walk = [&](CQnUInewMenu::ListMenuItem* l) {
+    for (CQnUInewMenu::MenuItem* e : l->items) {
+      if (e->IsPopup()) walk(e->sub);
+      if (auto* n = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e); n && n->type == 1) {
+        ++seriesEntries;
+        if (n->marked) {
+          ++marked;
+          EXPECT_EQ(v->GetParentFrame(), n->object);
+          EXPECT_TRUE(n->IsBold());
+        }
+      }
+    }
+  };
+  walk(nav->sub);
+  EXPECT_EQ(3, seriesEntries);
+  EXPECT_EQ(1, marked);
+
+  // Choosing the CR series activates its window; choosing a preset applies it to the view.
+  ASSERT_TRUE(menu.Load(items));
+  {
+    // The menu open over the view, for a person to look at.
+    std::unique_ptr<QMenu> shown = menu.GetMenu()->toQMenu(v, {}, menu.drawHook(), menu.measureHook());
+    const QPoint at = v->mapTo(frame_, QPoint(30, 30));
+    shown->popup(frame_->mapToGlobal(at));
+    pump(50);
+    QImage shot = frame_->grab().toImage();
+    QPainter p(&shot);
+    p.drawPixmap(at, shown->grab());
+    p.end();
+    shot.save(QString::fromStdString(screenshotPath("view_popup.png").string()));
+    shown->hide();
+  }
+  uint32_t crId = 0, presetId = 0, hotId = 0;
+  for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id) {
+    auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id));
+    if (!e) continue;
+    if (e->type == 1 && e->object == cr->childFrame.data()) crId = id;
+    if (e->type == 3 && !presetId && e->text != "100%") presetId = id;
+    if (e->type == 7 && e->text.compare("hot iron", Qt::CaseInsensitive) == 0) hotId = id;
+  }
+  ASSERT_NE(0u, crId);
+  ASSERT_NE(0u, hotId);
+  std::vector<uint32_t> answers = {crId, hotId};
+  size_t next = 0;
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return next < answers.size() ? answers[next++] : 0u; });
+  EXPECT_EQ(crId, menu.Dispatch(10, 10));
+  EXPECT_EQ(cr->childFrame.data(), frame_->MDIGetActive());
+  EXPECT_EQ(hotId, menu.Dispatch(10, 10));
+  EXPECT_GT(v->GetActiveIrc()->GetPaletteIndex(), 0);
+  if (presetId) {
+    auto* w = static_cast<ZVwindowLevel*>(dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(presetId))->object);
+    answers = {presetId};
+    next = 0;
+    menu.Dispatch(10, 10);
+    EXPECT_FLOAT_EQ(w->GetLow(), v->GetActiveIrc()->GetWindowLevel()->GetLow());
+  }
+  CZVpopupMenu::SetTrackHook({});
+}

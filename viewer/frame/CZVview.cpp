@@ -271,7 +271,7 @@ void CZVview::OnDraw(QnDC* dc) {
     QPainter mp(&mem);
     mp.translate(-update.topLeft());
     mp.drawImage(QPoint(origin_.x, origin_.y), l->GetImage());
-    DrawTiles(mp, update, true);
+    DrawTiles(mp, update, showOverlays_);
   }
   p->drawImage(update.topLeft(), mem);
 }
@@ -288,7 +288,7 @@ QImage CZVview::RenderPicture(const ZVcaptureInfo* info) {
   mem.fill(Qt::black);
   QPainter mp(&mem);
   mp.drawImage(QPoint(origin_.x, origin_.y), l->GetImage());
-  DrawTiles(mp, QRect(0, 0, w, height()), true);
+  DrawTiles(mp, QRect(0, 0, w, height()), showOverlays_);
   return mem;
 }
 

@@ -62,6 +62,9 @@ class CZVview : public CBaseView, public ZVframeView {
 
   bool IsShowActiveFrame() const { return viewFlags_ & 1; }
   void SetShowActiveFrame(bool on) { viewFlags_ = on ? (viewFlags_ | 1) : (viewFlags_ & ~1); }
+  // The text overlays over the tiles, on screen and in captures.
+  bool IsShowOverlays() const { return showOverlays_; }
+  void SetShowOverlays(bool on) { showOverlays_ = on; }
   int GetCineState() const { return cineState_; }
   void SetCineState(int s) { cineState_ = static_cast<uint8_t>(s); }
   bool IsCinePlaying() const override { return cineState_ == 1; }
@@ -126,6 +129,7 @@ class CZVview : public CBaseView, public ZVframeView {
   uint8_t viewFlags_ = 7;
   uint8_t cineState_ = 0;
   bool printing_ = false;
+  bool showOverlays_ = true;
   QnRect printClient_;
 
  private:

@@ -12,7 +12,11 @@
 #include "QnUIconfig.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
+#include "QnResources.h"
+#include "ZVdisplayTextInfos.h"
 #include "ZVframe.h"
+#include "ZVircInfoContext.h"
+#include "ZVtextInfoPainter.h"
 #include "ZVirc.h"
 #include "ZVregisteredMessages.h"
 #include "ZVwindowLevel.h"
@@ -408,6 +412,24 @@ void CZVviewMosaic::Refresh(bool whole) {
 
 void CZVviewMosaic::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
   CZVview::DrawTiles(p, update, overlays);
+  if (overlays) drawTextInfos(p);
+}
+
+void CZVviewMosaic::drawTextInfos(QPainter& p) {
+  if (!layout_ || !layout_->IsValid() || layout_->GetTileCount() <= 0) return;
+  CZVdisplayTextInfosList* list = CZVdisplayTextInfosList::GetInstance();
+  const std::string fallback = QnResString(6181).toStdString();
+  ZVdisplayTextInfos* config = textInfoName_.empty() ? nullptr : list->Find(textInfoName_);
+  if (!config) config = list->FindOrCreate(fallback);
+  if (!config) return;
+  const ZVdibTileLayout tiles(*layout_);
+  const QnPoint dibOrigin = tiles.GetDibOrigin();
+  const QSize size = layout_->GetSize();
+  QnDC dc(&p);
+  ZVtextInfoPainter painter;
+  painter.Layout(dc, config, &tiles, QnRect::fromQRect(rect()), nullptr, size.width(), size.height());
+  // The tile rectangles are the DIB's; the DIB is drawn at the view's origin.
+  painter.Draw(dc, origin_.x - dibOrigin.x, origin_.y - dibOrigin.y, size.width(), size.height());
 }
 
 QImage CZVviewMosaic::RenderActiveTileAlone(const ZVcaptureInfo& info) {

@@ -2,6 +2,7 @@
 // the tiles of the DIB layout, and the layout, zoom, single-tile and sharing commands.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "CZVview.h"
@@ -49,6 +50,9 @@ class CZVviewMosaic : public CZVview {
   void InvalidateTiles(bool on) { tilesStale_ = on; }
   bool RenderPartial() const override { return !partialDrawing_; }
   void SetPartialDrawing(bool on) { partialDrawing_ = on; }
+  // The screen text-information configuration of the tiles' overlays; empty for the default one.
+  const std::string& TextInfoName() const { return textInfoName_; }
+  void SetTextInfoName(const std::string& name) { textInfoName_ = name; }
   // Tile-layout commands by id (the view's command handler).
   void OnMosaicCommand(uint32_t id);
 
@@ -73,8 +77,10 @@ class CZVviewMosaic : public CZVview {
   bool tilesStale_ = true;
   bool partialDrawing_ = false;
   int32_t annotationsAllowed_ = 1;
+  std::string textInfoName_;
 
  private:
+  void drawTextInfos(QPainter& p);
   void onMosaic(uint32_t id);
   void onFit() { FitZoom(); }
   void onOneToOne() { ZoomOneToOne(); }

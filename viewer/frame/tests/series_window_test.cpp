@@ -47,8 +47,11 @@ TEST_F(SeriesWindowTest, CtSeriesOpensInOneWindowFillsItsTilesAndReleasesItsFram
   ASSERT_TRUE(waitLoaded(ct));
   frametest::pumpUntil([] { return false; }, 30);
   {
-    // Gone once everything is read: the picture there is the tiles' own.
+    // Gone once everything is read: the picture there is the tiles' own (the text overlays, whose
+    // tag box sits in that corner, left out).
+    view->SetShowOverlays(false);
     const QImage after = view->RenderPicture(nullptr), dib = view->GetDIBlayout()->GetImage();
+    view->SetShowOverlays(true);
     const QPoint o(view->DibOrigin().x, view->DibOrigin().y);
     int differ = 0;
     for (int y = bar.top() - 2; y <= bar.bottom() + 2; ++y)

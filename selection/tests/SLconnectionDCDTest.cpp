@@ -137,16 +137,16 @@ fs::path dcmmkdirSet(const fs::path& root) {
   for (int p = 0; p < 2; ++p)
     for (int s = 0; s < 2; ++s)
       for (int i = 0; i < 3; ++i) {
-        ImageSpec spec;
-        spec.patientId = "PID" + std::to_string(p);
-        spec.patientName = "NAME" + std::to_string(p) + "^X";
-        spec.studyUid = "1.2.826.0.1.7." + std::to_string(p);
-        spec.seriesUid = spec.studyUid + "." + std::to_string(s + 1);
-        spec.sopUid = spec.seriesUid + "." + std::to_string(i + 1);
-        spec.instance = i + 1;
+        ImageSpec desc;
+        desc.patientId = "PID" + std::to_string(p);
+        desc.patientName = "NAME" + std::to_string(p) + "^X";
+        desc.studyUid = "1.2.826.0.1.7." + std::to_string(p);
+        desc.seriesUid = desc.studyUid + "." + std::to_string(s + 1);
+        desc.sopUid = desc.seriesUid + "." + std::to_string(i + 1);
+        desc.instance = i + 1;
         char name[16];
         std::snprintf(name, sizeof name, "F%07d", ++k);
-        EXPECT_TRUE(sltest::makeImage(root / "IMG" / name, spec));
+        EXPECT_TRUE(sltest::makeImage(root / "IMG" / name, desc));
       }
   int status = 0;
   qnzvtest::runCommand("cd '" + root.string() + "' && dcmmkdir -q +I +r +id . +D DICOMDIR IMG 2>&1", &status);

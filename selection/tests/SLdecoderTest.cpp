@@ -121,12 +121,12 @@ TEST(ImageDecoder, HeadersOfASeriesReadFarLessThanTheFiles) {
   std::vector<fs::path> files;
   int64_t total = 0;
   for (int i = 0; i < 20; ++i) {
-    sltest::ImageSpec spec;
-    spec.sopUid = "1.2.826.0.1.1.1." + std::to_string(i + 1);
-    spec.instance = i + 1;
-    spec.rows = spec.columns = 512;
+    sltest::ImageSpec desc;
+    desc.sopUid = "1.2.826.0.1.1.1." + std::to_string(i + 1);
+    desc.instance = i + 1;
+    desc.rows = desc.columns = 512;
     fs::path f = dir / ("IM" + std::to_string(i));
-    ASSERT_TRUE(sltest::makeImage(f, spec));
+    ASSERT_TRUE(sltest::makeImage(f, desc));
     for (int k = 0; k < 25; ++k) {
       fs::path link = dir / ("IM" + std::to_string(i) + "_" + std::to_string(k));
       fs::create_hard_link(f, link);

@@ -150,18 +150,18 @@ inline bool makeSet(const fs::path& root, int patients, int studies, int series,
     for (int s = 0; s < studies; ++s)
       for (int e = 0; e < series; ++e)
         for (int i = 0; i < images; ++i) {
-          ImageSpec spec;
-          spec.patientId = "P" + std::to_string(p);
-          spec.patientName = "DOE^P" + std::to_string(p);
-          spec.studyUid = "1.2.826.0.1.9." + std::to_string(p) + "." + std::to_string(s + 1);
-          spec.seriesUid = spec.studyUid + "." + std::to_string(e + 1);
-          spec.sopUid = spec.seriesUid + "." + std::to_string(i + 1);
-          spec.studyDate = "2024011" + std::to_string(s + 1);
-          spec.instance = i + 1;
-          spec.seriesNumber = e + 1;
-          spec.modality = modality;
-          fs::path f = root / "src" / (spec.sopUid + ".dcm");
-          if (!makeImage(f, spec)) return false;
+          ImageSpec desc;
+          desc.patientId = "P" + std::to_string(p);
+          desc.patientName = "DOE^P" + std::to_string(p);
+          desc.studyUid = "1.2.826.0.1.9." + std::to_string(p) + "." + std::to_string(s + 1);
+          desc.seriesUid = desc.studyUid + "." + std::to_string(e + 1);
+          desc.sopUid = desc.seriesUid + "." + std::to_string(i + 1);
+          desc.studyDate = "2024011" + std::to_string(s + 1);
+          desc.instance = i + 1;
+          desc.seriesNumber = e + 1;
+          desc.modality = modality;
+          fs::path f = root / "src" / (desc.sopUid + ".dcm");
+          if (!makeImage(f, desc)) return false;
           files.push_back(f);
         }
   return buildSet(root / "set", files);

@@ -103,16 +103,16 @@ TEST_F(Desktop, RefreshOfAFileSetThatGrewAddsOnlyTheNewImagesInOrder) {
   // Two more images of the same series join the file set.
   std::vector<fs::path> more;
   for (int i : {5, 4}) {
-    ImageSpec spec;
-    spec.patientId = "P0";
-    spec.patientName = "DOE^P0";
-    spec.studyUid = "1.2.826.0.1.9.0.1";
-    spec.seriesUid = spec.studyUid + ".1";
-    spec.sopUid = spec.seriesUid + "." + std::to_string(i);
-    spec.studyDate = "20240111";
-    spec.instance = i;
+    ImageSpec desc;
+    desc.patientId = "P0";
+    desc.patientName = "DOE^P0";
+    desc.studyUid = "1.2.826.0.1.9.0.1";
+    desc.seriesUid = desc.studyUid + ".1";
+    desc.sopUid = desc.seriesUid + "." + std::to_string(i);
+    desc.studyDate = "20240111";
+    desc.instance = i;
     fs::path f = dir_.path() / ("more" + std::to_string(i) + ".dcm");
-    ASSERT_TRUE(makeImage(f, spec));
+    ASSERT_TRUE(makeImage(f, desc));
     more.push_back(f);
   }
   ASSERT_TRUE(buildSet(dir_.path() / "set", more));
@@ -257,14 +257,14 @@ TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
     // Patients whose names sort against their ids.
     const char* names[] = {"CHARLIE^C", "ALPHA^A", "BRAVO^B"};
     for (int p = 0; p < 3; ++p) {
-      ImageSpec spec;
-      spec.patientId = "ID" + std::to_string(p);
-      spec.patientName = names[p];
-      spec.studyUid = "1.2.826.0.1.7." + std::to_string(p);
-      spec.seriesUid = spec.studyUid + ".1";
-      spec.sopUid = spec.seriesUid + ".1";
+      ImageSpec desc;
+      desc.patientId = "ID" + std::to_string(p);
+      desc.patientName = names[p];
+      desc.studyUid = "1.2.826.0.1.7." + std::to_string(p);
+      desc.seriesUid = desc.studyUid + ".1";
+      desc.sopUid = desc.seriesUid + ".1";
       fs::path f = dir.path() / ("f" + std::to_string(p) + ".dcm");
-      ASSERT_TRUE(makeImage(f, spec));
+      ASSERT_TRUE(makeImage(f, desc));
       files.push_back(f);
     }
     ASSERT_TRUE(buildSet(dir.path() / "set", files));

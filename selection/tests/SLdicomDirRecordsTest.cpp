@@ -200,9 +200,9 @@ TEST(DicomDirRecords, RestoreKeepsOnlySetValues) {
 TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
   sltest::app();
   qnzvtest::TempDir src, set;
-  sltest::ImageSpec spec;
-  spec.patientName = "FILE^NAME";
-  ASSERT_TRUE(sltest::makeImage(src / "a", spec));
+  sltest::ImageSpec desc;
+  desc.patientName = "FILE^NAME";
+  ASSERT_TRUE(sltest::makeImage(src / "a", desc));
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
   {
     // The file set's record says otherwise than the file.
@@ -219,7 +219,7 @@ TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
   void* patient = nullptr;
-  ASSERT_EQ(c->FindByImageUid(spec.sopUid.c_str(), &patient, nullptr), 0);
+  ASSERT_EQ(c->FindByImageUid(desc.sopUid.c_str(), &patient, nullptr), 0);
   auto* p = static_cast<_patientOB*>(patient);
   _imageOB* image = p->studies->series->images;
   EXPECT_STREQ(p->familyName, "SET");
@@ -248,7 +248,7 @@ TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
   EXPECT_STREQ(p->familyName, "SET");
   EXPECT_EQ(image->rows, 4);
   EXPECT_EQ(entry->GetPatientID(), "P1");
-  EXPECT_EQ(entry->GetInstanceUID(), spec.sopUid);
+  EXPECT_EQ(entry->GetInstanceUID(), desc.sopUid);
   entry->Release();
   OBobjectFree(patient);
   list->Release();

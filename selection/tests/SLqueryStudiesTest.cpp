@@ -29,16 +29,16 @@ std::vector<fs::path> makeStudies(const fs::path& dir, int patients, int studies
   std::vector<fs::path> files;
   for (int p = 0; p < patients; ++p)
     for (int s = 0; s < studies; ++s) {
-      ImageSpec spec;
+      ImageSpec desc;
       char id[16];
       std::snprintf(id, sizeof id, "P%03d", p);
-      spec.patientId = id;
-      spec.patientName = std::string("NAME") + id;
-      spec.studyUid = "1.2.826.0.1.9." + std::to_string(p) + "." + std::to_string(s);
-      spec.seriesUid = spec.studyUid + ".1";
-      spec.sopUid = spec.seriesUid + ".1";
+      desc.patientId = id;
+      desc.patientName = std::string("NAME") + id;
+      desc.studyUid = "1.2.826.0.1.9." + std::to_string(p) + "." + std::to_string(s);
+      desc.seriesUid = desc.studyUid + ".1";
+      desc.sopUid = desc.seriesUid + ".1";
       fs::path f = dir / (std::string(id) + "_" + std::to_string(s));
-      EXPECT_TRUE(sltest::makeImage(f, spec));
+      EXPECT_TRUE(sltest::makeImage(f, desc));
       files.push_back(f);
     }
   return files;

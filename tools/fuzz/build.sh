@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
 mkdir -p "$out/obj"
 flags=(-g -O1 -std=c++20 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/imageio" -I"$root/base" -I"$root" -I/usr/include/gdcm-3.0)
+       -I"$root/imageio" -I"$root/imageio/private" -I"$root/base" -I"$root" -I/usr/include/gdcm-3.0)
 objs=()
 # The codec sources only (the callbacks need the dataset library and are not fuzzed here).
 for name in IFcodecBuffer IFjpegDriver IFjpeg8Plugin IFjpeg12Plugin IFjpegLs8Plugin IFjpegLs16Plugin IFjls IFrle; do

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
 mkdir -p "$out/obj-dataset"
 flags=(-g -O1 -std=c++20 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/dicom" -I"$root/base" -I"$root/platform/sys" -I"$root")
+       -I"$root/dicom" -I"$root/dicom/private" -I"$root/base" -I"$root/base/private" -I"$root/platform/sys" -I"$root")
 objs=()
 for src in "$root"/base/*.cpp "$root"/dicom/*.cpp "$root"/platform/sys/SYfile.cpp; do
   o="$out/obj-dataset/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"

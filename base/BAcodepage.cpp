@@ -6,14 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "BAexpat.h"
 #include "BApath.h"
 #include "BAtext.h"
+#include "LGlog.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class MapReader : public BAexpat {
     const char* encoding = BAfindAttribute("iconv", attributes);
     const char* windows = BAfindAttribute("windows", attributes);
     if (!term || !encoding || !*encoding) {
-      fprintf(stderr, "BAcodepage: entry without term or iconv name ignored\n");
+      LGdiagnostic(LG_BASE, LG_LEVEL_WARNING, "BAcodepage: entry without term or iconv name ignored\n");
       return;
     }
     BAcodepageEntry e{std::string(BAtrimView(term)), encoding, windows ? windows : ""};
@@ -59,8 +60,8 @@ bool loadLocked(Service& s, const char* path) {
   if (!path) return false;
   MapReader reader;
   if (!reader.parsePath(path)) {
-    fprintf(stderr, "BAcodepage: cannot read %s: %s (line %ld)\n", path, reader.errorText().c_str(),
-            reader.errorLine());
+    LGdiagnostic(LG_BASE, LG_LEVEL_ERROR, "BAcodepage: cannot read %s: %s (line %ld)\n", path,
+                 reader.errorText().c_str(), reader.errorLine());
     return false;
   }
   s.map = std::move(reader.map);
@@ -73,7 +74,7 @@ void ensureLoadedLocked(Service& s) {
   s.attempted = true;
   std::string path = BAfindDataFilePath("codepages.xml");
   if (path.empty()) {
-    fprintf(stderr, "BAcodepage: codepages.xml not found\n");
+    LGdiagnostic(LG_BASE, LG_LEVEL_ERROR, "BAcodepage: codepages.xml not found\n");
     return;
   }
   loadLocked(s, path.c_str());

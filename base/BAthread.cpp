@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "LGlog.h"
+
 namespace {
 
 bool applyPriority(int32_t tid, BAthread::Priority priority) {
@@ -43,7 +45,7 @@ bool BAthread::start(Priority priority) {
     thread_ = std::thread(&BAthread::body, this, priority);
   } catch (const std::system_error&) {
     running_.store(false);
-    fprintf(stderr, "BAthread::start: cannot create the thread\n");
+    LGdiagnostic(LG_BASE, LG_LEVEL_ERROR, "BAthread::start: cannot create the thread\n");
     return false;
   }
   return true;

@@ -5,6 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
+namespace {
+
+// The filter's control block: null until a log is configured, which this edition never does.
+const void* const kControlBlock = nullptr;
+
+}  // namespace
+
 bool LGlog(int facility, int level) {
   if (facility < 0 || facility >= LG_FACILITY_COUNT || level < 0 || level > LG_LEVEL_MAX) {
     char stamp[32];
@@ -16,6 +23,18 @@ bool LGlog(int facility, int level) {
     return false;
   }
   return false;  // the filter's control block is never set
+}
+
+void LGvdiagnostic(int facility, int level, const char* format, va_list args) {
+  // Without a log the diagnostics keep going to the standard error stream.
+  if (LGlog(facility, level) || !kControlBlock) vfprintf(stderr, format, args);
+}
+
+void LGdiagnostic(int facility, int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LGvdiagnostic(facility, level, format, args);
+  va_end(args);
 }
 
 void LGaudit::actorConfiguration(const char* source, const char* message) {

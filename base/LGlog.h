@@ -11,6 +11,28 @@ constexpr int LG_LEVEL_MAX = 8;
 // this edition, so the answer is always false; an invalid pair is reported on standard error.
 bool LGlog(int facility, int level);
 
+// The facilities of the procedural layers' diagnostics.
+enum LGfacility : int {
+  LG_BASE = 0,
+  LG_CONFIG = 1,
+  LG_OBJECTS = 2,
+  LG_DB = 3,
+  LG_NETFILE = 4,
+  LG_DICOM = 5,
+  LG_DICOMDIR = 6,
+  LG_IMAGEIO = 7,
+  LG_GP = 8,
+};
+// Levels of a diagnostic: a failure the caller reports, and data that was read or written anyway.
+constexpr int LG_LEVEL_ERROR = 1;
+constexpr int LG_LEVEL_WARNING = 2;
+
+// The one-line diagnostics of the procedural layers ("fn: what happened\n", printf-style) go here.
+// The line goes through the filter; while no log is configured (always, in this edition) it is written
+// to the standard error stream, as the layers always did.
+void LGdiagnostic(int facility, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void LGvdiagnostic(int facility, int level, const char* format, va_list args);
+
 // Audit event kinds, as the callers ask them.
 enum class LGauditEvent { ActorConfiguration, ApplicationActivity, UserAuthentication, Other };
 

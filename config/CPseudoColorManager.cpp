@@ -1,13 +1,15 @@
 #include "CPseudoColorManager.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "BApath.h"
 #include "BAtext.h"
+#include "LGlog.h"
 #include "SYfile.h"
 #include "SYini.h"
 
@@ -114,11 +116,12 @@ void loadLocked(Store& s, const std::string& iniPath) {
     auto lut = std::make_unique<CPseudoColorLut>();
     std::string error;
     if (path.empty()) {
-      std::fprintf(stderr, "CPseudoColorManager: %s: table \"%s\" not found\n", section.c_str(), file.c_str());
+      LGdiagnostic(LG_CONFIG, LG_LEVEL_ERROR, "CPseudoColorManager: %s: table \"%s\" not found\n",
+                   section.c_str(), file.c_str());
       continue;
     }
     if (!CPseudoColorManager::ReadTableFile(path, *lut, &error)) {
-      std::fprintf(stderr, "CPseudoColorManager: %s: %s\n", path.c_str(), error.c_str());
+      LGdiagnostic(LG_CONFIG, LG_LEVEL_ERROR, "CPseudoColorManager: %s: %s\n", path.c_str(), error.c_str());
       continue;
     }
     lut->name = ini.getString(section, "Name", file);

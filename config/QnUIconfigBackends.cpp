@@ -9,12 +9,14 @@
 //       <value name="Bytes" type="binary">00 ff 10</value>
 //     </key>
 //   </registry>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "BAexpat.h"
+#include "LGlog.h"
 #include "QnUIconfig.h"
 #include "SYfile.h"
 #include "SYregistry.h"
@@ -241,9 +243,9 @@ Registry* CreateXmlRegistry(const std::string& rootName, const std::string& xmlP
   if (exists) {
     std::string bytes, err;
     if (!sys::readWholeFile(xmlPath, bytes, &err)) {
-      std::fprintf(stderr, "CreateXmlRegistry: %s\n", err.c_str());
+      LGdiagnostic(LG_CONFIG, LG_LEVEL_ERROR, "CreateXmlRegistry: %s\n", err.c_str());
     } else if (!parseXmlDefaults(bytes, *tree, err) || !err.empty()) {
-      std::fprintf(stderr, "CreateXmlRegistry: %s: %s\n", xmlPath.c_str(), err.c_str());
+      LGdiagnostic(LG_CONFIG, LG_LEVEL_ERROR, "CreateXmlRegistry: %s: %s\n", xmlPath.c_str(), err.c_str());
     }
     c.size = st.st_size;
     c.sec = st.st_mtim.tv_sec;

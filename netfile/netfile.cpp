@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "LGlog.h"
 #include "SYfile.h"
 
 namespace {
@@ -93,8 +94,9 @@ int netPingTimeout() {
 namespace {
 // Every remote operation ends here: there is no transport in this edition.
 void refuseRemote(const char* fn, const netRemoteName& n) {
-  fprintf(stderr, "%s: no file service transport for %s (service %s, ping timeout %d s)\n", fn, n.host,
-          NET_SERVICE_FILE, netPingTimeout());
+  LGdiagnostic(LG_NETFILE, LG_LEVEL_ERROR,
+               "%s: no file service transport for %s (service %s, ping timeout %d s)\n", fn, n.host,
+               NET_SERVICE_FILE, netPingTimeout());
   errno = ENOTSUP;
 }
 }  // namespace

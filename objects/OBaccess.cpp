@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LGlog.h"
 #include "OBfields.h"
 #include "OBobjects.h"
 
@@ -148,11 +149,11 @@ int resolve(const Accessor& a, OBheader* record, int32_t id, bool forSet, OBhead
 OBheader* checkRecord(const Accessor& a, const void* record) {
   auto* h = static_cast<OBheader*>(const_cast<void*>(record));
   if (!h) {
-    fprintf(stderr, "%s: null object\n", a.name);
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: null object\n", a.name);
     return nullptr;
   }
   if (kindAccepts(a.kind, h->type) || (a.subType && h->type == a.subType)) return h;
-  fprintf(stderr, "%s: bad object type %d\n", a.name, h->type);
+  LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: bad object type %d\n", a.name, h->type);
   return nullptr;
 }
 
@@ -184,7 +185,7 @@ int setPairs(const Accessor& a, void* record, va_list ap) {
     const OBfieldInfo* f = nullptr;
     int r = resolve(a, h, id, true, &target, &f);
     if (r == OB_ERR_UNKNOWN_FIELD) {
-      fprintf(stderr, "%s: unknown field 0x%X\n", a.name, static_cast<unsigned>(id));
+      LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: unknown field 0x%X\n", a.name, static_cast<unsigned>(id));
       return result == OB_OK ? r : result;
     }
     // The value is taken whatever happens so that the pairs after it stay aligned.

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "LGlog.h"
 #include "OBaccess.h"
 #include "OBfields.h"
 
@@ -78,7 +79,7 @@ bool trackedKnown(const void* p, const char* fn) {
   std::lock_guard<std::mutex> lock(m.mutex);
   if (!m.check || m.live.count(p)) return true;
   ++m.faults;
-  fprintf(stderr, "%s: unknown object %p\n", fn, p);
+  LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: unknown object %p\n", fn, p);
   if (m.abortOnFault) abort();
   return false;
 }
@@ -246,11 +247,11 @@ int dropReference(OBheader* r, const char* fn) {
   if (!r) return OB_ERR_NULL;
   if (!trackedKnown(r, fn)) return OB_ERR_BAD_TYPE;
   if (r->magic != kMagic || !OBkindOfType(r->type)) {
-    fprintf(stderr, "%s: bad object type %d\n", fn, r->type);
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: bad object type %d\n", fn, r->type);
     return OB_ERR_BAD_TYPE;
   }
   if (r->refCount <= 0) {
-    fprintf(stderr, "%s: object released while being freed\n", fn);
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: object released while being freed\n", fn);
     return OB_ERR_BAD_TYPE;
   }
   if (--r->refCount == 0) releaseRecord(r);
@@ -357,7 +358,7 @@ int freeOfType(void* record, bool (*accepts)(int32_t), const char* fn) {
   if (!h) return OB_ERR_NULL;
   if (!trackedKnown(h, fn)) return OB_ERR_BAD_TYPE;
   if (!accepts(h->type)) {
-    fprintf(stderr, "%s: bad object type %d\n", fn, h->type);
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "%s: bad object type %d\n", fn, h->type);
     return OB_ERR_BAD_TYPE;
   }
   return dropReference(h, fn);
@@ -557,16 +558,17 @@ int OBcreateLink(int linkType, void* parentRecord, void* childRecord) {
   auto* parent = static_cast<OBheader*>(parentRecord);
   auto* child = static_cast<OBheader*>(childRecord);
   if (!parent || !child || linkType < 0 || linkType >= kLinkCount || kLinks[linkType].parentType <= 0) {
-    fprintf(stderr, "OBcreateLink: bad link %d\n", linkType);
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "OBcreateLink: bad link %d\n", linkType);
     return OB_ERR_BAD_TYPE;
   }
   const OBlinkInfo& L = kLinks[linkType];
   if (!OBlinkTypeMatches(L.parentType, parent->type) || !OBlinkTypeMatches(L.childType, child->type)) {
-    fprintf(stderr, "OBcreateLink: link %d does not join types %d and %d\n", linkType, parent->type, child->type);
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "OBcreateLink: link %d does not join types %d and %d\n",
+                 linkType, parent->type, child->type);
     return OB_ERR_LINK_PAIR;
   }
   if (parent->connectionId != child->connectionId) {
-    fprintf(stderr, "OBcreateLink: records of different connections\n");
+    LGdiagnostic(LG_OBJECTS, LG_LEVEL_ERROR, "OBcreateLink: records of different connections\n");
     return OB_ERR_LINK_CONNECTION;
   }
   if (L.down == OBlinkDown::Chain) {

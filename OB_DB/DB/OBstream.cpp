@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DBruntime.h"
+#include "LGlog.h"
 #include "OBobjects.h"
 #include "OBrecords.h"
 #include "netfile.h"
@@ -12,14 +13,14 @@
 BAstream* OBopenStream(const void* record, const char* path, const char* mode) {
   if (!mode) mode = "rb";
   if (strcmp(mode, "r") != 0 && strcmp(mode, "rb") != 0) {
-    fprintf(stderr, "OBopenStream: not a read mode: %s\n", mode);
+    LGdiagnostic(LG_DB, LG_LEVEL_ERROR, "OBopenStream: not a read mode: %s\n", mode);
     return nullptr;
   }
   if (record && DBconnectionKind(static_cast<const OBheader*>(record)->connectionId) == 0) {
     char* archived = nullptr;
     int r = DBsearchObjectFile(record, &archived);
     if (r != 0 || !archived) {
-      fprintf(stderr, "OBopenStream: no file for the record (%d)\n", r);
+      LGdiagnostic(LG_DB, LG_LEVEL_ERROR, "OBopenStream: no file for the record (%d)\n", r);
       free(archived);
       return nullptr;
     }

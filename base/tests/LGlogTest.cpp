@@ -19,3 +19,25 @@ TEST(LGlog, AuditAnswersEveryEventKindDisabled) {
                  LGauditEvent::UserAuthentication, LGauditEvent::Other})
     EXPECT_FALSE(currentAudit().isEnabled(e));
 }
+
+// With no log configured the procedural layers' diagnostics still reach the standard error stream, as
+// written; an invalid pair is reported by the filter and the line is not lost.
+TEST(LGlog, DiagnosticsWithoutALogGoToStandardError) {
+  struct Case { int facility, level; bool reported; };
+  const Case cases[] = {{LG_DICOM, LG_LEVEL_ERROR, false}, {LG_OBJECTS, LG_LEVEL_WARNING, false},
+                        {LG_FACILITY_COUNT, LG_LEVEL_ERROR, true}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    LGdiagnostic(c.facility, c.level, "%s: (%04X,%04X) is cut short: %lld of %lld bytes\n", "DCparseDataset",
+                 0x0010, 0x0010, 3LL, 8LL);
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "DCparseDataset: (0010,0010) is cut short: 3 of 8 bytes\n";
+    if (c.reported) {
+      EXPECT_NE(err.find("LGlog invalid facility or level.\n"), std::string::npos) << err;
+      ASSERT_GE(err.size(), line.size());
+      EXPECT_EQ(err.substr(err.size() - line.size()), line);
+    } else {
+      EXPECT_EQ(err, line);
+    }
+  }
+}

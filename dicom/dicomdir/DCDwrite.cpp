@@ -11,6 +11,7 @@
 #include "DCdataset.h"
 #include "DCread.h"
 #include "DCwrite.h"
+#include "LGlog.h"
 #include "SYfile.h"
 #include "SYlock.h"
 
@@ -99,13 +100,14 @@ int DCDdicomdir::writeFile() {
   sys::AtomicFile out;
   std::string error;
   if (!out.open(target, sys::AtomicFile::Options{sys::defaultFileMode(), true}, &error)) {
-    std::fprintf(stderr, "DICOMDIR: cannot create the new file: %s\n", error.c_str());
+    LGdiagnostic(LG_DICOMDIR, LG_LEVEL_ERROR, "DICOMDIR: cannot create the new file: %s\n", error.c_str());
     return DCD_CANNOT_OPEN;
   }
   int st = writeTo(out.fd());
   if (st != DCD_OK) return st;  // the temporary goes with `out`
   if (!out.commit(&error)) {
-    std::fprintf(stderr, "DICOMDIR: cannot replace \"%s\": %s\n", target.c_str(), error.c_str());
+    LGdiagnostic(LG_DICOMDIR, LG_LEVEL_ERROR, "DICOMDIR: cannot replace \"%s\": %s\n", target.c_str(),
+                 error.c_str());
     return DCD_WRITE_ERROR;
   }
   return DCD_OK;

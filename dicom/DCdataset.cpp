@@ -9,8 +9,9 @@
 #include <mutex>
 #include <new>
 
+#include "BAstream.h"
 #include "BAtext.h"
-#include "DCstreamIo.h"
+#include "DCframe.h"
 #include "DCutil.h"
 
 namespace {
@@ -66,13 +67,13 @@ void freeValue(DCvalue* v) {
   switch (v->kind) {
     case DC_KIND_PROCESSED: {
       auto* pv = static_cast<DCprocessedValue*>(v);
-      if (pv->source) DCioRelease(pv->source);
+      if (pv->source) BAstreamRelease(pv->source);
       delete pv;
       break;
     }
     case DC_KIND_DEFERRED: {
       auto* dv = static_cast<DCdeferredValue*>(v);
-      if (dv->source) DCioRelease(dv->source);
+      if (dv->source) BAstreamRelease(dv->source);
       delete dv;
       break;
     }
@@ -233,7 +234,7 @@ int DCdeleteContext(DCcontext** context) {
   if (!context || !*context) return DC_BAD_RECORD;
   DCcontext* c = *context;
   freeMeta(c);
-  if (c->stream) DCioRelease(c->stream);
+  if (c->stream) BAstreamRelease(c->stream);
   c->stream = nullptr;
   freeChildren(c);
   delete c;
@@ -243,8 +244,8 @@ int DCdeleteContext(DCcontext** context) {
 
 int DCsetStream(DCcontext* context, BAstream* stream) {
   if (!context) return DC_BAD_RECORD;
-  if (stream) DCioRetain(stream);
-  if (context->stream) DCioRelease(context->stream);
+  if (stream) BAstreamRetain(stream);
+  if (context->stream) BAstreamRelease(context->stream);
   context->stream = stream;
   context->length = stream ? DCstreamSize(stream) : 0;
   return DC_OK;
@@ -603,6 +604,25 @@ DCcontext* DCrootContext(const DCrecord* record) {
   // A value: its element's root.
   if (record && isNode(record->parent)) return static_cast<const DCnode*>(record->parent)->root;
   return nullptr;
+}
+
+int DCfindDictionaryEntry(DCelement* element) {
+  if (!element) return DC_BAD_RECORD;
+  if (element->entry && element->entry != DCunknownEntry()) return DC_OK;
+  uint32_t group = element->tag >> 16;
+  const DCdictEntry* e = nullptr;
+  if ((group & 1) == 0) e = DCdictionaryEntry(element->tag);
+  if (!e) {
+    int n = 0;
+    const DCdictEntry* rows = DCprivateDictionary(DCgetPrivateDictionary(DCrootContext(element)), &n);
+    e = DCsearchDictionary(rows, n, element->tag);
+  }
+  element->entry = e ? e : DCunknownEntry();
+  return e ? DC_OK : DC_TAG_ABSENT;
+}
+
+const char* DCelementName(const DCelement* element) {
+  return element && element->entry ? element->entry->name : DCunknownEntry()->name;
 }
 
 DCelement* DCnewElement(DCrecord* container, uint32_t group, uint32_t elementNumber) {
@@ -1005,9 +1025,9 @@ int64_t DCvalueLength(const DCvalue* v) { return isValue(v) ? v->length : 0; }
 int DCvalueWriteBack(DCvalue* v, BAstream* stream) {
   if (!isValue(v) || !stream) return DC_BAD_RECORD;
   if (!v->data) return DC_OK;
-  if (DCioSeek(stream, v->fileOffset, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(stream, v->fileOffset, 0) != 0) return DC_SEEK_ERROR;
   size_t n = std::strlen(v->data);
-  if (DCioWrite(v->data, 1, n, stream) != n) return DC_WRITE_ERROR;
+  if (BAstreamWrite(stream, v->data, 1, n) != n) return DC_WRITE_ERROR;
   return DC_OK;
 }
 
@@ -1218,3 +1238,5 @@ int DCfree(void* pointer) {
   std::free(pointer);
   return DC_OK;
 }
+
+int64_t DCframeLengthOf(DCrecord* dataset) { return DCframeSize(dataset); }

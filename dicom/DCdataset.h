@@ -26,35 +26,9 @@
 #include <cstdint>
 
 #include "DCdictionary.h"
+#include "DCstatus.h"
 
 struct BAstream;
-
-// ---- Status codes ----
-enum DCstatus : int {
-  DC_OK = 1,
-  DC_END_OF_DATA = 4,
-  DC_SOPCLASSES_UNREADABLE = 6,
-  DC_SOPCLASSES_MISSING = 7,
-  DC_NO_MEMORY = 8,
-  DC_BAD_ARGUMENT = 9,
-  DC_BAD_RECORD = 10,
-  DC_ALREADY_SET = 11,
-  DC_CANNOT_OPEN = 12,
-  DC_NO_STREAM = 13,
-  DC_READ_ERROR = 14,
-  DC_WRITE_ERROR = 15,
-  DC_SEEK_ERROR = 16,
-  DC_NOT_PART10 = 17,
-  DC_BAD_VR = 18,
-  DC_UNWRITABLE_VR = 19,
-  DC_BAD_LENGTH = 23,
-  DC_TAG_ABSENT = 25,
-  DC_ITEM_END = 26,
-  DC_SEQUENCE_END = 27,
-  DC_ITEM_MISSING = 28,
-  DC_CODEC_ERROR = 31,
-  DC_VALUE_TOO_LONG = 35,
-};
 
 // ---- Record kinds, value types, marks ----
 enum DCkind : int32_t {
@@ -302,6 +276,12 @@ DCelement* DCnewItem(DCrecord* container);
 DCelement* DCnewItemDelimiter(DCrecord* container);
 DCelement* DCnewSequenceDelimiter(DCrecord* container);
 int DCresolveVr(DCelement* element);
+// Sets the element's dictionary entry when it has none: even groups in the standard dictionary,
+// then (or for odd groups) the private dictionary of the root context's kind. 1, or 25 with the
+// sentinel when no dictionary knows the tag; 10 for a null element.
+int DCfindDictionaryEntry(DCelement* element);
+// Name of the element's dictionary entry, "Unknown Tag." when it has none.
+const char* DCelementName(const DCelement* element);
 // Next element with the tag after `from` (from the first child when null): siblings only
 // (deep 0) or depth first inside the container's subtree (deep 1).
 DCelement* DCfindElement(DCrecord* container, DCrecord* from, uint32_t tag, int deep);
@@ -417,6 +397,8 @@ int DCgetImageDescription(DCrecord* record, DCimageDescription* out, int32_t* ha
 // Computes the description from the dataset and caches it in the root context.
 int DCcacheImageDescription(DCrecord* record);
 int64_t DCframeSize(DCrecord* record);
+// The same as an entry of the codec callback table.
+int64_t DCframeLengthOf(DCrecord* dataset);
 
 // Frees memory handed out by the library; 1.
 int DCfree(void* pointer);

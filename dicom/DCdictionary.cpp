@@ -15,7 +15,7 @@
 #include "BAidTable.h"
 #include "BApath.h"
 #include "BAtext.h"
-#include "DCdataset.h"
+#include "DCstatus.h"
 
 namespace {
 
@@ -197,25 +197,6 @@ const DCdictEntry* DCdictionaryEntry(uint32_t tag) {
 const char* DCtagName(uint32_t tag) {
   const DCdictEntry* e = DCdictionaryEntry(tag);
   return e ? e->name : DCunknownEntry()->name;
-}
-
-const char* DCelementName(const DCelement* element) {
-  return element && element->entry ? element->entry->name : DCunknownEntry()->name;
-}
-
-int DCfindDictionaryEntry(DCelement* element) {
-  if (!element) return DC_BAD_RECORD;
-  if (element->entry && element->entry != DCunknownEntry()) return DC_OK;
-  uint32_t group = element->tag >> 16;
-  const DCdictEntry* e = nullptr;
-  if ((group & 1) == 0) e = DCdictionaryEntry(element->tag);
-  if (!e) {
-    int n = 0;
-    const DCdictEntry* rows = DCprivateDictionary(DCgetPrivateDictionary(DCrootContext(element)), &n);
-    e = DCsearchDictionary(rows, n, element->tag);
-  }
-  element->entry = e ? e : DCunknownEntry();
-  return e ? DC_OK : DC_TAG_ABSENT;
 }
 
 // ---- VR table ----

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-struct DCelement;
-
 // One dictionary row. type = maximum multiplicity << 16 | VR code; rows are sorted by tag.
 struct DCdictEntry {
   uint32_t tag;
@@ -42,16 +40,10 @@ const DCdictEntry* DCprivateDictionary(int kind, int* count);
 // Binary search of a row array; null when absent.
 const DCdictEntry* DCsearchDictionary(const DCdictEntry* rows, int count, uint32_t tag);
 
-// Sets the element's dictionary entry when it has none: even groups in the standard dictionary,
-// then (or for odd groups) the private dictionary of the root context's kind. 1, or 25 with the
-// sentinel when no dictionary knows the tag; 10 for a null element.
-int DCfindDictionaryEntry(DCelement* element);
 // The standard dictionary's row of a tag, or null (the sentinel is not returned).
 const DCdictEntry* DCdictionaryEntry(uint32_t tag);
 // Name of a tag in the standard dictionary, "Unknown Tag." when absent.
 const char* DCtagName(uint32_t tag);
-// Name of the element's dictionary entry, "Unknown Tag." when it has none.
-const char* DCelementName(const DCelement* element);
 
 // VR table.
 const char* DCvrName(int code);      // "UN" for codes outside the table

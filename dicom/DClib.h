@@ -5,6 +5,7 @@
 #include "DCdataset.h"
 #include "DCdictionary.h"
 #include "DCdump.h"
+#include "DCframe.h"
 #include "DCiso2022.h"
 #include "DClut.h"
 #include "DCutil.h"

@@ -13,11 +13,12 @@
 #include "BAstream.h"
 #include "DCdataset.h"
 #include "DCdictionary.h"
+#include "DCframe.h"
 #include "DCiso2022.h"
 #include "DCreadInternal.h"
 #include "DCreadStreams.h"
-#include "DCstreamIo.h"
 #include "DCutil.h"
+#include "LGlog.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct Reader {
 
 bool readExact(Reader& r, void* buffer, int64_t n) {
   if (n <= 0) return true;
-  return DCioRead(buffer, 1, static_cast<size_t>(n), r.s) == static_cast<size_t>(n);
+  return BAstreamRead(r.s, buffer, 1, static_cast<size_t>(n)) == static_cast<size_t>(n);
 }
 
 int numberSize(int vr) {
@@ -160,12 +161,12 @@ int readNumbers(Reader& r, DCelement* e, int vr, int64_t len, int64_t pos, bool 
     v->length = size;
   }
   std::free(buf);
-  if (st == DC_OK && DCioSeek(r.s, pos + len, 0) != 0) st = DC_SEEK_ERROR;
+  if (st == DC_OK && BAstreamSeek(r.s, pos + len, 0) != 0) st = DC_SEEK_ERROR;
   return st;
 }
 
 void retainSource(BAstream* s) {
-  if (DCvaluesOwnSources()) DCioRetain(s);
+  if (DCvaluesOwnSources()) BAstreamRetain(s);
 }
 
 int readDeferred(Reader& r, DCelement* e, int64_t len, int64_t pos) {
@@ -176,7 +177,7 @@ int readDeferred(Reader& r, DCelement* e, int64_t len, int64_t pos) {
   v->length = len;
   v->source = r.s;
   retainSource(r.s);
-  if (DCioSeek(r.s, pos + len, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(r.s, pos + len, 0) != 0) return DC_SEEK_ERROR;
   return DC_OK;
 }
 
@@ -227,7 +228,7 @@ int walkItems(Reader& r, int64_t pos, int64_t end, std::vector<Fragment>* items,
       *blockEnd = pos;
       return DC_OK;
     }
-    if (DCioSeek(r.s, pos, 0) != 0) return DC_SEEK_ERROR;
+    if (BAstreamSeek(r.s, pos, 0) != 0) return DC_SEEK_ERROR;
     unsigned char h[8];
     if (!readExact(r, h, 8)) return DC_READ_ERROR;
     uint16_t g = le16(h), el = le16(h + 2);
@@ -241,7 +242,7 @@ int walkItems(Reader& r, int64_t pos, int64_t end, std::vector<Fragment>* items,
         // Another delimiter kind: skipped like an item.
       } else {
         *blockEnd = pos;
-        if (DCioSeek(r.s, pos, 0) != 0) return DC_SEEK_ERROR;
+        if (BAstreamSeek(r.s, pos, 0) != 0) return DC_SEEK_ERROR;
         return items && items->empty() ? DC_ITEM_MISSING : DC_OK;
       }
     }
@@ -264,10 +265,10 @@ int readItemBlock(Reader& r, DCelement* e, int64_t pos, int64_t end) {
   int st = walkItems(r, pos, end, nullptr, &blockEnd);
   if (st != DC_OK) return st;
   int64_t len = blockEnd - pos;
-  if (DCioSeek(r.s, pos, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(r.s, pos, 0) != 0) return DC_SEEK_ERROR;
   st = readBytes(r, e, DC_VR_OB, len, pos, false, DC_VALUE_TEXT);
   if (st != DC_OK) return st;
-  return DCioSeek(r.s, blockEnd, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
+  return BAstreamSeek(r.s, blockEnd, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
 }
 
 // JPEG frames end with EOI (FF D9), perhaps followed by one pad byte.
@@ -275,7 +276,7 @@ bool fragmentEndsFrame(Reader& r, const Fragment& f) {
   if (f.length < 2) return false;
   unsigned char tail[3] = {0, 0, 0};
   int64_t n = f.length < 3 ? f.length : 3;
-  if (DCioSeek(r.s, f.dataPos + f.length - n, 0) != 0 || !readExact(r, tail + (3 - n), n)) return false;
+  if (BAstreamSeek(r.s, f.dataPos + f.length - n, 0) != 0 || !readExact(r, tail + (3 - n), n)) return false;
   return (tail[1] == 0xFF && tail[2] == 0xD9) || (tail[0] == 0xFF && tail[1] == 0xD9 && tail[2] == 0x00);
 }
 
@@ -383,7 +384,7 @@ int readEncapsulatedFrames(Reader& r, DCelement* e, int64_t pos, int64_t end) {
     v->release = table->release;
     v->dataByteOrder = bytes ? DC_BYTE_ORDER_BYTES : DC_BYTE_ORDER_LITTLE;
   }
-  return DCioSeek(r.s, blockEnd, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
+  return BAstreamSeek(r.s, blockEnd, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
 }
 
 // `len` is the declared length, which may run past `end` (a file cut short): the frames keep the
@@ -421,7 +422,7 @@ int readNativeFrames(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t 
     v->release = table->release;
     v->dataByteOrder = order;
   }
-  return DCioSeek(r.s, len > present ? end : pos + len, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
+  return BAstreamSeek(r.s, len > present ? end : pos + len, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
 }
 
 int readPixelData(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t end) {
@@ -436,7 +437,8 @@ int readSequence(Reader& r, DCelement* e, int64_t len, int64_t pos, int64_t end,
     return DC_OK;
   }
   if (r.ctx->nestingDepth >= DC_MAX_NESTING) {
-    std::fprintf(stderr, "DCparseDataset: sequences nested deeper than %d levels\n", DC_MAX_NESTING);
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCparseDataset: sequences nested deeper than %d levels\n",
+                 DC_MAX_NESTING);
     return DC_BAD_LENGTH;
   }
   bool defined = len != kUndefined;
@@ -496,7 +498,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
   }
   if (metaOnly && g != 2) {
     *stop = true;
-    return DCioSeek(r.s, pos, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
+    return BAstreamSeek(r.s, pos, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
   }
   r.ctx->currentGroup = g;
   uint32_t tag = DCtag(g, el);
@@ -522,7 +524,8 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
     if (end - pos < 8 || !readExact(r, b, 2)) return DC_READ_ERROR;
     int code = DCvrFromChars(b);
     if (code < 0 && g != 2) {
-      std::fprintf(stderr, "DCparseDataset: unknown VR %02X %02X in (%04X,%04X)\n", b[0], b[1], g, el);
+      LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCparseDataset: unknown VR %02X %02X in (%04X,%04X)\n", b[0],
+                   b[1], g, el);
       return DC_BAD_VR;
     }
     if (code < 0) {
@@ -555,7 +558,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
   if (vr == DC_VR_OWOB || vr == DC_VR_USSS || vr == DC_VR_XX) vr = DC_VR_UN;
   e->vr = static_cast<uint16_t>(vr);
   e->length = len32;
-  int64_t valuePos = DCioTell(r.s);
+  int64_t valuePos = BAstreamTell(r.s);
   if (valuePos < 0) return DC_READ_ERROR;
   bool defined = len32 != kUndefined;
   int64_t len = len32;
@@ -567,18 +570,20 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
   if (defined && len > end - valuePos && (vr == DC_VR_SQ || tag == DC_TAG_ITEM)) {
     // A sequence or item cut short at the end of its data: what is there is read, element by
     // element, inside what is left.
-    std::fprintf(stderr, "DCparseDataset: (%04X,%04X) is cut short: %lld of %lld bytes\n", g, el,
-                 static_cast<long long>(end - valuePos), static_cast<long long>(len));
+    LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING, "DCparseDataset: (%04X,%04X) is cut short: %lld of %lld bytes\n",
+                 g, el, static_cast<long long>(end - valuePos), static_cast<long long>(len));
     len = end - valuePos;
   }
   if (defined && len > end - valuePos) {
     if (top && tag == DC_TAG_PIXEL_DATA && !DCisEncapsulatedSyntax(r.ctx->transferSyntax)) {
       // Native pixels cut short by the end of the file: the frames that are there still serve, the
       // import completing a frame it mostly holds.
-      std::fprintf(stderr, "DCparseDataset: (7FE0,0010) is cut short: %lld of %lld bytes\n",
+      LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING,
+                   "DCparseDataset: (7FE0,0010) is cut short: %lld of %lld bytes\n",
                    static_cast<long long>(end - valuePos), static_cast<long long>(len));
     } else {
-      std::fprintf(stderr, "DCparseDataset: (%04X,%04X) of %lld bytes is longer than the data left\n", g, el,
+      LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING,
+                   "DCparseDataset: (%04X,%04X) of %lld bytes is longer than the data left\n", g, el,
                    static_cast<long long>(len));
       return DC_BAD_LENGTH;
     }
@@ -591,7 +596,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
     if (m > 0 && len > 2 * static_cast<int64_t>(m) + 8 && v != DC_VM_UNBOUNDED && e->entry != DCunknownEntry() &&
         len > 2 * static_cast<int64_t>(m) * v) {
       e->length = 0;
-      return DCioSeek(r.s, valuePos + len, 0) == 0 ? DC_OK : DC_READ_ERROR;
+      return BAstreamSeek(r.s, valuePos + len, 0) == 0 ? DC_OK : DC_READ_ERROR;
     }
   }
 
@@ -635,7 +640,7 @@ int readElement(Reader& r, DCrecord* container, int64_t pos, int64_t end, bool t
 int parseLoop(Reader& r, DCrecord* container, int64_t end, bool definedEnd, bool metaOnly) {
   bool top = container->kind == DC_KIND_CONTEXT;
   for (;;) {
-    int64_t pos = DCioTell(r.s);
+    int64_t pos = BAstreamTell(r.s);
     if (pos < 0) return DC_READ_ERROR;
     if (pos >= end) {
       if (top) return DC_END_OF_DATA;
@@ -656,7 +661,7 @@ int inflateRest(Reader& r, int64_t from, BAstream** out) {
   *out = nullptr;
   int64_t left = r.size - from;
   if (left < 0) left = 0;
-  if (DCioSeek(r.s, from, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(r.s, from, 0) != 0) return DC_SEEK_ERROR;
   std::vector<unsigned char> in;
   try {
     in.resize(static_cast<size_t>(left));
@@ -698,7 +703,7 @@ int inflateRest(Reader& r, int64_t from, BAstream** out) {
     if (zr == Z_STREAM_END) break;
     if (zr == Z_BUF_ERROR && z.avail_in == 0) break;  // the data ends early: keep what came
     if (zr != Z_OK && zr != Z_BUF_ERROR) {
-      std::fprintf(stderr, "DCreadStream: the deflated dataset is corrupt\n");
+      LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCreadStream: the deflated dataset is corrupt\n");
       st = DC_READ_ERROR;
       break;
     }
@@ -819,8 +824,9 @@ unsigned char* DCstoredBytes(DCprocessedValue* v, int64_t* size) {
   if (!out) return nullptr;
   int64_t at = 0;
   for (int i = 0; i < n; ++i) {
-    if (DCioSeek(v->source, segs[i].offset, 0) != 0 ||
-        DCioRead(out + at, 1, static_cast<size_t>(segs[i].length), v->source) != static_cast<size_t>(segs[i].length)) {
+    if (BAstreamSeek(v->source, segs[i].offset, 0) != 0 ||
+        BAstreamRead(v->source, out + at, 1, static_cast<size_t>(segs[i].length)) !=
+            static_cast<size_t>(segs[i].length)) {
       std::free(out);
       return nullptr;
     }
@@ -881,7 +887,7 @@ void DCfreeReplacedValue(DCvalue* old) {
   BAstream** source = old->kind == DC_KIND_DEFERRED    ? &static_cast<DCdeferredValue*>(old)->source
                       : old->kind == DC_KIND_PROCESSED ? &static_cast<DCprocessedValue*>(old)->source
                                                        : nullptr;
-  if (source && *source && DCvaluesOwnSources()) DCioRelease(*source);
+  if (source && *source && DCvaluesOwnSources()) BAstreamRelease(*source);
   if (old->kind == DC_KIND_DEFERRED)
     delete static_cast<DCdeferredValue*>(old);
   else if (old->kind == DC_KIND_PROCESSED)
@@ -939,17 +945,17 @@ int DCreadFile(DCcontext* c) {
 int DCtestPart10(BAstream* s) {
   if (!s) return DC_NO_STREAM;
   unsigned char m[4];
-  if (DCioSeek(s, 128, 0) != 0 || DCioRead(m, 1, 4, s) != 4) return DC_NOT_PART10;
+  if (BAstreamSeek(s, 128, 0) != 0 || BAstreamRead(s, m, 1, 4) != 4) return DC_NOT_PART10;
   return std::memcmp(m, "DICM", 4) == 0 ? DC_OK : DC_NOT_PART10;
 }
 
 int DCreadPreamble(DCcontext* c) {
   if (!c) return DC_BAD_RECORD;
   if (!c->stream) return DC_NO_STREAM;
-  int64_t here = DCioTell(c->stream);
-  if (DCioSeek(c->stream, 0, 0) != 0) return DC_SEEK_ERROR;
+  int64_t here = BAstreamTell(c->stream);
+  if (BAstreamSeek(c->stream, 0, 0) != 0) return DC_SEEK_ERROR;
   char pre[129];
-  size_t got = DCioRead(pre, 1, 128, c->stream);
+  size_t got = BAstreamRead(c->stream, pre, 1, 128);
   int st = DC_OK;
   if (got != 128) {
     st = DC_READ_ERROR;
@@ -964,7 +970,7 @@ int DCreadPreamble(DCcontext* c) {
       c->writerRevision = n;
     }
   }
-  if (here >= 0 && DCioSeek(c->stream, here, 0) != 0 && st == DC_OK) st = DC_SEEK_ERROR;
+  if (here >= 0 && BAstreamSeek(c->stream, here, 0) != 0 && st == DC_OK) st = DC_SEEK_ERROR;
   return st;
 }
 
@@ -977,7 +983,7 @@ int DCparseDataset(DCrecord* container, BAstream* stream) {
   int64_t end = r.size;
   bool defined = false;
   if (container->kind == DC_KIND_ELEMENT && node->length != DC_UNDEFINED_LENGTH) {
-    int64_t here = DCioTell(stream);
+    int64_t here = BAstreamTell(stream);
     if (here >= 0 && here + node->length < end) end = here + node->length;
     defined = true;
   }
@@ -999,8 +1005,8 @@ int DCreadStream(DCcontext* c) {
     if (st != DC_OK) return st;
     start = 132;
   } else {
-    if (DCioSeek(r.s, 0, 0) != 0) return DC_SEEK_ERROR;
-    size_t got = DCioRead(head, 1, 8, r.s);
+    if (BAstreamSeek(r.s, 0, 0) != 0) return DC_SEEK_ERROR;
+    size_t got = BAstreamRead(r.s, head, 1, 8);
     if (got >= 4 && std::memcmp(head, "DICM", 4) == 0) {
       // The meta group without its preamble.
       part10 = true;
@@ -1016,7 +1022,7 @@ int DCreadStream(DCcontext* c) {
       DCsetContext(c, 0x20010, uid, 0);
     }
   }
-  if (DCioSeek(r.s, start, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(r.s, start, 0) != 0) return DC_SEEK_ERROR;
   int st = DC_OK;
   if (part10) {
     st = parseLoop(r, c, r.size, false, true);
@@ -1025,32 +1031,35 @@ int DCreadStream(DCcontext* c) {
     if (c->transferSyntax && std::strcmp(c->transferSyntax, DC_SYNTAX_DEFLATED) != 0) {
       // The dataset may be written in another VR encoding than its syntax says: its first element
       // tells.
-      int64_t here = DCioTell(r.s);
+      int64_t here = BAstreamTell(r.s);
       unsigned char h[8];
-      if (here >= 0 && DCioRead(h, 1, 8, r.s) == 8 && le16(h) != 2 && !(c->syntaxFlags == 0 && c->byteOrder == DC_BYTE_ORDER_BIG)) {
+      if (here >= 0 && BAstreamRead(r.s, h, 1, 8) == 8 && le16(h) != 2 &&
+          !(c->syntaxFlags == 0 && c->byteOrder == DC_BYTE_ORDER_BIG)) {
         bool expl = looksExplicit(h);
         if (c->explicitVr && !expl) {
-          std::fprintf(stderr, "DCreadStream: the dataset is implicit VR despite %s\n", c->transferSyntax);
+          LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING, "DCreadStream: the dataset is implicit VR despite %s\n",
+                       c->transferSyntax);
           c->explicitVr = 0;
         } else if (!c->explicitVr && expl) {
-          std::fprintf(stderr, "DCreadStream: the dataset is explicit VR despite %s\n", c->transferSyntax);
+          LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING, "DCreadStream: the dataset is explicit VR despite %s\n",
+                       c->transferSyntax);
           c->explicitVr = 1;
         }
       }
-      if (here < 0 || DCioSeek(r.s, here, 0) != 0) return DC_SEEK_ERROR;
+      if (here < 0 || BAstreamSeek(r.s, here, 0) != 0) return DC_SEEK_ERROR;
     }
     if (!c->transferSyntax) {
       // A meta group without (0002,0010): the dataset tells its own encoding.
-      int64_t here = DCioTell(r.s);
+      int64_t here = BAstreamTell(r.s);
       unsigned char h[8];
       const char* uid = DC_SYNTAX_IMPLICIT_LE;
-      if (here >= 0 && DCioRead(h, 1, 8, r.s) == 8 && looksExplicit(h)) uid = DC_SYNTAX_EXPLICIT_LE;
-      if (DCioSeek(r.s, here, 0) != 0) return DC_SEEK_ERROR;
+      if (here >= 0 && BAstreamRead(r.s, h, 1, 8) == 8 && looksExplicit(h)) uid = DC_SYNTAX_EXPLICIT_LE;
+      if (BAstreamSeek(r.s, here, 0) != 0) return DC_SEEK_ERROR;
       DCapplyTransferSyntax(c, uid);
     }
     if (c->transferSyntax && std::strcmp(c->transferSyntax, DC_SYNTAX_DEFLATED) == 0) {
       BAstream* inflated = nullptr;
-      int64_t here = DCioTell(r.s);
+      int64_t here = BAstreamTell(r.s);
       st = here < 0 ? DC_READ_ERROR : inflateRest(r, here, &inflated);
       if (st != DC_OK) return st;
       Reader ir{c, inflated, DCstreamSize(inflated), 0};
@@ -1105,14 +1114,14 @@ int DCreadFrame(DCrecord* record, int frame, unsigned char** out, int64_t* size,
   auto* pv = static_cast<DCprocessedValue*>(v);
   DCcontext* root = DCrootContext(record);
   if (!pv->read) {
-    std::fprintf(stderr, "DCreadFrame: unsupported transfer syntax %s\n",
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCreadFrame: unsupported transfer syntax %s\n",
                  root && root->transferSyntax ? root->transferSyntax : "(none)");
     return DC_CODEC_ERROR;
   }
   if (!pv->source) return DC_NO_STREAM;
   bool encoded = pv->type == DC_VALUE_RAW;
   if (encoded && !codecOf(root)) {
-    std::fprintf(stderr, "DCreadFrame: no decoder installed for %s\n",
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCreadFrame: no decoder installed for %s\n",
                  root && root->transferSyntax ? root->transferSyntax : "(none)");
     return DC_CODEC_ERROR;
   }
@@ -1153,10 +1162,10 @@ int DCloadDeferredValues(DCelement* e, BAstream* stream) {
     BAstream* s = stream ? stream : d->source;
     if (!s) return DC_BAD_RECORD;
     if (d->length < 0 || d->length > DCstreamSize(s)) return DC_READ_ERROR;
-    if (DCioSeek(s, d->fileOffset, 0) != 0) return DC_SEEK_ERROR;
+    if (BAstreamSeek(s, d->fileOffset, 0) != 0) return DC_SEEK_ERROR;
     auto* buf = static_cast<char*>(std::malloc(static_cast<size_t>(d->length) + 1));
     if (!buf) return DC_NO_MEMORY;
-    if (DCioRead(buf, 1, static_cast<size_t>(d->length), s) != static_cast<size_t>(d->length)) {
+    if (BAstreamRead(s, buf, 1, static_cast<size_t>(d->length)) != static_cast<size_t>(d->length)) {
       std::free(buf);
       return DC_READ_ERROR;
     }

@@ -1,4 +1,4 @@
-// Utility routines of the DC library.
+// Transfer-syntax and byte-level helpers of the DC library.
 #include "DCutil.h"
 
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "DCdataset.h"
-#include "DCstreamIo.h"
+#include "BAstream.h"
+#include "DCdictionary.h"
 
 namespace {
 
@@ -96,11 +96,11 @@ char* DCtrimRight(char* text) {
 
 int64_t DCstreamSize(BAstream* stream) {
   if (!stream) return 0;
-  int64_t here = DCioTell(stream);
+  int64_t here = BAstreamTell(stream);
   if (here < 0) return 0;
-  if (DCioSeek(stream, 0, 2) != 0) return 0;
-  int64_t size = DCioTell(stream);
-  if (DCioSeek(stream, here, 0) != 0) return 0;
+  if (BAstreamSeek(stream, 0, 2) != 0) return 0;
+  int64_t size = BAstreamTell(stream);
+  if (BAstreamSeek(stream, here, 0) != 0) return 0;
   return size < 0 ? 0 : size;
 }
 
@@ -117,34 +117,3 @@ int32_t DCdoubleToInt32(double v) {
   if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(v);
 }
-
-namespace {
-
-unsigned char* readFrame(BAstream* source, int64_t count, int64_t offset, bool shortIsFailure) {
-  if (!source || count < 0 || offset < 0) return nullptr;
-  int64_t size = DCstreamSize(source);
-  if (count > size) return nullptr;  // cannot come from this stream: refuse the allocation
-  if (DCioSeek(source, offset, 0) != 0) return nullptr;
-  auto* buffer = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(count) + 1, 1));
-  if (!buffer) return nullptr;
-  size_t got = DCioRead(buffer, 1, static_cast<size_t>(count), source);
-  if (got != static_cast<size_t>(count) && shortIsFailure) {
-    std::free(buffer);
-    return nullptr;
-  }
-  return buffer;
-}
-
-}  // namespace
-
-unsigned char* DCreadRawFrame(DCrecord*, BAstream* source, int32_t, int64_t count, int64_t offset) {
-  return readFrame(source, count, offset, true);
-}
-
-unsigned char* DCcopyRawFrame(DCrecord*, BAstream* source, int32_t, int64_t count, int64_t offset) {
-  return readFrame(source, count, offset, false);
-}
-
-int64_t DCframeLengthOf(DCrecord* dataset) { return DCframeSize(dataset); }
-
-void DCreleaseFrame(unsigned char* frame) { std::free(frame); }

@@ -1,11 +1,10 @@
 // Small routines shared by the DC library and its users: SOP class file-id prefixes, photometric
-// codes, transfer-syntax tests, byte swapping, stream sizes, and the library's own frame callbacks.
+// codes, transfer-syntax tests, byte swapping and stream sizes.
 #pragma once
 
 #include <cstdint>
 
 struct BAstream;
-struct DCrecord;
 
 // Two-letter file-id prefix of a SOP class ("CT", "MR", ...); the empty text for other classes.
 const char* DCsopClassPrefix(const char* sopClassUid);
@@ -33,12 +32,3 @@ void DCfreeFlaggedText(int32_t* flag, char** text);
 
 // Double to 32-bit integer by truncation, saturating out-of-range values (NaN gives 0).
 int32_t DCdoubleToInt32(double value);
-
-// The library's frame callbacks (entries of the codec callback table).
-// Reads count bytes at offset into a new zero-filled block of count + 1 bytes; null on a failed
-// seek, a short read or a count beyond the stream.
-unsigned char* DCreadRawFrame(DCrecord* dataset, BAstream* source, int32_t frame, int64_t count, int64_t offset);
-// The same, but a short read still gives the (zero-completed) block.
-unsigned char* DCcopyRawFrame(DCrecord* dataset, BAstream* source, int32_t frame, int64_t count, int64_t offset);
-int64_t DCframeLengthOf(DCrecord* dataset);
-void DCreleaseFrame(unsigned char* frame);

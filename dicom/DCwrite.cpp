@@ -17,8 +17,8 @@
 #include "DCdictionary.h"
 #include "DCread.h"
 #include "DCreadInternal.h"
-#include "DCstreamIo.h"
 #include "DCutil.h"
+#include "LGlog.h"
 #include "SYfile.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct Writer {
   std::vector<GroupLength> groupLengths;
 };
 
-bool put(Writer& w, const void* p, size_t n) { return n == 0 || DCioWrite(p, 1, n, w.s) == n; }
+bool put(Writer& w, const void* p, size_t n) { return n == 0 || BAstreamWrite(w.s, p, 1, n) == n; }
 
 bool put16(Writer& w, uint32_t v, bool big) {
   unsigned char b[2];
@@ -86,7 +86,8 @@ int writeHeader(Writer& w, const DCelement* e, int vr, uint32_t len) {
     return put(w, zero, 2) && put32(w, len, big) ? DC_OK : DC_WRITE_ERROR;
   }
   if (len > 0xFFFF) {
-    std::fprintf(stderr, "DCwriteStream: (%04X,%04X) is too long for its VR\n", e->tag >> 16, e->tag & 0xFFFF);
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCwriteStream: (%04X,%04X) is too long for its VR\n",
+                 e->tag >> 16, e->tag & 0xFFFF);
     return DC_UNWRITABLE_VR;
   }
   return put16(w, len, big) ? DC_OK : DC_WRITE_ERROR;
@@ -124,12 +125,12 @@ void swapFor(unsigned char* b, int64_t n, int vr) {
 // Copies a deferred value's bytes from its stream.
 int copyDeferred(Writer& w, const DCdeferredValue* v) {
   if (!v->source) return DC_BAD_RECORD;
-  if (DCioSeek(v->source, v->fileOffset, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(v->source, v->fileOffset, 0) != 0) return DC_SEEK_ERROR;
   std::vector<unsigned char> chunk(32768);
   int64_t left = v->length;
   while (left > 0) {
     size_t n = left < 32768 ? static_cast<size_t>(left) : 32768;
-    if (DCioRead(chunk.data(), 1, n, v->source) != n) return DC_READ_ERROR;
+    if (BAstreamRead(v->source, chunk.data(), 1, n) != n) return DC_READ_ERROR;
     // The source may be the stream being written: keep its position apart.
     if (!put(w, chunk.data(), n)) return DC_WRITE_ERROR;
     left -= static_cast<int64_t>(n);
@@ -148,7 +149,7 @@ int writeBinary(Writer& w, DCelement* e, int vr, DCvalue* v, bool pad) {
   int st = writeHeader(w, e, vr, len);
   if (st != DC_OK) return st;
   // A value left in the file keeps the offset of its source bytes.
-  if (v && v->kind != DC_KIND_DEFERRED) v->fileOffset = DCioTell(w.s);
+  if (v && v->kind != DC_KIND_DEFERRED) v->fileOffset = BAstreamTell(w.s);
   if (v && v->kind == DC_KIND_DEFERRED) {
     st = copyDeferred(w, static_cast<DCdeferredValue*>(v));
     if (st != DC_OK) return st;
@@ -180,7 +181,7 @@ int writeText(Writer& w, DCelement* e, int vr) {
   if (joined.size() > 0xFFFFFFFEu) return DC_UNWRITABLE_VR;
   int st = writeHeader(w, e, vr, static_cast<uint32_t>(joined.size()));
   if (st != DC_OK) return st;
-  int64_t at = DCioTell(w.s);
+  int64_t at = BAstreamTell(w.s);
   for (DCvalue* v = DCnextValue(e, nullptr); v; v = DCnextValue(e, v)) v->fileOffset = at;
   return put(w, joined.data(), joined.size()) ? DC_OK : DC_WRITE_ERROR;
 }
@@ -228,7 +229,7 @@ int writeNumbers(Writer& w, DCelement* e, int vr, bool top) {
   if (groupLength && count == 0) add(0, 4);
   int st = writeHeader(w, e, vr, static_cast<uint32_t>(out.size()));
   if (st != DC_OK) return st;
-  int64_t at = DCioTell(w.s);
+  int64_t at = BAstreamTell(w.s);
   if (groupLength && top) w.groupLengths.push_back(GroupLength{e, at});
   int size = out.empty() || count == 0 ? 0 : static_cast<int>(out.size()) / count;
   int i = 0;
@@ -239,7 +240,7 @@ int writeNumbers(Writer& w, DCelement* e, int vr, bool top) {
 // Closes the open fragment item: pad to even and patch its length.
 int closeFragment(Writer& w) {
   if (w.ctx->openItemPosition == 0) return DC_OK;
-  int64_t end = DCioTell(w.s);
+  int64_t end = BAstreamTell(w.s);
   if (end < 0) return DC_WRITE_ERROR;
   int64_t len = end - w.ctx->openItemPosition - 4;
   if (len & 1) {
@@ -248,9 +249,9 @@ int closeFragment(Writer& w) {
     ++len;
     ++end;
   }
-  if (DCioSeek(w.s, w.ctx->openItemPosition, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(w.s, w.ctx->openItemPosition, 0) != 0) return DC_SEEK_ERROR;
   if (!put32(w, static_cast<uint32_t>(len), false)) return DC_WRITE_ERROR;
-  if (DCioSeek(w.s, end, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(w.s, end, 0) != 0) return DC_SEEK_ERROR;
   w.ctx->openItemPosition = 0;
   return DC_OK;
 }
@@ -259,7 +260,7 @@ int openFragment(Writer& w) {
   int st = closeFragment(w);
   if (st != DC_OK) return st;
   if (!put16(w, 0xFFFE, false) || !put16(w, 0xE000, false)) return DC_WRITE_ERROR;
-  w.ctx->openItemPosition = DCioTell(w.s);
+  w.ctx->openItemPosition = BAstreamTell(w.s);
   return put32(w, 0, false) ? DC_OK : DC_WRITE_ERROR;
 }
 
@@ -276,11 +277,11 @@ int copyFragments(Writer& w, DCprocessedValue* v) {
   for (int i = 0; i < n; ++i) {
     int st = openFragment(w);
     if (st != DC_OK) return st;
-    if (DCioSeek(v->source, segs[i].offset, 0) != 0) return DC_SEEK_ERROR;
+    if (BAstreamSeek(v->source, segs[i].offset, 0) != 0) return DC_SEEK_ERROR;
     int64_t left = segs[i].length;
     while (left > 0) {
       size_t k = left < 32768 ? static_cast<size_t>(left) : 32768;
-      if (DCioRead(chunk.data(), 1, k, v->source) != k) return DC_READ_ERROR;
+      if (BAstreamRead(v->source, chunk.data(), 1, k) != k) return DC_READ_ERROR;
       if (!put(w, chunk.data(), k)) return DC_WRITE_ERROR;
       left -= static_cast<int64_t>(k);
     }
@@ -302,7 +303,7 @@ int writePixels(Writer& w, DCelement* e, int vr, bool top) {
   int headerVr = encapsulated ? DC_VR_OB : vr;
   int st = writeHeader(w, e, headerVr, encapsulated ? kUndefined : 0);
   if (st != DC_OK) return st;
-  int64_t lenPos = DCioTell(w.s) - 4;
+  int64_t lenPos = BAstreamTell(w.s) - 4;
   int64_t start = lenPos + 4;
   ctx->openItemPosition = 0;
   if (encapsulated && !(put16(w, 0xFFFE, false) && put16(w, 0xE000, false) && put32(w, 0, false)))
@@ -318,14 +319,15 @@ int writePixels(Writer& w, DCelement* e, int vr, bool top) {
         if (st != DC_OK) return st;
         continue;
       }
-      std::fprintf(stderr, "DCwriteStream: no encoder for transfer syntax %s\n",
+      LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCwriteStream: no encoder for transfer syntax %s\n",
                    ctx->transferSyntax ? ctx->transferSyntax : "(none)");
       return DC_CODEC_ERROR;
     }
     // The frame as samples.
     DCframeReadFn read = pv->read;
     if (encodedIn && (read == DCcopyStoredFrame || !read)) {
-      std::fprintf(stderr, "DCwriteStream: unsupported transfer syntax for decoding frame %d\n", pv->frame);
+      LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR,
+                   "DCwriteStream: unsupported transfer syntax for decoding frame %d\n", pv->frame);
       return DC_CODEC_ERROR;
     }
     if (!read) return DC_BAD_RECORD;
@@ -351,7 +353,7 @@ int writePixels(Writer& w, DCelement* e, int vr, bool top) {
     if (st != DC_OK) return st;
     return writeDelimiter(w, DC_TAG_SEQUENCE_DELIMITER);
   }
-  int64_t end = DCioTell(w.s);
+  int64_t end = BAstreamTell(w.s);
   int64_t len = end - start;
   if (len & 1) {
     unsigned char zero = 0;
@@ -360,16 +362,17 @@ int writePixels(Writer& w, DCelement* e, int vr, bool top) {
     ++end;
   }
   if (len > 0xFFFFFFFELL) return DC_UNWRITABLE_VR;
-  if (DCioSeek(w.s, lenPos, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(w.s, lenPos, 0) != 0) return DC_SEEK_ERROR;
   if (!put32(w, static_cast<uint32_t>(len), bigFor(w, e->tag))) return DC_WRITE_ERROR;
-  return DCioSeek(w.s, end, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
+  return BAstreamSeek(w.s, end, 0) == 0 ? DC_OK : DC_SEEK_ERROR;
 }
 
 int writeElement(Writer& w, DCelement* e, bool top) {
-  e->fileOffset = DCioTell(w.s);
+  e->fileOffset = BAstreamTell(w.s);
   int vr = vrOf(e);
   if (vr == DC_VR_XX || vr == DC_VR_OWOB || vr == DC_VR_USSS) {
-    std::fprintf(stderr, "DCwriteStream: (%04X,%04X) has no VR to write\n", e->tag >> 16, e->tag & 0xFFFF);
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCwriteStream: (%04X,%04X) has no VR to write\n", e->tag >> 16,
+                 e->tag & 0xFFFF);
     return DC_UNWRITABLE_VR;
   }
   DCvalue* first = DCnextValue(e, nullptr);
@@ -448,7 +451,7 @@ int patchGroupLengths(Writer& w, const std::vector<DCelement*>& written, int64_t
     }
     int64_t len = next - gl.valuePos - 4;
     if (len < 0) len = 0;
-    if (DCioSeek(w.s, gl.valuePos, 0) != 0) return DC_SEEK_ERROR;
+    if (BAstreamSeek(w.s, gl.valuePos, 0) != 0) return DC_SEEK_ERROR;
     if (!put32(w, static_cast<uint32_t>(len), bigFor(w, gl.element->tag))) return DC_WRITE_ERROR;
     if (DCvalue* v = DCnextValue(gl.element, nullptr)) DCvalueSetInt(v, static_cast<int32_t>(len));
   }
@@ -462,7 +465,7 @@ int DCwritePreamble(DCcontext* c) {
   if (!c->stream) return DC_NO_STREAM;
   unsigned char pre[132] = {0};
   std::memcpy(pre + 128, "DICM", 4);
-  if (DCioWrite(pre, 1, 132, c->stream) != 132 || BAstreamError(c->stream)) return DC_WRITE_ERROR;
+  if (BAstreamWrite(c->stream, pre, 1, 132) != 132 || BAstreamError(c->stream)) return DC_WRITE_ERROR;
   return DC_OK;
 }
 
@@ -480,7 +483,7 @@ int DCwriteStream(DCcontext* c) {
   if (!c) return DC_BAD_RECORD;
   if (!c->stream) return DC_NO_STREAM;
   if (c->transferSyntax && std::strcmp(c->transferSyntax, DC_SYNTAX_DEFLATED) == 0) {
-    std::fprintf(stderr, "DCwriteStream: deflated output is not written\n");
+    LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING, "DCwriteStream: deflated output is not written\n");
     return DC_UNWRITABLE_VR;
   }
   DCsortElements(c);
@@ -499,7 +502,8 @@ int DCwriteStream(DCcontext* c) {
     static const uint32_t kRequired[] = {0x00020000, 0x00020001, 0x00020002, 0x00020003, 0x00020010, 0x00020012};
     for (uint32_t tag : kRequired) {
       if (!DCfindElement(c, nullptr, tag, 0)) {
-        std::fprintf(stderr, "DCwriteStream: meta element (0002,%04X) is missing\n", tag & 0xFFFF);
+        LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCwriteStream: meta element (0002,%04X) is missing\n",
+                     tag & 0xFFFF);
         return DC_TAG_ABSENT;
       }
     }
@@ -519,11 +523,11 @@ int DCwriteStream(DCcontext* c) {
     if (st != DC_OK) return st;
     written.push_back(e);
   }
-  int64_t end = DCioTell(w.s);
+  int64_t end = BAstreamTell(w.s);
   if (end < 0) return DC_WRITE_ERROR;
   int st = patchGroupLengths(w, written, end);
   if (st != DC_OK) return st;
-  if (DCioSeek(w.s, end, 0) != 0) return DC_SEEK_ERROR;
+  if (BAstreamSeek(w.s, end, 0) != 0) return DC_SEEK_ERROR;
   if (BAstreamError(w.s)) return DC_WRITE_ERROR;
   c->length = end;
   return DC_OK;
@@ -548,8 +552,8 @@ int writeFileAt(DCcontext* c, const std::string& folder, const std::string& file
   sys::AtomicFile out;
   std::string error;
   if (!out.open(target, sys::AtomicFile::Options{0644, true}, &error)) {
-    std::fprintf(stderr, "DCwriteFile: cannot create a file in \"%s\": %s\n", folder.empty() ? "." : folder.c_str(),
-                 error.c_str());
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCwriteFile: cannot create a file in \"%s\": %s\n",
+                 folder.empty() ? "." : folder.c_str(), error.c_str());
     return DC_CANNOT_OPEN;
   }
   FILE* f = out.openStdio("w+b");
@@ -568,7 +572,8 @@ int writeFileAt(DCcontext* c, const std::string& folder, const std::string& file
   if (st == DC_OK && BAstreamFlush(s) != 0) st = DC_WRITE_ERROR;
   if (BAstreamRelease(s) != 0 && st == DC_OK) st = DC_WRITE_ERROR;
   if (st == DC_OK && !out.commit(&error)) {
-    std::fprintf(stderr, "DCwriteFile: cannot replace \"%s\": %s\n", target.c_str(), error.c_str());
+    LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCwriteFile: cannot replace \"%s\": %s\n", target.c_str(),
+                 error.c_str());
     st = DC_WRITE_ERROR;
   }
   return st;  // an uncommitted temporary goes with `out`
@@ -718,7 +723,7 @@ int DCpreparePixelData(DCrecord* record, int raw, int nativeColour) {
       }
       pv->encode = encoder;
       if (encapsulated && !encoder) {
-        std::fprintf(stderr, "DCpreparePixelData: no encoder installed for %s\n",
+        LGdiagnostic(LG_DICOM, LG_LEVEL_ERROR, "DCpreparePixelData: no encoder installed for %s\n",
                      c->transferSyntax ? c->transferSyntax : "(none)");
         st = DC_CODEC_ERROR;
       }

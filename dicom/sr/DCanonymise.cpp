@@ -14,7 +14,6 @@
 #include "DCdictionary.h"
 #include "DCiso2022.h"
 #include "DCread.h"
-#include "DCstreamIo.h"
 #include "DCutil.h"
 #include "SYsha1.h"
 
@@ -60,7 +59,7 @@ uint32_t rd32(const unsigned char* p, bool big) {
 }
 
 bool readAt(BAstream* s, int64_t offset, void* buffer, size_t n) {
-  return DCioSeek(s, offset, 0) == 0 && DCioRead(buffer, 1, n, s) == n;
+  return BAstreamSeek(s, offset, 0) == 0 && BAstreamRead(s, buffer, 1, n) == n;
 }
 
 enum class Range { Ok, Undefined, Broken };
@@ -352,7 +351,7 @@ int DCanonymiseStream(BAstream* stream, const uint32_t* tagList, int pseudonymis
       if (st != DC_OK) return finish(st);
       DCapplyTransferSyntax(tail, syntax);
       DCsetPrivateDictionary(tail, DCgetPrivateDictionary(ctx));
-      st = DCioSeek(stream, end, 0) == 0 ? DCparseDataset(tail, stream) : DC_SEEK_ERROR;
+      st = BAstreamSeek(stream, end, 0) == 0 ? DCparseDataset(tail, stream) : DC_SEEK_ERROR;
       if (st != DC_OK && st != DC_END_OF_DATA && st != DC_SEQUENCE_END) {
         // Not a dataset: refuse only when its bytes could hold a listed element.
         DCdeleteContext(&tail);
@@ -371,8 +370,9 @@ int DCanonymiseStream(BAstream* stream, const uint32_t* tagList, int pseudonymis
   if (st != DC_OK) return finish(st);
 
   for (const Patch& p : patches) {
-    if (DCioSeek(stream, p.offset, 0) != 0) return finish(DC_SEEK_ERROR);
-    if (DCioWrite(p.bytes.data(), 1, p.bytes.size(), stream) != p.bytes.size()) return finish(DC_WRITE_ERROR);
+    if (BAstreamSeek(stream, p.offset, 0) != 0) return finish(DC_SEEK_ERROR);
+    if (BAstreamWrite(stream, p.bytes.data(), 1, p.bytes.size()) != p.bytes.size())
+      return finish(DC_WRITE_ERROR);
   }
   if (!patches.empty() && BAstreamFlush(stream) != 0) return finish(DC_WRITE_ERROR);
   return finish(DC_OK);

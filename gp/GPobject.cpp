@@ -275,3 +275,80 @@ int32_t GPobjectRank(GPobject* object) {
 }
 
 size_t GPobjectCount() { return registry().size(); }
+
+bool GPisRoiRecord(GParray* a) {
+  if (!a || !a->isFrameList() || a->frameCount() != 3) return false;
+  GParray* g = a->frame(2);
+  return g && g->type == GP_TYPE_I;
+}
+
+int32_t GPapplyPerFrame(GPframeFunction fn, int32_t count, GPobject* const* objects) {
+  if (!fn || count < 0 || count > 5 || (count > 0 && !objects)) return GP_BAD_ARGUMENT;
+  struct Arg {
+    GPobject* object = nullptr;
+    GParray* selection = nullptr;
+    bool isNew = false;
+    bool perFrame = false;
+    GPobject* alias = nullptr;
+    GParray* wrapper = nullptr;  // a ROI alias's one-slot list of records
+  };
+  Arg args[5];
+  int32_t r = 0;
+  int64_t frames = -1;
+  for (int32_t i = 0; i < count && r == 0; ++i) {
+    Arg& a = args[i];
+    a.object = objects[i];
+    if (!a.object) continue;
+    a.selection = GPselectedArray(a.object, &a.isNew);
+    if (!a.selection) {
+      r = GP_OBJECT_NO_ARRAY;
+      break;
+    }
+    const bool roi = a.object->kind == GP_KIND_ROI;
+    a.perFrame = a.selection->isFrameList() && !(roi && GPisRoiRecord(a.selection));
+    if (a.perFrame) {
+      if (frames < 0) frames = a.selection->frameCount();
+      else if (a.selection->frameCount() != frames) r = GP_SHAPE;
+    }
+    if (r == 0) {
+      a.alias = GPaliasObject(a.object, "COPY");
+      if (!a.alias) r = GP_ERR_TEMP_OBJECT;
+      else if (roi && !(a.wrapper = GParray::frameList(1))->framePointers()) r = GP_ERR_NO_MEMORY;
+    }
+  }
+  if (frames < 0) frames = 1;
+  GPobject* bound[5] = {};
+  for (int64_t f = 0; f < frames && r == 0; ++f) {
+    for (int32_t i = 0; i < count; ++i) {
+      Arg& a = args[i];
+      if (!a.alias) continue;
+      GParray* frame = a.perFrame ? a.selection->frame(int32_t(f)) : a.selection;
+      int32_t last = 1;
+      if (a.wrapper) {
+        a.wrapper->framePointers()[0] = frame;
+        a.alias->array = a.wrapper;
+      } else {
+        a.alias->array = frame;
+        if (frame && frame->isFrameList() && frame->frameCount() > 0) last = int32_t(frame->frameCount());
+      }
+      GPsetFrameRanges(a.alias, {{1, last}});
+      bound[i] = a.alias;
+    }
+    r = fn(bound);
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    Arg& a = args[i];
+    if (a.alias) {
+      // The stand-in copied a read-only flag from its object; it must still go.
+      a.alias->array = nullptr;
+      a.alias->flags &= ~GP_FLAG_READ_ONLY;
+      GPfreeObject(a.alias);
+    }
+    if (a.wrapper) {
+      a.wrapper->framePointers()[0] = nullptr;
+      delete a.wrapper;
+    }
+    GPreleaseSelection(a.selection, a.isNew);
+  }
+  return r;
+}

@@ -71,10 +71,29 @@ bool GPsetFrameRanges(GPobject* object, const std::vector<GPframeRange>& ranges)
 GParray* GPselectedArray(GPobject* object, bool* isNew = nullptr);
 // Destroys a selection made by GPselectedArray when it was new.
 void GPreleaseSelection(GParray* selection, bool isNew);
+// The array an object's frame ranges select, released (when new) at the end of the scope.
+struct GPselection {
+  GParray* a = nullptr;
+  bool isNew = false;
+  explicit GPselection(GPobject* o) { a = o ? GPselectedArray(o, &isNew) : nullptr; }
+  ~GPselection() { GPreleaseSelection(a, isNew); }
+  GPselection(const GPselection&) = delete;
+  GPselection& operator=(const GPselection&) = delete;
+};
 int32_t GPframeCountOfRanges(const GPobject* object);
 // First plain array inside nested frame lists (in each list the first slot that is not an empty list).
 GParray* GPfirstArray(GParray* array);
 int32_t GPobjectRank(GPobject* object);
+
+// Whether the array is a ROI record (a frame list of start runs, end runs and an 'I' vector of grid dims).
+bool GPisRoiRecord(GParray* a);
+
+// A function of up to five objects run once per frame by GPapplyPerFrame.
+using GPframeFunction = int32_t (*)(GPobject* const* objects);
+// Calls fn once per frame with stand-in objects bound to frame i of each frame-list argument (plain
+// arguments, null ones and single ROI frames are passed to every call). Frame-list arguments must have
+// equal frame counts (-239); an argument without selection gives -271. The first non-zero status ends it.
+int32_t GPapplyPerFrame(GPframeFunction fn, int32_t count, GPobject* const* objects);
 
 // Number of registered objects (diagnostics and tests).
 size_t GPobjectCount();

@@ -6,19 +6,8 @@
 #include <vector>
 
 #include "GPoperations.h"
-#include "GPstatistics.h"
 
 namespace {
-
-// The array an object's frame ranges select, destroyed (when new) at the end of the scope.
-struct Selection {
-  GParray* a = nullptr;
-  bool isNew = false;
-  explicit Selection(GPobject* o) { a = o ? GPselectedArray(o, &isNew) : nullptr; }
-  ~Selection() { GPreleaseSelection(a, isNew); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-};
 
 bool isEmptyList(GParray* a) { return a->isFrameList() && a->frameCount() == 0; }
 
@@ -142,12 +131,6 @@ GParray* GPnewRoiRecord(int32_t rank, const int32_t* gridDims) {
   return rec;
 }
 
-bool GPisRoiRecord(GParray* a) {
-  if (!a || !a->isFrameList() || a->frameCount() != 3) return false;
-  GParray* g = a->frame(2);
-  return g && g->type == GP_TYPE_I;
-}
-
 bool GPisRoiList(GParray* a) {
   return a && a->isFrameList() && !GPisRoiRecord(a) && a->frameCount() > 0 && GPisRoiRecord(a->frame(0));
 }
@@ -231,10 +214,10 @@ int32_t GPallocate(GPobject* object, int32_t size0, int32_t size1, int32_t size2
 int32_t GPassign(GPobject* source, GPobject* destination) {
   if (!destination || !source) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection d(destination);
+  GPselection d(destination);
   if (!d.a) return GP_BAD_ARGUMENT;
   if (isEmptyList(d.a)) return d.a->status;
-  Selection s(source);
+  GPselection s(source);
   if (!s.a) return GP_OBJECT_NO_ARRAY;
   GParray* value = s.a;
   if (value->isFrameList()) {
@@ -256,7 +239,7 @@ int32_t GPassign(GPobject* source, GPobject* destination) {
 int32_t GPcopy(GPobject* source, GPobject* destination, int32_t code) {
   if (!source || !destination) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection s(source), d(destination);
+  GPselection s(source), d(destination);
   if (!s.a || !d.a) return GP_OBJECT_NO_ARRAY;
   const int32_t m = code >= 32 ? code - 32 : code;
   if (isEmptyList(s.a) || isEmptyList(d.a) || GPsameShape(s.a, d.a)) return evaluateInto(d.a, GPopConvert(s.a));
@@ -351,7 +334,7 @@ int32_t GPregionView(GParray* source, GParray* start, GParray* end, GParray** ou
 int32_t GPsubImage(GPobject* firstCorner, GPobject* lastCorner, GPobject* source, GPobject* destination) {
   if (!firstCorner || !lastCorner || !source || !destination) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection s(source), f(firstCorner), l(lastCorner);
+  GPselection s(source), f(firstCorner), l(lastCorner);
   if (!s.a || !f.a || !l.a) return GP_OBJECT_NO_ARRAY;
   int32_t count = s.a->isFrameList() ? int32_t(s.a->frameCount()) : 1;
   if (count == 1 && f.a->isFrameList()) count = int32_t(f.a->frameCount());
@@ -382,7 +365,7 @@ int32_t GPsubImage(GPobject* firstCorner, GPobject* lastCorner, GPobject* source
 int32_t GProtateRA(GPobject* angle, GPobject* source, GPobject* destination) {
   if (!angle || !source || !destination) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection a(angle), s(source), d(destination);
+  GPselection a(angle), s(source), d(destination);
   if (!a.a || !s.a || !d.a) return GP_OBJECT_NO_ARRAY;
   GParray* value = a.a->isFrameList() ? GPfirstArray(a.a) : a.a;
   if (!value) return GP_OBJECT_NO_ARRAY;
@@ -392,7 +375,7 @@ int32_t GProtateRA(GPobject* angle, GPobject* source, GPobject* destination) {
 static int32_t mirror(const char* op, GPobject* source, GPobject* destination) {
   if (!source || !destination) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection s(source), d(destination);
+  GPselection s(source), d(destination);
   if (!s.a || !d.a) return GP_OBJECT_NO_ARRAY;
   return evaluateInto(d.a, GPopArrays(op, {s.a}));
 }
@@ -403,7 +386,7 @@ int32_t GPmirrorVer(GPobject* source, GPobject* destination) { return mirror("mi
 int32_t GPslice(GPobject* source, GPobject* destination, int32_t axis, int32_t first, int32_t last) {
   if (!source || !destination) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection s(source);
+  GPselection s(source);
   if (!s.a) return GP_OBJECT_NO_ARRAY;
   std::vector<GParray*> frames = framesOf(s.a);
   GParray* f0 = frames.empty() ? nullptr : frames.front();
@@ -468,7 +451,7 @@ int32_t GPslice(GPobject* source, GPobject* destination, int32_t axis, int32_t f
 
 int32_t GPattachFrameData(GPobject* object, int32_t frame, void* buffer) {
   if (!object || frame <= 0 || !object->array) return 0;
-  Selection s(object);
+  GPselection s(object);
   if (!s.a) return 0;
   GParray* f = s.a->isFrameList() ? s.a->frame(frame - 1) : (frame == 1 ? s.a : nullptr);
   if (!f || f->isFrameList()) return 0;
@@ -478,7 +461,7 @@ int32_t GPattachFrameData(GPobject* object, int32_t frame, void* buffer) {
 
 void* GPgetData(GPobject* object) {
   if (!object || !object->array) return nullptr;
-  Selection s(object);
+  GPselection s(object);
   if (!s.a) return nullptr;
   GParray* f = s.a->isFrameList() ? s.a->frame(0) : s.a;
   if (!f || f->isFrameList()) return nullptr;
@@ -487,7 +470,7 @@ void* GPgetData(GPobject* object) {
 
 void* GPgetFrameData(GPobject* object, int32_t frame) {
   if (!object || !object->array || frame <= 0) return nullptr;
-  Selection s(object);
+  GPselection s(object);
   if (!s.a) return nullptr;
   GParray* f = s.a->isFrameList() ? s.a->frame(frame - 1) : (frame == 1 ? s.a : nullptr);
   if (!f || f->isFrameList()) return nullptr;

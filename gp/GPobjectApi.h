@@ -69,8 +69,8 @@ char GPgetTypeLetter(GPobject* object);
 
 // ROI records: a frame list of (start runs, end runs, grid dims): run starts and ends are frame lists of
 // 'l' vectors of the grid's rank, the grid dims an 'I' vector. Null run slots: a record without runs.
+// GPisRoiRecord (beside GPobject) tells whether an array is one.
 GParray* GPnewRoiRecord(int32_t rank, const int32_t* gridDims);
-bool GPisRoiRecord(GParray* a);
 // A frame list of ROI records (the array of a ROI object, or a selection of several of its frames).
 bool GPisRoiList(GParray* a);
 int32_t GProiRank(GParray* record);

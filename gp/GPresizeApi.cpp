@@ -6,15 +6,6 @@
 
 namespace {
 
-struct Selection {
-  GParray* a = nullptr;
-  bool isNew = false;
-  explicit Selection(GPobject* o) { a = o ? GPselectedArray(o, &isNew) : nullptr; }
-  ~Selection() { GPreleaseSelection(a, isNew); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-};
-
 // The temporary parameter object of one call, freed with the scope.
 struct Parameters {
   GPobject* object = nullptr;
@@ -98,7 +89,7 @@ int32_t GPreSizeLut(GPobject* lut, GPobject* source, GPobject* destination, GPob
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
   Parameters par;
   if (!par.p) return GP_NO_MEMORY;
-  Selection l(lut), s(source), d(destination);
+  GPselection l(lut), s(source), d(destination);
   if (!l.a || !s.a || !d.a) return GP_OBJECT_NO_ARRAY;
   GParray* src0 = firstOf(s.a);
   GParray* dst0 = firstOf(d.a);
@@ -154,7 +145,7 @@ int32_t GPreSizeFrame(GPobject* source, GPobject* destination, GPobject* firstCo
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
   Parameters par;
   if (!par.p) return GP_NO_MEMORY;
-  Selection s(source), d(destination);
+  GPselection s(source), d(destination);
   if (!s.a || !d.a) return GP_OBJECT_NO_ARRAY;
   GParray* src0 = firstOf(s.a);
   if (!src0) return GP_OBJECT_NO_ARRAY;
@@ -172,7 +163,7 @@ int32_t GPreSize(GPobject* source, GPobject* destination, GPobject* firstCorner,
                  GPobject* size, int32_t code) {
   if (!source || !destination || (firstCorner && code != 0)) return GP_BAD_ARGUMENT;
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
-  Selection s(source), d(destination);
+  GPselection s(source), d(destination);
   if (!s.a || !d.a) return GP_OBJECT_NO_ARRAY;
   GParray* src0 = firstOf(s.a);
   GParray* dst0 = firstOf(d.a);
@@ -204,7 +195,7 @@ int32_t GPreSize3D(GPobject* source, GPobject* destination, int32_t method) {
   if (destination->isReadOnly()) return GP_ERR_READ_ONLY;
   GParray *src0, *dst0;
   {
-    Selection s(source), d(destination);
+    GPselection s(source), d(destination);
     if (!s.a || !d.a) return GP_OBJECT_NO_ARRAY;
     if (GPsameShape(s.a, d.a)) return evaluateInto(d.a, GPopConvert(s.a));
     src0 = firstOf(s.a);

@@ -44,13 +44,6 @@ GPobject* GProiView(GPobject* image, GPobject* roi);
 // Maps the runs of the source ROI onto the grids of the destination ROI (allocated, without runs).
 int32_t GPresampleRoi(GPobject* source, GPobject* destination);
 
-// A function of up to five objects run once per frame by GPapplyPerFrame.
-using GPframeFunction = int32_t (*)(GPobject* const* objects);
-// Calls fn once per frame with stand-in objects bound to frame i of each frame-list argument (plain
-// arguments, null ones and single ROI frames are passed to every call). Frame-list arguments must have
-// equal frame counts (-239); an argument without selection gives -271. The first non-zero status ends it.
-int32_t GPapplyPerFrame(GPframeFunction fn, int32_t count, GPobject* const* objects);
-
 // The maximum and the minimum of an extrema record as doubles.
 double GPextremaMax(GParray* record);
 double GPextremaMin(GParray* record);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "IFbyteReader.h"
 #include "IFcodecPlugin.h"
 
 // The recovery points: each driver call keeps its own error manager (with the jmp_buf) in a record of
@@ -310,30 +311,12 @@ int32_t encodeWith(const IFcodecPlugin* p, IFjpegErrorExit exitRoutine, IFcodecB
 
 // --- frame header --------------------------------------------------------------------------------
 
-struct PeekReader {
-  IFcodecImage* side;
-  int64_t limit;  // bytes left to read, -1 unlimited
-  uint8_t buf[512];
-  size_t have;
-  size_t at;
-};
-
-int peekByte(PeekReader* r) {
-  if (r->at == r->have) {
-    size_t want = sizeof r->buf;
-    if (r->limit >= 0 && static_cast<uint64_t>(r->limit) < want) want = static_cast<size_t>(r->limit);
-    if (want == 0) return -1;
-    r->have = IFcodecRead(r->buf, 1, want, r->side);
-    r->at = 0;
-    if (r->have == 0) return -1;
-    if (r->limit >= 0) r->limit -= static_cast<int64_t>(r->have);
-  }
-  return r->buf[r->at++];
-}
+// The frame header lies in the first few hundred bytes.
+using PeekReader = IFbyteReader<512>;
 
 int peekWord(PeekReader* r) {
-  int a = peekByte(r);
-  int b = peekByte(r);
+  int a = IFreadByte(r);
+  int b = IFreadByte(r);
   return a < 0 || b < 0 ? -1 : (a << 8) | b;
 }
 
@@ -345,18 +328,17 @@ int32_t IFjpegPeekFrame(IFcodecImage* side, IFjpegFrameInfo* info) {
   int64_t start = IFcodecTell(side);
   if (start < 0) return IF_CODEC_INPUT;
   PeekReader r;
-  r.side = side;
-  r.limit = side->ioKind == IF_IO_STREAM && side->size > 0 ? side->size : -1;
-  r.have = r.at = 0;
+  IFbyteReaderInit(&r, side, side->ioKind == IF_IO_STREAM && side->size > 0 ? side->size : -1);
   int32_t rc = IF_CODEC_INPUT;
-  if (peekByte(&r) == 0xFF && peekByte(&r) == 0xD8) {
+  if (IFreadByte(&r) == 0xFF && IFreadByte(&r) == 0xD8) {
     // Marker segments up to the frame header; a scan or the end before it means there is none.
     for (int guard = 0; guard < 4096; ++guard) {
-      int c = peekByte(&r);
+      int c = IFreadByte(&r);
       if (c < 0) break;
       if (c != 0xFF) continue;
       int m;
-      do m = peekByte(&r); while (m == 0xFF);
+      do m = IFreadByte(&r);
+      while (m == 0xFF);
       if (m < 0) break;
       if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
       if (m == 0xD9 || m == 0xDA) break;
@@ -364,10 +346,10 @@ int32_t IFjpegPeekFrame(IFcodecImage* side, IFjpegFrameInfo* info) {
       if (len < 2) break;
       bool sof = (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xF7;
       if (sof) {
-        int prec = peekByte(&r);
+        int prec = IFreadByte(&r);
         int hgt = peekWord(&r);
         int wid = peekWord(&r);
-        int nc = peekByte(&r);
+        int nc = IFreadByte(&r);
         if (prec < 0 || hgt < 0 || wid < 0 || nc < 0) break;
         info->marker = m;
         info->lossless = (m == 0xC3 || m == 0xC7 || m == 0xCB || m == 0xCF || m == 0xF7) ? 1 : 0;
@@ -380,7 +362,7 @@ int32_t IFjpegPeekFrame(IFcodecImage* side, IFjpegFrameInfo* info) {
       }
       bool ok = true;
       for (int i = 0; i < len - 2; ++i)
-        if (peekByte(&r) < 0) {
+        if (IFreadByte(&r) < 0) {
           ok = false;
           break;
         }

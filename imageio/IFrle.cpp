@@ -4,70 +4,29 @@
 #include <cstring>
 #include <limits>
 
+#include "IFbyteReader.h"
+
 namespace {
 
 constexpr int kMaxSegments = 15;
 constexpr int64_t kHeaderBytes = 64;
 
-// --- reading a side in chunks, never past a limit ------------------------------------------------
-
-struct ByteReader {
-  IFcodecImage* side;
-  int64_t limit;  // bytes left, -1 unlimited
-  uint8_t buf[4096];
-  size_t have;
-  size_t at;
-};
-
-void readerInit(ByteReader* r, IFcodecImage* side, int64_t limit) {
-  r->side = side;
-  r->limit = limit;
-  r->have = r->at = 0;
-}
-
-// The next byte, or -1 at the end.
-inline int readerByte(ByteReader* r) {
-  if (r->at == r->have) {
-    size_t want = sizeof r->buf;
-    if (r->limit >= 0 && static_cast<uint64_t>(r->limit) < want) want = static_cast<size_t>(r->limit);
-    if (want == 0) return -1;
-    r->have = IFcodecRead(r->buf, 1, want, r->side);
-    r->at = 0;
-    if (r->have == 0) return -1;
-    if (r->limit >= 0) r->limit -= static_cast<int64_t>(r->have);
-  }
-  return r->buf[r->at++];
-}
-
-// Copies n bytes; false when the data ends first.
-bool readerCopy(ByteReader* r, uint8_t* out, size_t n) {
-  while (n) {
-    if (r->at == r->have && readerByte(r) >= 0) --r->at;  // refill
-    size_t avail = r->have - r->at;
-    if (avail == 0) return false;
-    size_t take = avail < n ? avail : n;
-    std::memcpy(out, r->buf + r->at, take);
-    r->at += take;
-    out += take;
-    n -= take;
-  }
-  return true;
-}
+using ByteReader = IFbyteReader<4096>;
 
 // Expands PackBits until `count` bytes are out; a run that would pass the end is cut. 0 or 6.
 int32_t unpackBits(ByteReader* r, uint8_t* out, int64_t count) {
   int64_t done = 0;
   while (done < count) {
-    int n = readerByte(r);
+    int n = IFreadByte(r);
     if (n < 0) return IF_CODEC_INPUT;
     if (n < 128) {
       int64_t len = n + 1;
       int64_t keep = len < count - done ? len : count - done;
-      if (!readerCopy(r, out + done, static_cast<size_t>(keep))) return IF_CODEC_INPUT;
+      if (!IFreadBytes(r, out + done, static_cast<size_t>(keep))) return IF_CODEC_INPUT;
       done += keep;
       // The cut part of a literal run is not needed: the plane is complete.
     } else if (n > 128) {
-      int v = readerByte(r);
+      int v = IFreadByte(r);
       if (v < 0) return IF_CODEC_INPUT;
       int64_t len = 257 - n;
       int64_t keep = len < count - done ? len : count - done;
@@ -320,7 +279,7 @@ int32_t IFdecodeRle(IFcodecBuffer* buffer) {
       break;
     }
     int64_t limit = offsets[seg + 1] >= 0 ? offsets[seg + 1] - offsets[seg] : -1;
-    readerInit(reader, src, limit);
+    IFbyteReaderInit(reader, src, limit);
     size_t s = seg / b;
     size_t k = seg % b;  // 0: most significant byte
     if (b == 1) {
@@ -413,7 +372,7 @@ int32_t IFdecodeRlePlane(IFcodecBuffer* buffer) {
     std::free(out);
     return IF_CODEC_MEMORY;
   }
-  readerInit(reader, src, src->ioKind == IF_IO_STREAM && src->size > 0 ? src->size : -1);
+  IFbyteReaderInit(reader, src, src->ioKind == IF_IO_STREAM && src->size > 0 ? src->size : -1);
   int32_t rc = unpackBits(reader, out, c);
   // Give back what was read ahead, so the source stands just after the bytes used.
   if (reader->have > reader->at) IFcodecSeek(src, -static_cast<int64_t>(reader->have - reader->at), 1);

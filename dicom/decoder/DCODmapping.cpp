@@ -291,22 +291,22 @@ int DCODcopyAttributes(DCrecord* ds, void* record, const DCODattribute* rows, si
   int r = 0;
   for (size_t i = 0; i < count; ++i) {
     const DCODattribute& a = rows[i];
-    int deep = a.flags & DCOD_DEEP ? 1 : 0;
+    int anywhere = a.flags & DCOD_DEEP ? 1 : 0;
     switch (a.kind) {
-      case DCODcopy::Text: r |= DCODcopyString(ds, a.tag, record, a.field, deep); break;
-      case DCODcopy::Date: r |= DCODcopyDate(ds, a.tag, record, a.field, deep); break;
-      case DCODcopy::Time: r |= DCODcopyTime(ds, a.tag, record, a.field, deep); break;
+      case DCODcopy::Text: r |= DCODcopyString(ds, a.tag, record, a.field, anywhere); break;
+      case DCODcopy::Date: r |= DCODcopyDate(ds, a.tag, record, a.field, anywhere); break;
+      case DCODcopy::Time: r |= DCODcopyTime(ds, a.tag, record, a.field, anywhere); break;
       case DCODcopy::Int:
-        r |= DCODcopyIntAt(ds, a.tag, a.at, record, a.field, static_cast<int32_t>(a.def), deep);
+        r |= DCODcopyIntAt(ds, a.tag, a.at, record, a.field, static_cast<int32_t>(a.def), anywhere);
         break;
-      case DCODcopy::Count: r |= DCODcopyCount(ds, a.tag, record, a.field, deep); break;
+      case DCODcopy::Count: r |= DCODcopyCount(ds, a.tag, record, a.field, anywhere); break;
       case DCODcopy::Double: {
         double def = a.def;
         if (a.flags & DCOD_KEEP) {
           float own = 0;
           if (OBrecordGet(record, a.field, &own) == OB_OK) def = own;
         }
-        r |= DCODcopyDoubleAt(ds, a.tag, a.at, record, a.field, def, deep);
+        r |= DCODcopyDoubleAt(ds, a.tag, a.at, record, a.field, def, anywhere);
         break;
       }
     }

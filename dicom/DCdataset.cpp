@@ -348,10 +348,10 @@ int DCapplyTransferSyntax(DCcontext* context, const char* uid) {
   uint32_t flags = 0;
   if (DCisEncapsulatedSyntax(uid)) {
     flags |= DC_SYNTAX_ENCAPSULATED;
-    int kind = DCtransferSyntaxKind(uid);
-    if (kind == 4)
+    DCsyntaxKind kind = DCtransferSyntaxKind(uid);
+    if (kind == DC_TS_RLE)
       flags |= DC_SYNTAX_RLE;
-    else if (kind == 2 || kind == 3)
+    else if (kind == DC_TS_JPEG_LOSSLESS || kind == DC_TS_JPEG_PRIVATE_LOSSLESS)
       flags |= DC_SYNTAX_LOSSLESS;
     else
       flags |= DC_SYNTAX_LOSSY;

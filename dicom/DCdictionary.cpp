@@ -93,14 +93,30 @@ const VrRow kVrTable[DC_VR_COUNT] = {
 };
 
 const DCtransferSyntaxRow kSyntaxes[] = {
-    {"1.2.840.10008.1.2", 0},      {"1.2.840.10008.1.2.1", 0},    {"1.2.840.10008.1.2.2", 0},
-    {"1.2.840.10008.1.2.4.50", 1}, {"1.2.840.10008.1.2.4.51", 1}, {"1.2.840.10008.1.2.4.52", 1},
-    {"1.2.840.10008.1.2.4.53", 1}, {"1.2.840.10008.1.2.4.54", 1}, {"1.2.840.10008.1.2.4.55", 1},
-    {"1.2.840.10008.1.2.4.56", 1}, {"1.2.840.10008.1.2.4.57", 2}, {"1.2.840.10008.1.2.4.58", 2},
-    {"1.2.840.10008.1.2.4.59", 1}, {"1.2.840.10008.1.2.4.60", 1}, {"1.2.840.10008.1.2.4.61", 1},
-    {"1.2.840.10008.1.2.4.62", 1}, {"1.2.840.10008.1.2.4.63", 1}, {"1.2.840.10008.1.2.4.64", 1},
-    {"1.2.840.10008.1.2.4.65", 2}, {"1.2.840.10008.1.2.4.66", 2}, {"1.2.840.10008.1.2.4.70", 2},
-    {"1.2.840.10008.1.2.5", 4},    {"1.2.999.7.41.1.4.1", 3},     {"1.2.840.10008.1.2.4.80", 2},
+    {"1.2.840.10008.1.2", DC_TS_NATIVE},
+    {"1.2.840.10008.1.2.1", DC_TS_NATIVE},
+    {"1.2.840.10008.1.2.2", DC_TS_NATIVE},
+    {"1.2.840.10008.1.2.4.50", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.51", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.52", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.53", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.54", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.55", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.56", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.57", DC_TS_JPEG_LOSSLESS},
+    {"1.2.840.10008.1.2.4.58", DC_TS_JPEG_LOSSLESS},
+    {"1.2.840.10008.1.2.4.59", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.60", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.61", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.62", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.63", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.64", DC_TS_JPEG_LOSSY},
+    {"1.2.840.10008.1.2.4.65", DC_TS_JPEG_LOSSLESS},
+    {"1.2.840.10008.1.2.4.66", DC_TS_JPEG_LOSSLESS},
+    {"1.2.840.10008.1.2.4.70", DC_TS_JPEG_LOSSLESS},
+    {"1.2.840.10008.1.2.5", DC_TS_RLE},
+    {"1.2.999.7.41.1.4.1", DC_TS_JPEG_PRIVATE_LOSSLESS},
+    {"1.2.840.10008.1.2.4.80", DC_TS_JPEG_LOSSLESS},
 };
 
 const char* const kImageStorage[] = {
@@ -220,19 +236,19 @@ int DCvrMaxSize(int code) {
 
 // ---- Transfer syntaxes ----
 
-int DCtransferSyntaxKind(const char* uid) {
-  if (!uid) return 5;
+DCsyntaxKind DCtransferSyntaxKind(const char* uid) {
+  if (!uid) return DC_TS_NOT_LISTED;
   for (const auto& row : kSyntaxes)
     if (std::strcmp(row.uid, uid) == 0) return row.kind;
-  return 5;
+  return DC_TS_NOT_LISTED;
 }
 
 int DCisLosslessJpegSyntax(const char* uid) {
-  int k = DCtransferSyntaxKind(uid);
-  return k == 2 || k == 3;
+  DCsyntaxKind k = DCtransferSyntaxKind(uid);
+  return k == DC_TS_JPEG_LOSSLESS || k == DC_TS_JPEG_PRIVATE_LOSSLESS;
 }
 
-int DCisRleSyntax(const char* uid) { return DCtransferSyntaxKind(uid) == 4; }
+int DCisRleSyntax(const char* uid) { return DCtransferSyntaxKind(uid) == DC_TS_RLE; }
 
 const DCtransferSyntaxRow* DCtransferSyntaxTable(int* count) {
   if (count) *count = static_cast<int>(std::size(kSyntaxes));

@@ -56,15 +56,22 @@ bool DCvrHasLongLength(int vr);
 // Whether values of that VR are character strings.
 bool DCvrIsText(int vr);
 
-// Transfer syntaxes: codec kind 0 native, 1 lossy JPEG, 2 lossless JPEG, 3 the private lossless
-// syntax, 4 RLE, 5 not in the table (also for null).
-int DCtransferSyntaxKind(const char* uid);
-int DCisLosslessJpegSyntax(const char* uid);  // kinds 2 and 3
-int DCisRleSyntax(const char* uid);           // kind 4
+// Transfer syntaxes by the codec they need. The numbers are those the table has always carried.
+enum DCsyntaxKind : int {
+  DC_TS_NATIVE = 0,
+  DC_TS_JPEG_LOSSY = 1,
+  DC_TS_JPEG_LOSSLESS = 2,
+  DC_TS_JPEG_PRIVATE_LOSSLESS = 3,  // the maker's private lossless syntax
+  DC_TS_RLE = 4,
+  DC_TS_NOT_LISTED = 5,  // not in the table (also for null)
+};
+DCsyntaxKind DCtransferSyntaxKind(const char* uid);
+int DCisLosslessJpegSyntax(const char* uid);  // DC_TS_JPEG_LOSSLESS and DC_TS_JPEG_PRIVATE_LOSSLESS
+int DCisRleSyntax(const char* uid);           // DC_TS_RLE
 // The rows of the transfer-syntax table (for iteration).
 struct DCtransferSyntaxRow {
   const char* uid;
-  int kind;
+  DCsyntaxKind kind;
 };
 const DCtransferSyntaxRow* DCtransferSyntaxTable(int* count);
 

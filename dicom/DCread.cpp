@@ -281,8 +281,8 @@ bool fragmentEndsFrame(Reader& r, const Fragment& f) {
 }
 
 bool isJpegFamily(const char* uid) {
-  int kind = DCtransferSyntaxKind(uid);
-  if (kind == 1 || kind == 2 || kind == 3) return true;
+  DCsyntaxKind kind = DCtransferSyntaxKind(uid);
+  if (kind == DC_TS_JPEG_LOSSY || kind == DC_TS_JPEG_LOSSLESS || kind == DC_TS_JPEG_PRIVATE_LOSSLESS) return true;
   return uid && (std::strcmp(uid, "1.2.840.10008.1.2.4.80") == 0 || std::strcmp(uid, "1.2.840.10008.1.2.4.81") == 0);
 }
 
@@ -752,8 +752,8 @@ DCframeReadFn DCdecoderForSyntax(const char* uid, uint32_t flags) {
   const DCcodecCallbacks* t = DCcodecCallbackTable();
   (void)t;
   if (!(flags & DC_SYNTAX_ENCAPSULATED)) return nullptr;
-  int kind = DCtransferSyntaxKind(uid);
-  if (kind == 1 || kind == 2 || kind == 3 || kind == 4) return DCdecodeStoredFrame;
+  DCsyntaxKind kind = DCtransferSyntaxKind(uid);
+  if (kind != DC_TS_NATIVE && kind != DC_TS_NOT_LISTED) return DCdecodeStoredFrame;
   if (uid && std::strcmp(uid, "1.2.840.10008.1.2.4.81") == 0) return DCdecodeStoredFrame;
   return nullptr;
 }
@@ -762,10 +762,10 @@ DCframeReadFn DCdecoderForSyntax(const char* uid, uint32_t flags) {
 static DCframeReadFn codecOf(DCcontext* c) {
   const DCcodecCallbacks* t = DCcodecCallbackTable();
   if (!c) return nullptr;
-  int kind = DCtransferSyntaxKind(c->transferSyntax);
-  if (kind == 4) return t->decodeRle;
-  if (kind == 2 || kind == 3) return t->decodeJpegLossless;
-  if (kind == 1) return t->decodeJpegLossy;
+  DCsyntaxKind kind = DCtransferSyntaxKind(c->transferSyntax);
+  if (kind == DC_TS_RLE) return t->decodeRle;
+  if (kind == DC_TS_JPEG_LOSSLESS || kind == DC_TS_JPEG_PRIVATE_LOSSLESS) return t->decodeJpegLossless;
+  if (kind == DC_TS_JPEG_LOSSY) return t->decodeJpegLossy;
   if (c->transferSyntax && std::strcmp(c->transferSyntax, "1.2.840.10008.1.2.4.81") == 0) return t->decodeJpegLossy;
   return nullptr;
 }

@@ -95,6 +95,33 @@ struct OBheader {
 
 #include "OBfields.def"
 
+// ---- named field ids: OBid::<kind>::<member> is the id of that row of the catalogue ----
+// An image record answers the ids of its sub-record kinds too (OBid::imageMR::echoTime on an image).
+#define OB_FIELD_ID(id, m, vt, a1, a2, ion, label) m = id,
+namespace OBid {
+namespace patient { enum : int32_t { OB_FIELDS_PATIENT(OB_FIELD_ID) }; }
+namespace study { enum : int32_t { OB_FIELDS_STUDY(OB_FIELD_ID) }; }
+namespace series { enum : int32_t { OB_FIELDS_SERIES(OB_FIELD_ID) }; }
+namespace image { enum : int32_t { OB_FIELDS_IMAGE(OB_FIELD_ID) }; }
+namespace imageCR { enum : int32_t { OB_FIELDS_IMAGECR(OB_FIELD_ID) }; }
+namespace imageCT { enum : int32_t { OB_FIELDS_IMAGECT(OB_FIELD_ID) }; }
+namespace imageMR { enum : int32_t { OB_FIELDS_IMAGEMR(OB_FIELD_ID) }; }
+namespace imageNM { enum : int32_t { OB_FIELDS_IMAGENM(OB_FIELD_ID) }; }
+namespace equipment { enum : int32_t { OB_FIELDS_EQUIPMENT(OB_FIELD_ID) }; }
+namespace frameOfRef { enum : int32_t { OB_FIELDS_FRAMEOFREF(OB_FIELD_ID) }; }
+namespace acqProtocol { enum : int32_t { OB_FIELDS_ACQPROTOCOL(OB_FIELD_ID) }; }
+namespace importInfo { enum : int32_t { OB_FIELDS_IMPORTINFO(OB_FIELD_ID) }; }
+namespace text { enum : int32_t { OB_FIELDS_TEXT(OB_FIELD_ID) }; }
+namespace results { enum : int32_t { OB_FIELDS_RESULTS(OB_FIELD_ID) }; }
+namespace interpretation { enum : int32_t { OB_FIELDS_INTERPRETATION(OB_FIELD_ID) }; }
+namespace datalist { enum : int32_t { OB_FIELDS_DATALIST(OB_FIELD_ID) }; }
+namespace modalityLut { enum : int32_t { OB_FIELDS_MODALITYLUT(OB_FIELD_ID) }; }
+namespace voiLut { enum : int32_t { OB_FIELDS_VOILUT(OB_FIELD_ID) }; }
+namespace keyImageNote { enum : int32_t { OB_FIELDS_KEYIMAGENOTE(OB_FIELD_ID) }; }
+namespace otherObject { enum : int32_t { OB_FIELDS_OTHEROBJECT(OB_FIELD_ID) }; }
+}  // namespace OBid
+#undef OB_FIELD_ID
+
 struct _patientOB; struct _visitOB; struct _studyOB; struct _studyItemOB; struct _seriesOB;
 struct _imageOB; struct _imageCROB; struct _imageCTOB; struct _imageMROB; struct _imageNMOB;
 struct _importInfoOB; struct _textOB; struct _resultsOB; struct _interpretationOB; struct _datalistOB;

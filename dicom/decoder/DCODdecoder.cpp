@@ -12,6 +12,7 @@
 #include "DCdataset.h"
 #include "DCdictionary.h"
 #include "DCread.h"
+#include "DCtags.h"
 #include "DCvalues.h"
 #include "OB.h"
 #include "netfile.h"
@@ -310,8 +311,8 @@ int DCODdecodeFile(DCODconfig* config, DCODheader* header, void** top) {
   if (!config || !top) return -1;
   if (DCODdecodeFileWithDCdata(config, nullptr) != 0) return -1;
   DCrecord* ds = config->dataset;
-  const char* sop = DCgetText(ds, 0x00020002);
-  if (!sop) sop = DCgetText(ds, 0x00080016);
+  const char* sop = DCgetText(ds, DCtags::MediaStorageSOPClassUID);
+  if (!sop) sop = DCgetText(ds, DCtags::SOPClassUID);
   if (!sop) return -1;
   std::string cls = sop;
   while (!cls.empty() && (cls.back() == ' ' || cls.back() == '\0')) cls.pop_back();
@@ -341,8 +342,8 @@ int DCODdecodeReport(BAstream* in, BAstream* sink) {
   if (DCnewContext(&ctx) == DC_OK) {
     DCsetPrivateDictionary(ctx, 1);
     if (DCsetStream(ctx, in) == DC_OK && DCreadStream(ctx) == DC_OK) {
-      int64_t n = DCgetInt(ctx, 0x4009104F, 0);
-      DCelement* data = n > 0 ? DCfindElement(ctx, nullptr, 0x40091050, 1) : nullptr;
+      int64_t n = DCgetInt(ctx, DCtags::PrivateInterpretationDataLength, 0);
+      DCelement* data = n > 0 ? DCfindElement(ctx, nullptr, DCtags::PrivateInterpretationData, 1) : nullptr;
       if (data) {
         // A long report stays in the file: bring its bytes in whole before copying.
         DCvalue* v = DCnthValue(data, 0);

@@ -16,6 +16,7 @@
 // Results are 0 for success and -1 (or a failing step's code) otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct BAstream;
@@ -94,6 +95,40 @@ int DCODcopyDouble(DCrecord* dataset, uint32_t tag, void* record, int32_t id, do
 int DCODcopyDoubleAt(DCrecord* dataset, uint32_t tag, int n, void* record, int32_t id, double def, int deep = 0);
 // DA text (YYYYMMDD, or YYYY.MM.DD) to the records' date text (12 bytes at least); 0 or -1.
 int DCODdateToRecord(const char* text, char* out);
+
+// ---- attribute rows: the copy primitives as tables ----
+enum class DCODcopy : uint8_t { Text, Date, Time, Int, Double, Count };
+enum : uint8_t {
+  DCOD_DEEP = 1,  // the attribute is looked for anywhere in the dataset, not only at its top level
+  DCOD_KEEP = 2,  // an absent number keeps the field's own value (float fields)
+};
+// One attribute into one field: DCODcopyString, Date, Time, IntAt, DoubleAt or Count of the row.
+struct DCODattribute {
+  uint32_t tag;
+  int32_t field;
+  DCODcopy kind;
+  double def = 0;     // numbers: the value set when the attribute or its value `at` is absent
+  uint8_t at = 0;     // numbers: the index of the value copied
+  uint8_t flags = 0;  // DCOD_DEEP, DCOD_KEEP
+};
+// Copies the rows in order into the record; the OR of their results (0 when every copy succeeded).
+int DCODcopyAttributes(DCrecord* dataset, void* record, const DCODattribute* rows, size_t count);
+template <size_t N>
+int DCODcopyAttributes(DCrecord* dataset, void* record, const DCODattribute (&rows)[N]) {
+  return DCODcopyAttributes(dataset, record, rows, N);
+}
+// The mapping's tables, by the record they fill: "image", "imageRest" (after Bits Stored and High Bit),
+// "importInfo", "series", "equipment", "study", "studyKey", "patient", "patientKey", "MR", "CT",
+// "radiopharmaceutical" (the first item of its sequence), "text", "textKey", "interpretation",
+// "interpretationKey", "resultsKey", "datalist" (copied by the data-list setter, an empty value
+// included). The "*Key" tables and "importInfo" decide the result of their decoder; the others
+// are best effort.
+struct DCODattributeTable {
+  const char* name;
+  const DCODattribute* rows;
+  size_t count;
+};
+const DCODattributeTable* DCODattributeTables(size_t* count);
 
 // ---- the attribute mapping (run by DCODdecodeFile once the family exists) ----
 struct _imageOB;

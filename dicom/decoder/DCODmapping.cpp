@@ -10,10 +10,217 @@
 #include "DCODdecoder.h"
 #include "DCdataset.h"
 #include "DCread.h"
+#include "DCtags.h"
 #include "DCutil.h"
 #include "OB.h"
 
 namespace {
+
+namespace T = DCtags;
+using C = DCODcopy;
+
+// ---------------------------------------------------------------- the tables
+
+// Image attributes up to Bits Allocated; Bits Stored and High Bit default to what those give.
+const DCODattribute kImage[] = {
+    {T::AcquisitionDate, OBid::image::acquisitionDate, C::Date},
+    {T::ContentDate, OBid::image::contentDate, C::Date},
+    {T::AcquisitionTime, OBid::image::acquisitionTime, C::Time},
+    {T::ContentTime, OBid::image::contentTime, C::Time},
+    {T::AcquisitionNumber, OBid::image::acquisitionNumber, C::Text},
+    {T::InstanceNumber, OBid::image::imageNumber, C::Int, 1},
+    {T::ImagesInAcquisition, OBid::image::imagesInAcquisition, C::Text},
+    {T::PhotometricInterpretation, OBid::image::photometric, C::Text},
+    {T::PlanarConfiguration, OBid::image::planarConfiguration, C::Int, 0},
+    {T::Rows, OBid::image::rows, C::Int, 0},
+    {T::Columns, OBid::image::columns, C::Int, 0},
+    {T::SamplesPerPixel, OBid::image::samplesPerPixel, C::Int, 1},
+    {T::PixelSpacing, OBid::image::pixelSpacingY, C::Double, 0, 0},
+    {T::PixelSpacing, OBid::image::pixelSpacingX, C::Double, 0, 1},
+    {T::PixelAspectRatio, OBid::image::aspectRatioV, C::Int, 1, 0},
+    {T::PixelAspectRatio, OBid::image::aspectRatioH, C::Int, 1, 1},
+    {T::ImageOrientationPatient, OBid::image::rowX, C::Double, 0, 0},
+    {T::ImageOrientationPatient, OBid::image::rowY, C::Double, 0, 1},
+    {T::ImageOrientationPatient, OBid::image::rowZ, C::Double, 0, 2},
+    {T::ImageOrientationPatient, OBid::image::columnX, C::Double, 0, 3},
+    {T::ImageOrientationPatient, OBid::image::columnY, C::Double, 0, 4},
+    {T::ImageOrientationPatient, OBid::image::columnZ, C::Double, 0, 5},
+    {T::ImagePositionPatient, OBid::image::positionX, C::Double, 0, 0},
+    {T::ImagePositionPatient, OBid::image::positionY, C::Double, 0, 1},
+    {T::ImagePositionPatient, OBid::image::positionZ, C::Double, 0, 2},
+    {T::SliceLocation, OBid::image::sliceLocation, C::Double, 0},
+    {T::SliceThickness, OBid::image::sliceThickness, C::Double, 0},
+    {T::NumberOfFrames, OBid::image::numberOfFrames, C::Int, 1},
+    {T::BitsAllocated, OBid::image::bitsAllocated, C::Int, 16},
+};
+
+const DCODattribute kImageRest[] = {
+    {T::PixelRepresentation, OBid::image::pixelRepresentation, C::Int, 0},
+    {T::SmallestImagePixelValue, OBid::image::smallestPixelValue, C::Int, 0},
+    {T::LargestImagePixelValue, OBid::image::largestPixelValue, C::Int, 0},
+    {T::SOPInstanceUID, OBid::image::instanceUid, C::Text},
+    {T::ContrastBolusAgent, OBid::image::contrastAgent, C::Text},
+    {T::ImageComments, OBid::image::comments, C::Text},
+};
+
+const DCODattribute kImportInfo[] = {
+    {T::SOPClassUID, OBid::importInfo::sopClassUid, C::Text},
+    {T::TransferSyntaxUID, OBid::importInfo::transferSyntaxUid, C::Text, 0, 0, DCOD_DEEP},
+};
+
+const DCODattribute kSeries[] = {
+    {T::SeriesDate, OBid::series::seriesDate, C::Date},
+    {T::SeriesTime, OBid::series::seriesTime, C::Time},
+    {T::Modality, OBid::series::modality, C::Text},
+    {T::SeriesDescription, OBid::series::description, C::Text},
+    {T::ProtocolName, OBid::series::protocolName, C::Text},
+    {T::PatientPosition, OBid::series::patientPosition, C::Text},
+    {T::SeriesInstanceUID, OBid::series::seriesInstanceUid, C::Text},
+    {T::SeriesNumber, OBid::series::seriesNumber, C::Int, 1},
+    {T::Laterality, OBid::series::laterality, C::Text},
+    {T::BodyPartExamined, OBid::series::bodyPart, C::Text},
+    {T::OperatorsName, OBid::series::operatorCount, C::Count},
+    {T::OperatorsName, OBid::series::operatorName, C::Text},
+    {T::ScanningSequence, OBid::series::scanningSequence, C::Text},
+    {T::FrameOfReferenceUID, OBid::frameOfRef::frameOfReferenceUid, C::Text, 0, 0, DCOD_DEEP},
+};
+
+// Set on the series, which hands them to its equipment record.
+const DCODattribute kEquipment[] = {
+    {T::Manufacturer, OBid::equipment::manufacturer, C::Text},
+    {T::InstitutionName, OBid::equipment::institutionName, C::Text},
+    {T::InstitutionAddress, OBid::equipment::institutionAddress, C::Text},
+    {T::StationName, OBid::equipment::stationName, C::Text},
+    {T::ManufacturerModelName, OBid::equipment::modelName, C::Text},
+    {T::DeviceSerialNumber, OBid::equipment::deviceSerialNumber, C::Text},
+    {T::SoftwareVersions, OBid::equipment::softwareVersions, C::Text},
+    {T::SpatialResolution, OBid::equipment::spatialResolution, C::Double, 0},
+};
+
+const DCODattribute kStudy[] = {
+    {T::StudyDate, OBid::study::studyDate, C::Date},
+    {T::StudyTime, OBid::study::studyTime, C::Time},
+    {T::AccessionNumber, OBid::study::accessionNumber, C::Text},
+    {T::ReferringPhysicianName, OBid::study::referringPhysician, C::Text},
+    {T::StudyDescription, OBid::study::procedureDesc, C::Text},
+    {T::NameOfPhysiciansReadingStudy, OBid::study::readingPhysician, C::Text},
+    {T::Occupation, OBid::study::occupation, C::Text},
+    {T::StudyID, OBid::study::studyId, C::Text},
+    {T::InstitutionalDepartmentName, OBid::study::departmentName, C::Text},
+    {T::PerformingPhysicianName, OBid::study::performingPhysician, C::Text},
+    {T::RequestingPhysician, OBid::study::requestingPhysician, C::Text},
+    {T::RequestingService, OBid::study::requestingService, C::Text},
+    // Metres and kilograms, the attributes' own units; absent, the record keeps what it has.
+    {T::PatientSize, OBid::study::sizeM, C::Double, 0, 0, DCOD_KEEP},
+    {T::PatientWeight, OBid::study::weightKg, C::Double, 0, 0, DCOD_KEEP},
+};
+
+const DCODattribute kStudyKey[] = {
+    {T::StudyInstanceUID, OBid::study::studyInstanceUid, C::Text},
+    {T::StudyInstanceUID, OBid::study::instanceUid, C::Text},
+};
+
+const DCODattribute kPatientKey[] = {
+    {T::PatientID, OBid::patient::patientId, C::Text},
+};
+
+const DCODattribute kPatient[] = {
+    {T::PatientBirthDate, OBid::patient::birthDate, C::Date},
+    {T::PatientSex, OBid::patient::sex, C::Text},
+};
+
+const DCODattribute kMR[] = {
+    {T::RepetitionTime, OBid::imageMR::repetitionTime, C::Double, 0},
+    {T::EchoTime, OBid::imageMR::echoTime, C::Double, 0},
+    {T::FlipAngle, OBid::imageMR::flipAngle, C::Double, 0},
+    {T::EchoTrainLength, OBid::imageMR::echoTrainLength, C::Int, 0},
+    {T::SpacingBetweenSlices, OBid::imageMR::spacingBetweenSlices, C::Double, 0},
+    {T::MagneticFieldStrength, OBid::imageMR::fieldStrength, C::Double, 0},
+    {T::MRAcquisitionType, OBid::imageMR::acquisitionType, C::Text},
+    {T::SequenceName, OBid::imageMR::sequenceName, C::Text},
+    {T::NumberOfAverages, OBid::imageMR::numberOfAverages, C::Double, 0},
+    {T::ReconstructionDiameter, OBid::imageMR::reconstructionDiameter, C::Double, 0},
+    {T::InPlanePhaseEncodingDirection, OBid::imageMR::phaseEncodingDirection, C::Text},
+    {T::InversionTime, OBid::imageMR::inversionTime, C::Double, 0},
+    {T::SequenceVariant, OBid::imageMR::sequenceVariant, C::Text},
+};
+
+// KVP, tube current and exposure live in the CR sub-record, the diameter in the MR one.
+const DCODattribute kCT[] = {
+    {T::KVP, OBid::imageCR::kvp, C::Double, 0},
+    {T::XRayTubeCurrent, OBid::imageCR::tubeCurrent, C::Int, 0},
+    {T::Exposure, OBid::imageCR::exposure, C::Int, 0},
+    {T::GantryDetectorTilt, OBid::imageCT::gantryTilt, C::Double, 0},
+    {T::ReconstructionDiameter, OBid::imageMR::reconstructionDiameter, C::Double, 0},
+};
+
+// From the first item of the Radiopharmaceutical Information Sequence.
+const DCODattribute kRadiopharmaceutical[] = {
+    {T::Radiopharmaceutical, OBid::image::radiopharmaceutical, C::Text},
+    {T::RadiopharmaceuticalVolume, OBid::image::radiopharmaceuticalVolume, C::Double, 0},
+    {T::RadiopharmaceuticalStartTime, OBid::image::radiopharmaceuticalStartTime, C::Time},
+    {T::RadiopharmaceuticalStopTime, OBid::image::radiopharmaceuticalStopTime, C::Time},
+    {T::RadionuclideTotalDose, OBid::image::totalDose, C::Double, 0},
+};
+
+const DCODattribute kTextKey[] = {
+    {T::PrivateInterpretationTextInstanceUID, OBid::text::instanceUid, C::Text},
+};
+
+const DCODattribute kText[] = {
+    {T::PrivateInterpretationDescription, OBid::text::description, C::Text},
+    {T::InterpretationStatusID, OBid::text::statusId, C::Text},
+    {T::PrivateInterpretationFormat, OBid::text::formatName, C::Text},
+};
+
+const DCODattribute kInterpretationKey[] = {
+    {T::SOPInstanceUID, OBid::interpretation::instanceUid, C::Text},
+};
+
+const DCODattribute kInterpretation[] = {
+    {T::InterpretationTypeID, OBid::interpretation::typeId, C::Text},
+    {T::InterpretationStatusID, OBid::interpretation::statusId, C::Text},
+    {T::InterpretationRecordedDate, OBid::interpretation::recordedDate, C::Date},
+    {T::InterpretationRecordedTime, OBid::interpretation::recordedTime, C::Time},
+    {T::InterpretationTranscriptionDate, OBid::interpretation::transcriptionDate, C::Date},
+    {T::InterpretationTranscriptionTime, OBid::interpretation::transcriptionTime, C::Time},
+};
+
+const DCODattribute kResultsKey[] = {
+    {T::PrivateResultsInstanceUID, OBid::results::instanceUid, C::Text},
+};
+
+const DCODattribute kDatalist[] = {
+    {T::PrivateDatalistType, OBid::datalist::listType, C::Text},
+    {T::PrivateDatalistVersion, OBid::datalist::version, C::Text},
+    {T::PrivateDatalistFormat, OBid::datalist::format, C::Text},
+    {T::SOPInstanceUID, OBid::datalist::instanceUid, C::Text},
+};
+
+#define DCOD_TABLE(name, rows) {name, rows, sizeof rows / sizeof rows[0]}
+const DCODattributeTable kTables[] = {
+    DCOD_TABLE("image", kImage),
+    DCOD_TABLE("imageRest", kImageRest),
+    DCOD_TABLE("importInfo", kImportInfo),
+    DCOD_TABLE("series", kSeries),
+    DCOD_TABLE("equipment", kEquipment),
+    DCOD_TABLE("study", kStudy),
+    DCOD_TABLE("studyKey", kStudyKey),
+    DCOD_TABLE("patient", kPatient),
+    DCOD_TABLE("patientKey", kPatientKey),
+    DCOD_TABLE("MR", kMR),
+    DCOD_TABLE("CT", kCT),
+    DCOD_TABLE("radiopharmaceutical", kRadiopharmaceutical),
+    DCOD_TABLE("text", kText),
+    DCOD_TABLE("textKey", kTextKey),
+    DCOD_TABLE("interpretation", kInterpretation),
+    DCOD_TABLE("interpretationKey", kInterpretationKey),
+    DCOD_TABLE("resultsKey", kResultsKey),
+    DCOD_TABLE("datalist", kDatalist),
+};
+#undef DCOD_TABLE
+
+// ---------------------------------------------------------------- helpers
 
 DCelement* top(DCrecord* ds, uint32_t tag) { return DCfindElement(ds, nullptr, tag, 0); }
 DCelement* deep(DCrecord* ds, uint32_t tag) { return DCfindElement(ds, nullptr, tag, 1); }
@@ -73,7 +280,44 @@ int64_t streamSizeOf(DCrecord* ds, DCelement* e) {
   return root ? root->length : 0;
 }
 
+// Whether a transfer syntax UID names an encapsulated syntax (an empty one does not).
+bool encapsulatedSyntax(const std::string& ts) {
+  return !ts.empty() && ts != DC_SYNTAX_IMPLICIT_LE && ts != DC_SYNTAX_EXPLICIT_LE && ts != DC_SYNTAX_EXPLICIT_BE;
+}
+
 }  // namespace
+
+int DCODcopyAttributes(DCrecord* ds, void* record, const DCODattribute* rows, size_t count) {
+  int r = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DCODattribute& a = rows[i];
+    int anywhere = a.flags & DCOD_DEEP ? 1 : 0;
+    switch (a.kind) {
+      case DCODcopy::Text: r |= DCODcopyString(ds, a.tag, record, a.field, anywhere); break;
+      case DCODcopy::Date: r |= DCODcopyDate(ds, a.tag, record, a.field, anywhere); break;
+      case DCODcopy::Time: r |= DCODcopyTime(ds, a.tag, record, a.field, anywhere); break;
+      case DCODcopy::Int:
+        r |= DCODcopyIntAt(ds, a.tag, a.at, record, a.field, static_cast<int32_t>(a.def), anywhere);
+        break;
+      case DCODcopy::Count: r |= DCODcopyCount(ds, a.tag, record, a.field, anywhere); break;
+      case DCODcopy::Double: {
+        double def = a.def;
+        if (a.flags & DCOD_KEEP) {
+          float own = 0;
+          if (OBrecordGet(record, a.field, &own) == OB_OK) def = own;
+        }
+        r |= DCODcopyDoubleAt(ds, a.tag, a.at, record, a.field, def, anywhere);
+        break;
+      }
+    }
+  }
+  return r;
+}
+
+const DCODattributeTable* DCODattributeTables(size_t* count) {
+  if (count) *count = std::size(kTables);
+  return kTables;
+}
 
 int DCODnmImageTypeCode(const char* third) {
   if (!third) return 0;
@@ -119,7 +363,7 @@ int DCODdecodeImage(DCrecord* ds, _imageOB* image) {
   DCODdecodeEquipment(ds, series);
   DCODdecodeStudy(ds, study);
   DCODdecodePatient(ds, patient);
-  std::string modality = readText(series, 0xB000);
+  std::string modality = readText(series, OBid::series::modality);
   if (modality == "MR") DCODdecodeMR(ds, image);
   else if (modality == "CT") DCODdecodeCT(ds, image);
   else if (modality == "NM") DCODdecodeNM(ds, image);
@@ -127,31 +371,35 @@ int DCODdecodeImage(DCrecord* ds, _imageOB* image) {
   return 0;
 }
 
-// Pixel Data position: 0x1806 the offset of the first value (native) or of the value (the offset
-// table item, encapsulated); 0x1807 the bytes from there to the end of the stream. Both fields are
-// 32-bit: an offset past 2 GiB is not representable and is stored as -1, which the import refuses;
-// the length saturates (the import measures the file itself).
+// Where the bytes of Pixel Data begin: its first value (native) or its value, the offset table item
+// (encapsulated). False when a native element has no value.
+static bool pixelBytesOffset(DCrecord* ds, DCelement* px, int64_t* offset) {
+  if (encapsulatedSyntax(text(deep(ds, T::TransferSyntaxUID)))) {
+    *offset = px->fileOffset + 12;
+    return true;
+  }
+  if (!DCnthValue(px, 0)) return false;
+  *offset = DCelementOffset(px);
+  return true;
+}
+
+// Pixel Data position: pixelOffset the offset of the first value (native) or of the value (the
+// offset table item, encapsulated); pixelLength the bytes from there to the end of the stream. Both
+// fields are 32-bit: an offset past 2 GiB is not representable and is stored as -1, which the import
+// refuses; the length saturates (the import measures the file itself).
 static void pixelPosition(DCrecord* ds, _imageOB* image) {
   DCelement* px = top(ds, DC_TAG_PIXEL_DATA);
   if (!px) return;
-  std::string ts = text(deep(ds, 0x00020010));
-  bool encapsulated = !ts.empty() && ts != "1.2.840.10008.1.2" && ts != "1.2.840.10008.1.2.1" &&
-                      ts != "1.2.840.10008.1.2.2";
   int64_t offset;
-  if (encapsulated) {
-    offset = px->fileOffset + 12;
-  } else {
-    if (!DCnthValue(px, 0)) return;
-    offset = DCelementOffset(px);
-  }
+  if (!pixelBytesOffset(ds, px, &offset)) return;
   int64_t rest = streamSizeOf(ds, px) - offset;
-  OBimageVaSet(image, 0x1806, static_cast<int>(offset > std::numeric_limits<int32_t>::max() ? -1 : offset),
-               0x1807, static_cast<int>(clampTo32(rest < 0 ? 0 : rest)), 0);
+  OBimageVaSet(image, OBid::image::pixelOffset, static_cast<int>(offset > std::numeric_limits<int32_t>::max() ? -1 : offset),
+               OBid::image::pixelLength, static_cast<int>(clampTo32(rest < 0 ? 0 : rest)), 0);
 }
 
 int DCODdecodeImageAttributes(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
-  DCelement* it = deep(ds, 0x00080008);
+  DCelement* it = deep(ds, T::ImageType);
   if (it) {
     std::string v[4];
     const char* p[4];
@@ -162,42 +410,16 @@ int DCODdecodeImageAttributes(DCrecord* ds, _imageOB* image) {
     }
     OBimageSetImageType(image, p, n);
   }
-  DCODcopyDate(ds, 0x00080022, image, 0xE008);
-  DCODcopyDate(ds, 0x00080023, image, 0xE003);
-  DCODcopyTime(ds, 0x00080032, image, 0xE009);
-  DCODcopyTime(ds, 0x00080033, image, 0xE004);
-  DCODcopyString(ds, 0x00200012, image, 0xE007);
-  DCODcopyInt(ds, 0x00200013, image, 0xE000, 1);
-  DCODcopyString(ds, 0x00201002, image, 0xE00A);
-  DCODcopyString(ds, 0x00280004, image, 0xE02D);
-  DCODcopyInt(ds, 0x00280006, image, 0xE031, 0);
-  DCODcopyInt(ds, 0x00280010, image, 0xE02E, 0);
-  DCODcopyInt(ds, 0x00280011, image, 0xE02F, 0);
-  DCODcopyInt(ds, 0x00280002, image, 0xE02C, 1);
-  DCODcopyDoubleAt(ds, 0x00280030, 0, image, 0xE00C, 0);
-  DCODcopyDoubleAt(ds, 0x00280030, 1, image, 0xE00D, 0);
-  DCODcopyIntAt(ds, 0x00280034, 0, image, 0xE032, 1);
-  DCODcopyIntAt(ds, 0x00280034, 1, image, 0xE033, 1);
-  for (int i = 0; i < 6; ++i) DCODcopyDoubleAt(ds, 0x00200037, i, image, 0xE00E + i, 0);
-  for (int i = 0; i < 3; ++i) DCODcopyDoubleAt(ds, 0x00200032, i, image, 0xE014 + i, 0);
-  DCODcopyDouble(ds, 0x00201041, image, 0xE018, 0);
-  DCODcopyDouble(ds, 0x00180050, image, 0xE017, 0);
-  DCODcopyInt(ds, 0x00280008, image, 0xE02A, 1);
-  DCODcopyInt(ds, 0x00280100, image, 0xB008, 16);
+  DCODcopyAttributes(ds, image, kImage);
   // Bits Stored defaults to Bits Allocated, High Bit to Bits Stored - 1.
-  DCODcopyInt(ds, 0x00280101, image, 0xE030, readInt(image, 0xB008));
-  DCODcopyInt(ds, 0x00280102, image, 0xE036, readInt(image, 0xE030) - 1);
-  DCODcopyInt(ds, 0x00280103, image, 0xB00B, 0);
-  DCODcopyInt(ds, 0x00280106, image, 0xE034, 0);
-  DCODcopyInt(ds, 0x00280107, image, 0xE035, 0);
-  DCODcopyString(ds, 0x00080018, image, 0x2000);
+  DCODcopyInt(ds, T::BitsStored, image, OBid::image::bitsStored, readInt(image, OBid::image::bitsAllocated));
+  DCODcopyInt(ds, T::HighBit, image, OBid::image::highBit, readInt(image, OBid::image::bitsStored) - 1);
+  DCODcopyAttributes(ds, image, kImageRest);
   pixelPosition(ds, image);
-  DCODcopyString(ds, 0x00180010, image, 0xE019);
-  DCODcopyString(ds, 0x00204000, image, 0xE03F);
-  DCelement* po = top(ds, 0x00200020);
+  DCelement* po = top(ds, T::PatientOrientation);
   if (po && DCvalueCount(po) == 2) {
     std::string r = text(po, 0), c = text(po, 1);
-    OBimageVaSet(image, 0xE001, r.c_str(), 0xE002, c.c_str(), 0);
+    OBimageVaSet(image, OBid::image::orientationRow, r.c_str(), OBid::image::orientationColumn, c.c_str(), 0);
   }
   DCODfixSamplesPerPixel(image);
   DCODdecodeVoiLut(ds, image);
@@ -207,17 +429,17 @@ int DCODdecodeImageAttributes(DCrecord* ds, _imageOB* image) {
 
 int DCODfixSamplesPerPixel(_imageOB* image) {
   if (!image) return -1;
-  int32_t s = readInt(image, 0xE02C);
+  int32_t s = readInt(image, OBid::image::samplesPerPixel);
   if (s >= 1 && s <= 4) return 0;
-  int code = DCphotometricCode(readText(image, 0xE02D).c_str());
+  int code = DCphotometricCode(readText(image, OBid::image::photometric).c_str());
   int fixed = (code == 6 || code == 7) ? 4 : (code == 4 || code == 5 || (code >= 8 && code <= 10)) ? 3 : 1;
-  return DCODsetIntField(image, 0xE02C, fixed) == 0 ? 0 : -1;
+  return DCODsetIntField(image, OBid::image::samplesPerPixel, fixed) == 0 ? 0 : -1;
 }
 
 int DCODdecodeVoiLut(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
-  DCelement* wc = deep(ds, 0x00281050);
-  DCelement* ww = deep(ds, 0x00281051);
+  DCelement* wc = deep(ds, T::WindowCenter);
+  DCelement* ww = deep(ds, T::WindowWidth);
   auto voi = [&]() -> _voiLutOB* {
     _voiLutOB* v = image->voiLut;
     if (v) return v;
@@ -237,13 +459,13 @@ int DCODdecodeVoiLut(DCrecord* ds, _imageOB* image) {
       widths[static_cast<size_t>(i)] = present(ww, i) ? static_cast<float>(DCelementDoubleAt(ww, i, 0)) : 0.0f;
     }
     if (_voiLutOB* v = voi()) {
-      OBvoiLutVaSet(v, 0x12001, c, 0);
-      OBvoiLutVaSet(v, 0x12002, centres.data(), 0x12003, widths.data(), 0);
+      OBvoiLutVaSet(v, OBid::voiLut::windowCount, c, 0);
+      OBvoiLutVaSet(v, OBid::voiLut::centres, centres.data(), OBid::voiLut::widths, widths.data(), 0);
     }
   }
-  DCelement* item = firstItem(top(ds, 0x00283010));
-  if (item && DCfindElement(item, nullptr, 0x00283002, 0)) {
-    if (_voiLutOB* v = voi()) OBvoiLutVaSet(v, 0x12000, 999, 0);
+  DCelement* item = firstItem(top(ds, T::VOILUTSequence));
+  if (item && DCfindElement(item, nullptr, T::LUTDescriptor, 0)) {
+    if (_voiLutOB* v = voi()) OBvoiLutVaSet(v, OBid::voiLut::lutKind, 999, 0);
   }
   return 0;
 }
@@ -252,14 +474,14 @@ int DCODdecodeModalityLut(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
   double slope, intercept;
   const char* name = "";
-  if (top(ds, 0x00281052)) {
-    intercept = static_cast<float>(DCgetDouble(ds, 0x00281052, 0));
+  if (top(ds, T::RescaleIntercept)) {
+    intercept = static_cast<float>(DCgetDouble(ds, T::RescaleIntercept, 0));
     // A missing slope is the identity, not 0.
-    DCelement* s = deep(ds, 0x00281053);
+    DCelement* s = deep(ds, T::RescaleSlope);
     slope = present(s) ? static_cast<float>(DCelementDouble(s, 1)) : 1.0;
   } else {
-    DCelement* item = firstItem(top(ds, 0x00283000));
-    if (!item || !DCfindElement(item, nullptr, 0x00283002, 0)) return 0;
+    DCelement* item = firstItem(top(ds, T::ModalityLUTSequence));
+    if (!item || !DCfindElement(item, nullptr, T::LUTDescriptor, 0)) return 0;
     slope = 1;
     intercept = 0;
     name = "JRV_LUT";
@@ -273,13 +495,14 @@ int DCODdecodeModalityLut(DCrecord* ds, _imageOB* image) {
       return -1;
     }
   }
-  OBmodalityLutVaSet(m, 0xB00F, slope, 0xB00E, intercept, 0x12800, name, 0);
+  OBmodalityLutVaSet(m, OBid::modalityLut::slope, slope, OBid::modalityLut::intercept, intercept,
+                     OBid::modalityLut::lutName, name, 0);
   return 0;
 }
 
 int DCODdecodePalette(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
-  if (text(deep(ds, 0x00280004)) != "PALETTE COLOR") return 0;
+  if (text(deep(ds, T::PhotometricInterpretation)) != "PALETTE COLOR") return 0;
   _lutOB* lut = image->lut;
   if (!lut) {
     lut = DBcreateLut();
@@ -289,14 +512,15 @@ int DCODdecodePalette(DCrecord* ds, _imageOB* image) {
       return -1;
     }
   }
-  uint32_t descBase = 0x00281101, dataBase = 0x00281201;
+  // Red, green and blue follow each other in every form: the red tag + 0, 1, 2.
+  uint32_t descBase = T::RedPaletteColorLookupTableDescriptor, dataBase = T::RedPaletteColorLookupTableData;
   if (!deep(ds, descBase)) {
-    descBase = 0x00281111;
-    dataBase = 0x00281211;
+    descBase = T::LargeRedPaletteColorLookupTableDescriptor;
+    dataBase = T::LargeRedPaletteColorLookupTableData;
   }
   bool segmented = !deep(ds, dataBase);
   if (segmented) {
-    dataBase = 0x00281221;
+    dataBase = T::SegmentedRedPaletteColorLookupTableData;
     OBcopyText(lut->explanation, sizeof lut->explanation, "SEGMENTED DATA");
   }
   OBlutColour* colours[3] = {&lut->red, &lut->green, &lut->blue};
@@ -330,8 +554,8 @@ int DCODdecodeOverlays(DCrecord* ds, _imageOB* image) {
   int number = 0;
   while (last && last->header.next) last = reinterpret_cast<_overlayOB*>(last->header.next);
   for (uint32_t g = 0x6000; g <= 0x601E; g += 2) {
-    uint32_t G = g << 16;
-    DCelement* rowsE = top(ds, G | 0x0010);
+    auto tag = [g](uint32_t t) { return DCtagInGroup(t, g); };
+    DCelement* rowsE = top(ds, tag(T::OverlayRows));
     int32_t rows = present(rowsE) ? DCelementInt(rowsE, 0) : 0;
     if (rows == 0) return 0;
     _overlayOB* ov = DBcreateOverlayMultiple();
@@ -342,35 +566,27 @@ int DCODdecodeOverlays(DCrecord* ds, _imageOB* image) {
     }
     ov->number = ++number;
     ov->rows = rows;
-    ov->columns = DCgetTopInt(ds, G | 0x0011, 0);
-    OBcopyText(ov->overlayType, sizeof ov->overlayType, text(top(ds, G | 0x0040)).c_str());
-    ov->originRow = DCgetTopIntAt(ds, G | 0x0050, 0, 0);
-    ov->originColumn = DCgetTopIntAt(ds, G | 0x0050, 1, 0);
-    ov->bitsAllocated = DCgetTopInt(ds, G | 0x0100, 0);
-    ov->bitPosition = DCgetTopInt(ds, G | 0x0102, 0);
-    OBcopyText(ov->label, sizeof ov->label, text(top(ds, G | 0x1500)).c_str());
+    ov->columns = DCgetTopInt(ds, tag(T::OverlayColumns), 0);
+    OBcopyText(ov->overlayType, sizeof ov->overlayType, text(top(ds, tag(T::OverlayType))).c_str());
+    ov->originRow = DCgetTopIntAt(ds, tag(T::OverlayOrigin), 0, 0);
+    ov->originColumn = DCgetTopIntAt(ds, tag(T::OverlayOrigin), 1, 0);
+    ov->bitsAllocated = DCgetTopInt(ds, tag(T::OverlayBitsAllocated), 0);
+    ov->bitPosition = DCgetTopInt(ds, tag(T::OverlayBitPosition), 0);
+    OBcopyText(ov->label, sizeof ov->label, text(top(ds, tag(T::OverlayLabel))).c_str());
     // Multi-frame overlays: how many frames they cover and the first image frame they belong to.
-    ov->frames = DCgetTopInt(ds, G | 0x0015, 0);
-    ov->frameOrigin = DCgetTopInt(ds, G | 0x0051, 0);
+    ov->frames = DCgetTopInt(ds, tag(T::NumberOfFramesInOverlay), 0);
+    ov->frameOrigin = DCgetTopInt(ds, tag(T::ImageFrameOrigin), 0);
     DCelement* data;
     if (ov->bitsAllocated == 1 && ov->bitPosition == 0) {
-      data = top(ds, G | 0x3000);
+      data = top(ds, tag(T::OverlayData));
       if (!data || !DCnthValue(data, 0)) return -1;
       ov->dataOffset = DCelementOffset(data);
       ov->dataLength = DCelementLength(data);
     } else {
       data = top(ds, DC_TAG_PIXEL_DATA);
       if (!data) return -1;
-      std::string ts = text(deep(ds, 0x00020010));
-      bool encapsulated = !ts.empty() && ts != "1.2.840.10008.1.2" && ts != "1.2.840.10008.1.2.1" &&
-                          ts != "1.2.840.10008.1.2.2";
       int64_t offset;
-      if (encapsulated) {
-        offset = data->fileOffset + 12;
-      } else {
-        if (!DCnthValue(data, 0)) return -1;
-        offset = DCelementOffset(data);
-      }
+      if (!pixelBytesOffset(ds, data, &offset)) return -1;
       int64_t size = streamSizeOf(ds, data);
       ov->dataOffset = offset;
       ov->dataLength = size > offset ? size - offset : 0;
@@ -383,13 +599,11 @@ int DCODdecodeOverlays(DCrecord* ds, _imageOB* image) {
 int DCODdecodeImportInfo(DCrecord* ds, _imageOB* image) {
   if (!ds || !image || !image->importInfo) return -1;
   _importInfoOB* info = image->importInfo;
-  int r = 0;
-  r |= DCODcopyString(ds, 0x00080016, info, 0x13002);
-  r |= DCODcopyString(ds, 0x00020010, info, 0x13003, 1);
+  int r = DCODcopyAttributes(ds, info, kImportInfo);
   DCcontext* root = DCrootContext(ds);
   bool big = root && root->byteOrder == DC_BYTE_ORDER_BIG;
-  r |= DCODsetField(info, 0x13000, "DICOM");
-  r |= DCODsetField(info, 0x13001, big ? "BIG_ENDIAN" : "LITTLE_ENDIAN");
+  r |= DCODsetField(info, OBid::importInfo::format, "DICOM");
+  r |= DCODsetField(info, OBid::importInfo::byteOrder, big ? "BIG_ENDIAN" : "LITTLE_ENDIAN");
   return r == 0 ? 0 : -1;
 }
 
@@ -397,35 +611,22 @@ int DCODdecodeImportInfo(DCrecord* ds, _imageOB* image) {
 
 int DCODdecodeSeries(DCrecord* ds, _seriesOB* series) {
   if (!ds || !series) return -1;
-  DCODcopyDate(ds, 0x00080021, series, 0xB020);
-  DCODcopyTime(ds, 0x00080031, series, 0xB021);
-  DCODcopyString(ds, 0x00080060, series, 0xB000);
-  DCODcopyString(ds, 0x0008103E, series, 0xB027);
-  DCODcopyString(ds, 0x00181030, series, 0xB026);
-  DCODcopyString(ds, 0x00185100, series, 0xB023);
-  DCODcopyString(ds, 0x0020000E, series, 0xB01D);
-  DCODcopyInt(ds, 0x00200011, series, 0xB01E, 1);
-  DCODcopyString(ds, 0x00200060, series, 0xB01F);
-  DCODcopyString(ds, 0x00180015, series, 0xB022);
-  DCODcopyCount(ds, 0x00081070, series, 0xB028);
-  DCODcopyString(ds, 0x00081070, series, 0xB029);
-  DCODcopyString(ds, 0x00180020, series, 0xB001);
-  DCODcopyString(ds, 0x00200052, series, 0xD000, 1);
+  DCODcopyAttributes(ds, series, kSeries);
   DCODdecodeLocalizers(ds, series);
   return 0;
 }
 
 int DCODdecodeLocalizers(DCrecord* ds, _seriesOB* series) {
   if (!ds || !series) return -1;
-  DCelement* seq = top(ds, 0x00081140);
+  DCelement* seq = top(ds, T::ReferencedImageSequence);
   if (!seq) return 0;
   int number = 0;
   for (DCrecord* r = seq->children.first; r; r = r->next) {
     auto* item = static_cast<DCelement*>(static_cast<void*>(r));
     if (item->tag != DC_TAG_ITEM) continue;
-    std::string uid = text(DCfindElement(item, nullptr, 0x00081155, 0));
+    std::string uid = text(DCfindElement(item, nullptr, T::ReferencedSOPInstanceUID, 0));
     if (uid.empty()) continue;
-    int32_t frame = DCgetTopInt(item, 0x00081160, 0);
+    int32_t frame = DCgetTopInt(item, T::ReferencedFrameNumber, 0);
     bool known = false;
     for (_seriesLocalizerOB* l = series->localizers; l; l = reinterpret_cast<_seriesLocalizerOB*>(l->header.next))
       if (uid == l->uid && frame == l->frameNumber) known = true;
@@ -445,38 +646,23 @@ int DCODdecodeLocalizers(DCrecord* ds, _seriesOB* series) {
 
 int DCODdecodeEquipment(DCrecord* ds, _seriesOB* series) {
   if (!ds || !series) return -1;
-  static const struct { uint32_t tag; int32_t id; } rows[] = {
-      {0x00080070, 0xC000}, {0x00080080, 0xC001}, {0x00080081, 0xC002}, {0x00081010, 0xC003},
-      {0x00081090, 0xC005}, {0x00181000, 0xC006}, {0x00181020, 0xC00A}};
-  for (const auto& r : rows) DCODcopyString(ds, r.tag, series, r.id);
-  DCODcopyDouble(ds, 0x00181050, series, 0xC007, 0);
+  DCODcopyAttributes(ds, series, kEquipment);
   return 0;
 }
 
 int DCODdecodeStudy(DCrecord* ds, _studyOB* study) {
   if (!ds || !study) return -1;
-  DCODcopyDate(ds, 0x00080020, study, 0xA801);
-  DCODcopyTime(ds, 0x00080030, study, 0xA802);
-  static const struct { uint32_t tag; int32_t id; } rows[] = {
-      {0x00080050, 0xA830}, {0x00080090, 0xA822}, {0x00081030, 0xA827}, {0x00081060, 0xA82A},
-      {0x00102180, 0xA807}, {0x00200010, 0xA803}, {0x00081040, 0xA828}, {0x00081050, 0xA829},
-      {0x00321032, 0xA810}, {0x00321033, 0xA811}};
-  for (const auto& r : rows) DCODcopyString(ds, r.tag, study, r.id);
-  DCODcopyDouble(ds, 0x00101020, study, 0xA836, study->sizeM);
-  DCODcopyDouble(ds, 0x00101030, study, 0xA835, study->weightKg);
-  int r = DCODcopyString(ds, 0x0020000D, study, 0xA800);
-  r |= DCODcopyString(ds, 0x0020000D, study, 0x2000);
-  return r == 0 ? 0 : -1;
+  DCODcopyAttributes(ds, study, kStudy);
+  return DCODcopyAttributes(ds, study, kStudyKey) == 0 ? 0 : -1;
 }
 
 int DCODdecodePatient(DCrecord* ds, _patientOB* patient) {
   if (!ds || !patient) return -1;
   int result = 0;
-  const char* name = DCgetText(ds, 0x00100010);
+  const char* name = DCgetText(ds, T::PatientName);
   if (name && OBpatientFullNameSet(patient, name, "%FAM^%FIR^%MID^%PRE^%SUF") != 0) result = -1;
-  if (DCODcopyString(ds, 0x00100020, patient, 0xA000) != 0) result = -1;
-  DCODcopyDate(ds, 0x00100030, patient, 0xA007);
-  DCODcopyString(ds, 0x00100040, patient, 0xA009);
+  if (DCODcopyAttributes(ds, patient, kPatientKey) != 0) result = -1;
+  DCODcopyAttributes(ds, patient, kPatient);
   return result;
 }
 
@@ -484,91 +670,82 @@ int DCODdecodePatient(DCrecord* ds, _patientOB* patient) {
 
 int DCODdecodeMR(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
-  DCODcopyDouble(ds, 0x00180080, image, 0xF801, 0);
-  DCODcopyDouble(ds, 0x00180081, image, 0xF802, 0);
-  DCODcopyDouble(ds, 0x00181314, image, 0xF822, 0);
-  DCODcopyInt(ds, 0x00180091, image, 0xF803, 0);
-  DCODcopyDouble(ds, 0x00180088, image, 0xF80C, 0);
-  DCODcopyDouble(ds, 0x00180087, image, 0xF80B, 0);
-  DCODcopyString(ds, 0x00180023, image, 0xF800);
-  DCODcopyString(ds, 0x00180024, image, 0xF806);
-  DCODcopyDouble(ds, 0x00180083, image, 0xF808, 0);
-  DCODcopyDouble(ds, 0x00181100, image, 0xF81C, 0);
-  DCODcopyString(ds, 0x00181312, image, 0xF821);
-  DCODcopyDouble(ds, 0x00180082, image, 0xF804, 0);
-  DCODcopyString(ds, 0x00180021, image, 0xF82A);
-  DCelement* m = top(ds, 0x00181310);
+  DCODcopyAttributes(ds, image, kMR);
+  DCelement* m = top(ds, T::AcquisitionMatrix);
   if (m && DCvalueCount(m) == 4) {
     int32_t v[4];
     for (int i = 0; i < 4; ++i) v[i] = DCelementIntAt(m, i, 0);
-    OBimageVaSet(image, 0xF81F, v, 0);
+    OBimageVaSet(image, OBid::imageMR::acquisitionMatrix, v, 0);
   }
   return 0;
 }
 
 int DCODdecodeCT(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
-  DCODcopyDouble(ds, 0x00180060, image, 0xE800, 0);
-  DCODcopyInt(ds, 0x00181151, image, 0xE805, 0);
-  DCODcopyInt(ds, 0x00181152, image, 0xE806, 0);
-  DCODcopyDouble(ds, 0x00181120, image, 0xF001, 0);
-  DCODcopyDouble(ds, 0x00181100, image, 0xF81C, 0);
+  DCODcopyAttributes(ds, image, kCT);
   return 0;
 }
 
 int DCODdecodeRadiopharmaceutical(DCrecord* ds, _imageOB* image) {
   if (!ds || !image) return -1;
-  DCelement* item = firstItem(top(ds, 0x00540016));
+  DCelement* item = firstItem(top(ds, T::RadiopharmaceuticalInformationSequence));
   if (!item) return 0;
-  DCODcopyString(item, 0x00180031, image, 0xE037);
-  DCODcopyDouble(item, 0x00181071, image, 0xE03B, 0);
-  DCODcopyTime(item, 0x00181072, image, 0xE03C);
-  DCODcopyTime(item, 0x00181073, image, 0xE03D);
-  DCODcopyDouble(item, 0x00181074, image, 0xE03E, 0);
-  DCelement* hl = DCfindElement(item, nullptr, 0x00181075, 0);
-  if (present(hl)) DCODsetIntField(image, 0xE038, DCdoubleToInt32(DCelementDouble(hl, 0)));
+  DCODcopyAttributes(item, image, kRadiopharmaceutical);
+  DCelement* hl = DCfindElement(item, nullptr, T::RadionuclideHalfLife, 0);
+  if (present(hl)) DCODsetIntField(image, OBid::image::halfLife, DCdoubleToInt32(DCelementDouble(hl, 0)));
   return 0;
 }
 
 int DCODdecodeNM(DCrecord* ds, _imageOB* image) {
+  namespace acq = OBid::acqProtocol;
   if (!ds || !image || !image->series) return -1;
   _seriesOB* series = image->series;
   DCODdecodeRadiopharmaceutical(ds, image);
-  std::string third = text(deep(ds, 0x00080008), 2);
+  std::string third = text(deep(ds, T::ImageType), 2);
   int code = DCODnmImageTypeCode(third.c_str());
-  if (code) OBseriesVaSet(series, 0x14802, code, 0);
-  DCODcopyInt(ds, 0x00540021, image, 0x15803, 0);
-  if (readInt(image, 0x15803) == 1 && (third == "TOMO" || third == "RECON TOMO")) {
-    DCelement* det = firstItem(top(ds, 0x00540022));
-    if (det) {
-      for (int i = 0; i < 3; ++i) DCODcopyDoubleAt(det, 0x00200032, i, image, 0xE014 + i, 0);
-      for (int i = 0; i < 6; ++i) DCODcopyDoubleAt(det, 0x00200037, i, image, 0xE00E + i, 0);
+  if (code) OBseriesVaSet(series, acq::typeCode, code, 0);
+  DCODcopyInt(ds, T::NumberOfDetectors, image, OBid::imageNM::detectorCount, 0);
+  if (readInt(image, OBid::imageNM::detectorCount) == 1 && (third == "TOMO" || third == "RECON TOMO")) {
+    // One detector of a tomographic acquisition: its own position and orientation are the image's.
+    if (DCelement* det = firstItem(top(ds, T::DetectorInformationSequence))) {
+      static const DCODattribute kDetector[] = {
+          {T::ImagePositionPatient, OBid::image::positionX, C::Double, 0, 0},
+          {T::ImagePositionPatient, OBid::image::positionY, C::Double, 0, 1},
+          {T::ImagePositionPatient, OBid::image::positionZ, C::Double, 0, 2},
+          {T::ImageOrientationPatient, OBid::image::rowX, C::Double, 0, 0},
+          {T::ImageOrientationPatient, OBid::image::rowY, C::Double, 0, 1},
+          {T::ImageOrientationPatient, OBid::image::rowZ, C::Double, 0, 2},
+          {T::ImageOrientationPatient, OBid::image::columnX, C::Double, 0, 3},
+          {T::ImageOrientationPatient, OBid::image::columnY, C::Double, 0, 4},
+          {T::ImageOrientationPatient, OBid::image::columnZ, C::Double, 0, 5},
+      };
+      DCODcopyAttributes(det, image, kDetector);
     }
   }
-  DCODcopyInt(ds, 0x00540071, series, 0x14817, 0);
-  DCODcopyInt(ds, 0x00540031, series, 0x1481E, 0);
+  DCODcopyInt(ds, T::NumberOfTimeSlots, series, acq::timeSlots, 0);
+  DCODcopyInt(ds, T::NumberOfPhases, series, acq::phaseCount, 0);
   bool gated = code == 1003 || code == 1005 || code == 1008;
   if (gated) {
-    DCODcopyInt(ds, 0x00280008, series, 0x1482B, 0);
-    OBseriesVaSet(series, 0x14825, 0, 0);
+    DCODcopyInt(ds, T::NumberOfFrames, series, acq::phaseFrames, 0);
+    OBseriesVaSet(series, acq::phase, 0, 0);
   }
-  DCelement* windows = deep(ds, 0x00540011);
+  DCelement* windows = deep(ds, T::NumberOfEnergyWindows);
   int nWindows = present(windows) ? DCelementInt(windows, 0) : 0;
-  OBseriesVaSet(series, 0x14808, nWindows, 0);
+  OBseriesVaSet(series, acq::energyWindowCount, nWindows, 0);
   if (nWindows > 32) nWindows = 32;
-  DCelement* lower = deep(ds, 0x00540014);
-  DCelement* upper = deep(ds, 0x00540015);
+  DCelement* lower = deep(ds, T::EnergyWindowLowerLimit);
+  DCelement* upper = deep(ds, T::EnergyWindowUpperLimit);
   for (int i = 0; i < nWindows; ++i) {
     float lo = present(lower) ? static_cast<float>(DCelementDouble(lower, 0)) : 0.0f;
     float up = present(upper) ? static_cast<float>(DCelementDouble(upper, 0)) : 0.0f;
-    if (lo != 0) OBseriesVaSet(series, 0x14823, i, 0x14828, DCdoubleToInt32(lo), 0);
-    if (up != 0) OBseriesVaSet(series, 0x14823, i, 0x14827, DCdoubleToInt32(up), 0);
+    if (lo != 0) OBseriesVaSet(series, acq::energyWindow, i, acq::energyWindowLower, DCdoubleToInt32(lo), 0);
+    if (up != 0) OBseriesVaSet(series, acq::energyWindow, i, acq::energyWindowUpper, DCdoubleToInt32(up), 0);
   }
-  DCelement* ft = deep(ds, 0x00181063);
+  DCelement* ft = deep(ds, T::FrameTime);
   if (present(ft)) {
     int32_t v = DCdoubleToInt32(DCelementDouble(ft, 0));
-    OBseriesVaSet(series, 0x14837, v, 0);
-    if (gated) OBseriesVaSet(series, 0x14825, 0, 0x1482A, v, 0);
+    OBseriesVaSet(series, acq::frameTime, v, 0);
+    if (gated) OBseriesVaSet(series, acq::phase, 0, acq::phaseFrameDuration, v, 0);
   }
   auto perPhase = [&](uint32_t tag, auto&& set) {
     DCelement* e = deep(ds, tag);
@@ -581,45 +758,49 @@ int DCODdecodeNM(DCrecord* ds, _imageOB* image) {
       set(i, v);
     }
   };
-  perPhase(0x00540033, [&](int i, int32_t v) { OBseriesVaSet(series, 0x14825, i, 0x1482B, v, 0xB030, i, 0xB031, v, 0); });
-  perPhase(0x00181242, [&](int i, int32_t v) { OBseriesVaSet(series, 0x14825, i, 0x1482A, v, 0x14837, v, 0); });
-  perPhase(0x00540036, [&](int i, int32_t v) { OBseriesVaSet(series, 0x14825, i, 0x1482D, v, 0); });
-  perPhase(0x00540038, [&](int i, int32_t v) { OBseriesVaSet(series, 0x14825, i, 0x1482C, v, 0); });
+  perPhase(T::NumberOfFramesInPhase, [&](int i, int32_t v) {
+    OBseriesVaSet(series, acq::phase, i, acq::phaseFrames, v, OBid::series::frameCountPhase, i, OBid::series::framesInPhase, v, 0);
+  });
+  perPhase(T::ActualFrameDuration, [&](int i, int32_t v) {
+    OBseriesVaSet(series, acq::phase, i, acq::phaseFrameDuration, v, acq::frameTime, v, 0);
+  });
+  perPhase(T::PhaseDelay, [&](int i, int32_t v) { OBseriesVaSet(series, acq::phase, i, acq::phaseDelay, v, 0); });
+  perPhase(T::PauseBetweenFrames, [&](int i, int32_t v) { OBseriesVaSet(series, acq::phase, i, acq::phasePause, v, 0); });
   return 0;
 }
 
 int DCODdecodePT(DCrecord* ds, _imageOB* image) {
   if (!ds || !image || !image->series) return -1;
   DCODdecodeRadiopharmaceutical(ds, image);
-  std::string counts = text(deep(ds, 0x00541002));
-  DCelement* st = deep(ds, 0x00541000);
+  std::string counts = text(deep(ds, T::CountsSource));
+  DCelement* st = deep(ds, T::SeriesType);
   std::string v1 = text(st, 0), v2 = text(st, 1);
   int code = DCODpetSeriesTypeCode(counts.c_str(), v1.c_str(), v2.c_str());
-  if (code) OBseriesVaSet(image->series, 0x14802, code, 0);
-  DCODcopyString(ds, 0x00541001, image, 0xE039);
-  DCelement* ft = deep(ds, 0x00181063);
-  if (present(ft)) DCODsetDoubleField(image, 0xE021, static_cast<float>(DCelementDouble(ft, 0)));
-  DCelement* afd = deep(ds, 0x00181242);
-  if (present(afd)) DCODsetIntField(image, 0xE028, DCdoubleToInt32(DCelementDouble(afd, 0)));
+  if (code) OBseriesVaSet(image->series, OBid::acqProtocol::typeCode, code, 0);
+  DCODcopyString(ds, T::Units, image, OBid::image::units);
+  DCelement* ft = deep(ds, T::FrameTime);
+  if (present(ft)) DCODsetDoubleField(image, OBid::image::frameTime, static_cast<float>(DCelementDouble(ft, 0)));
+  DCelement* afd = deep(ds, T::ActualFrameDuration);
+  if (present(afd)) DCODsetIntField(image, OBid::image::actualFrameDuration, DCdoubleToInt32(DCelementDouble(afd, 0)));
   return 0;
 }
 
 // ---------------------------------------------------------------- interpretation and data lists
 
 int DCODdecodeInterpretationObject(DCrecord* ds, _textOB* textRec) {
+  namespace tx = OBid::text;
+  namespace in = OBid::interpretation;
   if (!ds || !textRec) return -1;
   _interpretationOB* interp = textRec->interpretation;
   _resultsOB* results = interp ? interp->results : nullptr;
   _studyOB* study = textRec->study;
   _patientOB* patient = study ? study->patient : nullptr;
   if (!interp || !results || !study || !patient) return -1;
-  int r = DCODcopyString(ds, 0x40091040, textRec, 0x2000);
-  DCODcopyString(ds, 0x40091010, textRec, 0x18801);
-  DCODcopyString(ds, 0x40080212, textRec, 0x18005);
-  DCODcopyString(ds, 0x40091030, textRec, 0x18800);
+  int r = DCODcopyAttributes(ds, textRec, kTextKey);
+  DCODcopyAttributes(ds, textRec, kText);
   if (r != 0) return r;
   if (_privateDataOB* priv = textRec->privateData) {
-    DCelement* kw = deep(ds, 0x40091020);
+    DCelement* kw = deep(ds, T::PrivateInterpretationKeyword);
     int n = kw ? DCvalueCount(kw) : 0;
     for (int i = 0; i < n && i < 10; ++i) {
       std::string k = text(kw, i);
@@ -627,53 +808,47 @@ int DCODdecodeInterpretationObject(DCrecord* ds, _textOB* textRec) {
       OBcopyText(priv->keywords[i], sizeof priv->keywords[i], k.c_str());
     }
   }
-  r = DCODcopyString(ds, 0x00080018, interp, 0x2000);
-  DCODcopyString(ds, 0x40080210, interp, 0x18004);
-  DCODcopyString(ds, 0x40080212, interp, 0x18005);
-  DCODcopyDate(ds, 0x40080100, interp, 0x18006);
-  DCODcopyTime(ds, 0x40080101, interp, 0x18007);
-  DCODcopyDate(ds, 0x40080108, interp, 0x1800A);
-  DCODcopyTime(ds, 0x40080109, interp, 0x1800B);
+  r = DCODcopyAttributes(ds, interp, kInterpretationKey);
+  DCODcopyAttributes(ds, interp, kInterpretation);
   if (r != 0) return r;
-  r = DCODcopyString(ds, 0x40091005, results, 0x2000);
+  r = DCODcopyAttributes(ds, results, kResultsKey);
   if (r != 0) return r;
   r = DCODdecodeStudy(ds, study);
   if (r != 0) return r;
   r = DCODdecodePatient(ds, patient);
   if (r != 0) return r;
-  std::string type = readText(interp, 0x18004), status = readText(interp, 0x18005);
+  std::string type = readText(interp, in::typeId), status = readText(interp, in::statusId);
   std::string date, time;
   auto upper = [](std::string s) {
     for (char& c : s) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
   };
   if (upper(status) == "RECORDED") {
-    date = readText(interp, 0x18006);
-    time = readText(interp, 0x18007);
+    date = readText(interp, in::recordedDate);
+    time = readText(interp, in::recordedTime);
   } else if (upper(status) == "TRANSCRIBED") {
-    date = readText(interp, 0x1800A);
-    time = readText(interp, 0x1800B);
+    date = readText(interp, in::transcriptionDate);
+    time = readText(interp, in::transcriptionTime);
   }
-  OBtextVaSet(textRec, 0x18004, type.c_str(), 0x18005, status.c_str(), 0);
+  OBtextVaSet(textRec, tx::typeId, type.c_str(), tx::statusId, status.c_str(), 0);
   // The record setters refuse an empty date or time text in some kinds: write them one by one.
-  OBtextVaSet(textRec, 0x18000, date.c_str(), 0);
-  OBtextVaSet(textRec, 0x18001, time.c_str(), 0);
+  OBtextVaSet(textRec, tx::date, date.c_str(), 0);
+  OBtextVaSet(textRec, tx::time, time.c_str(), 0);
   return 0;
 }
 
 int DCODdecodeDatalist(DCrecord* ds, _datalistOB* list) {
   if (!ds || !list || !list->study || !list->study->patient) return -1;
-  auto copy = [&](uint32_t tag, int32_t id) {
-    std::string t = text(top(ds, tag));
-    if (!top(ds, tag)) return 0;
-    return OBdatalistVaSet(list, id, t.c_str(), 0) == 0 ? 0 : -1;
-  };
-  int r = copy(0x00194000, 0x1B800);
-  r |= copy(0x00194010, 0x1B801);
-  r |= copy(0x00194040, 0x1B802);
-  r |= copy(0x00080018, 0x2000);
-  DCelement* tags = top(ds, 0x00194020);
-  DCelement* values = top(ds, 0x00194030);
+  // Top level only; an element without a value sets an empty text.
+  int r = 0;
+  for (const DCODattribute& a : kDatalist) {
+    DCelement* e = top(ds, a.tag);
+    if (!e) continue;
+    std::string t = text(e);
+    if (OBdatalistVaSet(list, a.field, t.c_str(), 0) != 0) r = -1;
+  }
+  DCelement* tags = top(ds, T::PrivateDatalistTag);
+  DCelement* values = top(ds, T::PrivateDatalistTagValue);
   for (int i = 0; i < 10; ++i) {
     if (present(tags, i)) {
       std::string t = text(tags, i);

@@ -14,14 +14,11 @@
 #include "DCdataset.h"
 #include "DClut.h"
 #include "DCread.h"
+#include "DCtags.h"
 
 namespace {
 
-constexpr uint32_t kReferencedImageSequence = 0x00081140;
-constexpr uint32_t kReferencedSopInstanceUid = 0x00081155;
-constexpr uint32_t kReferencedFrameNumber = 0x00081160;
-constexpr uint32_t kReferencedSeriesSequence = 0x00081115;
-constexpr uint32_t kSeriesInstanceUid = 0x0020000E;
+namespace T = DCtags;
 
 bool isNodeRecord(const DCrecord* r) {
   return r && (r->kind == DC_KIND_CONTEXT || r->kind == DC_KIND_ELEMENT);
@@ -67,6 +64,51 @@ float topFloatAt(DCrecord* r, uint32_t tag, int n, float def = 0) {
   return toFloat(DCgetTopDoubleAt(r, tag, n, def), def);
 }
 
+// One attribute value into one member of a model structure: {tag, member, value index, default}.
+// The member's type says how the value is read (integer, 16-bit unsigned, float).
+template <class S>
+struct MemberRow {
+  uint32_t tag;
+  int32_t S::*i32 = nullptr;
+  uint16_t S::*u16 = nullptr;
+  float S::*f32 = nullptr;
+  int at = 0;
+  double def = 0;
+};
+
+template <class S, size_t N>
+void readMembers(S& s, DCrecord* item, const MemberRow<S> (&rows)[N]) {
+  for (const MemberRow<S>& r : rows) {
+    if (r.i32) s.*r.i32 = DCgetTopIntAt(item, r.tag, r.at, static_cast<int32_t>(r.def));
+    else if (r.u16) s.*r.u16 = static_cast<uint16_t>(DCgetTopIntAt(item, r.tag, r.at, static_cast<int32_t>(r.def)));
+    else if (r.f32) s.*r.f32 = topFloatAt(item, r.tag, r.at, static_cast<float>(r.def));
+  }
+}
+
+const MemberRow<DCODshutter> kRectangularShutter[] = {
+    {.tag = T::ShutterLeftVerticalEdge, .i32 = &DCODshutter::left},
+    {.tag = T::ShutterRightVerticalEdge, .i32 = &DCODshutter::right},
+    {.tag = T::ShutterUpperHorizontalEdge, .i32 = &DCODshutter::upper},
+    {.tag = T::ShutterLowerHorizontalEdge, .i32 = &DCODshutter::lower},
+};
+
+const MemberRow<DCODshutter> kCircularShutter[] = {
+    {.tag = T::RadiusOfCircularShutter, .i32 = &DCODshutter::radius},
+    {.tag = T::CenterOfCircularShutter, .i32 = &DCODshutter::centreRow, .at = 0},
+    {.tag = T::CenterOfCircularShutter, .i32 = &DCODshutter::centreColumn, .at = 1},
+};
+
+// Absent, the grey and RGB values stay at 65535, "not given".
+const MemberRow<DCODgraphicLayer> kLayer[] = {
+    {.tag = T::GraphicLayerOrder, .i32 = &DCODgraphicLayer::order, .def = 1},
+    {.tag = T::GraphicLayerRecommendedDisplayGrayscaleValue, .u16 = &DCODgraphicLayer::grey, .def = 0xFFFF},
+};
+
+const MemberRow<DCODvoiLut> kSoftcopyVoi[] = {
+    {.tag = T::WindowCenter, .f32 = &DCODvoiLut::windowCentre},
+    {.tag = T::WindowWidth, .f32 = &DCODvoiLut::windowWidth},
+};
+
 int32_t unitsOf(const char* text) {
   if (same(text, "DISPLAY")) return DCOD_UNITS_DISPLAY;
   if (same(text, "PIXEL")) return DCOD_UNITS_PIXEL;
@@ -86,26 +128,26 @@ DCdataLut* readChain(DCrecord* container, uint32_t tag) {
 }
 
 void readTextObject(DCODtextObject* t, DCrecord* item) {
-  t->boundingBoxUnits = unitsOf(DCgetTopText(item, 0x00700003));
-  t->anchorPointUnits = unitsOf(DCgetTopText(item, 0x00700004));
-  if (const char* text = DCgetTopText(item, 0x00700006)) t->text = text;
+  t->boundingBoxUnits = unitsOf(DCgetTopText(item, T::BoundingBoxAnnotationUnits));
+  t->anchorPointUnits = unitsOf(DCgetTopText(item, T::AnchorPointAnnotationUnits));
+  if (const char* text = DCgetTopText(item, T::UnformattedTextValue)) t->text = text;
   for (int i = 0; i < 2; ++i) {
-    t->boxTopLeft[i] = topFloatAt(item, 0x00700010, i);
-    t->boxBottomRight[i] = topFloatAt(item, 0x00700011, i);
-    t->anchorPoint[i] = topFloatAt(item, 0x00700014, i);
+    t->boxTopLeft[i] = topFloatAt(item, T::BoundingBoxTopLeftHandCorner, i);
+    t->boxBottomRight[i] = topFloatAt(item, T::BoundingBoxBottomRightHandCorner, i);
+    t->anchorPoint[i] = topFloatAt(item, T::AnchorPoint, i);
   }
-  const char* j = DCgetTopText(item, 0x00700012);
+  const char* j = DCgetTopText(item, T::BoundingBoxTextHorizontalJustification);
   t->justification = same(j, "LEFT")     ? DCOD_JUSTIFY_LEFT
                      : same(j, "RIGHT")  ? DCOD_JUSTIFY_RIGHT
                      : same(j, "CENTER") ? DCOD_JUSTIFY_CENTER
                                          : DCOD_JUSTIFY_OTHER;
-  t->anchorPointVisible = same(DCgetTopText(item, 0x00700015), "Y");
+  t->anchorPointVisible = same(DCgetTopText(item, T::AnchorPointVisibility), "Y");
 }
 
 // A new graphic object, or null when its data is shorter than its points.
 DCODgraphicObject* readGraphicObject(DCrecord* item) {
-  const char* units = DCgetTopText(item, 0x00700005);
-  const char* type = DCgetTopText(item, 0x00700023);
+  const char* units = DCgetTopText(item, T::GraphicAnnotationUnits);
+  const char* type = DCgetTopText(item, T::GraphicType);
   int32_t code = DCOD_GRAPHIC_OTHER;
   int64_t count = -1;
   if (same(type, "POINT")) {
@@ -122,10 +164,10 @@ DCODgraphicObject* readGraphicObject(DCrecord* item) {
     code = DCOD_GRAPHIC_ELLIPSE;
     count = 4;
   }
-  if (count < 0) count = DCgetTopInt(item, 0x00700021, 0);
+  if (count < 0) count = DCgetTopInt(item, T::NumberOfGraphicPoints, 0);
   if (count < 0) count = 0;
 
-  DCelement* data = top(item, 0x00700022);
+  DCelement* data = top(item, T::GraphicData);
   int64_t present = data ? DCvalueCount(data) : 0;
   if (count > 0 && present < 2 * count) return nullptr;
 
@@ -143,12 +185,12 @@ DCODgraphicObject* readGraphicObject(DCrecord* item) {
   DCvalue* v = count > 0 ? DCnextValue(data, nullptr) : nullptr;
   for (int64_t i = 0; i < 2 * count && v; ++i, v = DCnextValue(data, v))
     g->points[static_cast<size_t>(i)] = toFloat(DCvalueGetDouble(v));
-  g->filled = same(DCgetTopText(item, 0x00700024), "Y");
+  g->filled = same(DCgetTopText(item, T::GraphicFilled), "Y");
   return g;
 }
 
 void applyPresentationLutShape(DCODpresentationState* state, DCrecord* dataset) {
-  const char* shape = DCgetTopText(dataset, 0x20500020);
+  const char* shape = DCgetTopText(dataset, T::PresentationLUTShape);
   if (!shape) return;
   DCODpresentationLut* p = state->ensurePresentationLut();
   if (p && same(shape, "INVERSE")) p->inverse = true;
@@ -176,7 +218,7 @@ int copyValueBytes(DCvalue* v, int vr, int64_t need, uint8_t* out, bool bigEndia
 
 std::vector<std::string> DCODreferencedImageKeys(DCrecord* item) {
   std::vector<std::string> keys;
-  DCelement* block = top(item, kReferencedImageSequence);
+  DCelement* block = top(item, T::ReferencedImageSequence);
   if (!block) {
     keys.emplace_back(DCOD_KEY_ALL);
     return keys;
@@ -186,9 +228,9 @@ std::vector<std::string> DCODreferencedImageKeys(DCrecord* item) {
     if (seen.insert(key).second) keys.push_back(std::move(key));
   };
   forEachItem(block, [&](DCelement* ref) {
-    const char* uid = DCgetTopText(ref, kReferencedSopInstanceUid);
+    const char* uid = DCgetTopText(ref, T::ReferencedSOPInstanceUID);
     if (!uid || !*uid) return;
-    DCelement* frames = top(ref, kReferencedFrameNumber);
+    DCelement* frames = top(ref, T::ReferencedFrameNumber);
     if (frames && DCvalueCount(frames) > 0) {
       for (DCvalue* v = DCnextValue(frames, nullptr); v; v = DCnextValue(frames, v)) {
         int32_t n = DCvalueGetInt(v);
@@ -205,7 +247,7 @@ std::vector<std::string> DCODreferencedImageKeys(DCrecord* item) {
 
 int DCODreadShutters(DCODpresentationState* state, DCrecord* dataset) {
   if (!state || !dataset) return DC_BAD_ARGUMENT;
-  DCelement* shapes = top(dataset, 0x00181600);
+  DCelement* shapes = top(dataset, T::ShutterShape);
   int n = shapes ? DCvalueCount(shapes) : 0;
   if (n <= 0) return DC_OK;
   std::vector<DCODshutter> entries(static_cast<size_t>(n));
@@ -215,25 +257,20 @@ int DCODreadShutters(DCODpresentationState* state, DCrecord* dataset) {
     DCODshutter& s = entries[static_cast<size_t>(i)];
     if (same(text, "RECTANGULAR")) {
       s.shape = DCOD_SHUTTER_RECTANGULAR;
-      s.left = DCgetTopInt(dataset, 0x00181602);
-      s.right = DCgetTopInt(dataset, 0x00181604);
-      s.upper = DCgetTopInt(dataset, 0x00181606);
-      s.lower = DCgetTopInt(dataset, 0x00181608);
+      readMembers(s, dataset, kRectangularShutter);
     } else if (same(text, "CIRCULAR")) {
       s.shape = DCOD_SHUTTER_CIRCULAR;
-      s.radius = DCgetTopInt(dataset, 0x00181612);
-      s.centreRow = DCgetTopIntAt(dataset, 0x00181610, 0);
-      s.centreColumn = DCgetTopIntAt(dataset, 0x00181610, 1);
+      readMembers(s, dataset, kCircularShutter);
     } else if (same(text, "POLYGONAL")) {
       s.shape = DCOD_SHUTTER_POLYGONAL;
-      DCelement* vertices = top(dataset, 0x00181620);
+      DCelement* vertices = top(dataset, T::VerticesOfThePolygonalShutter);
       for (DCvalue* v = vertices ? DCnextValue(vertices, nullptr) : nullptr; v; v = DCnextValue(vertices, v))
         s.vertices.push_back(static_cast<int16_t>(DCvalueGetInt(v)));
       s.vertexCount = static_cast<int32_t>(s.vertices.size() / 2);
     } else if (same(text, "BITMAP")) {
-      s.overlayGroup = static_cast<uint16_t>(DCgetTopInt(dataset, 0x00181623));
+      s.overlayGroup = static_cast<uint16_t>(DCgetTopInt(dataset, T::ShutterOverlayGroup));
     }
-    s.presentationValue = static_cast<uint16_t>(DCgetTopInt(dataset, 0x00181622));
+    s.presentationValue = static_cast<uint16_t>(DCgetTopInt(dataset, T::ShutterPresentationValue));
   }
   state->shutters = std::move(entries);
   return DC_OK;
@@ -242,26 +279,26 @@ int DCODreadShutters(DCODpresentationState* state, DCrecord* dataset) {
 int DCODreadOverlays(DCODpresentationStateOvr* overlay, DCrecord* dataset, int groupIndex) {
   if (!overlay || !isNodeRecord(dataset) || groupIndex < 0 || groupIndex > 15) return DC_BAD_ARGUMENT;
   uint32_t group = 0x6000u + 2u * static_cast<uint32_t>(groupIndex);
-  auto tag = [group](uint32_t element) { return DCtag(group, element); };
+  auto tag = [group](uint32_t t) { return DCtagInGroup(t, group); };
   overlay->number = groupIndex + 1;
-  const char* layer = DCgetTopText(dataset, tag(0x1001));
+  const char* layer = DCgetTopText(dataset, tag(T::OverlayActivationLayer));
   overlay->layerName = layer ? layer : "";
   overlay->rows = 0;
   overlay->columns = 0;
   overlay->bitmap.clear();
 
-  int32_t rows = DCgetTopInt(dataset, tag(0x0010), 0);
+  int32_t rows = DCgetTopInt(dataset, tag(T::OverlayRows), 0);
   if (rows == 0) return DC_OK;
-  int32_t columns = DCgetTopInt(dataset, tag(0x0011), 0);
+  int32_t columns = DCgetTopInt(dataset, tag(T::OverlayColumns), 0);
   if (rows < 0 || columns <= 0) return DC_BAD_ARGUMENT;
-  if (DCgetTopIntAt(dataset, tag(0x0050), 0, 0) != 1 || DCgetTopIntAt(dataset, tag(0x0050), 1, 0) != 1)
+  if (DCgetTopIntAt(dataset, tag(T::OverlayOrigin), 0, 0) != 1 || DCgetTopIntAt(dataset, tag(T::OverlayOrigin), 1, 0) != 1)
     return DC_BAD_ARGUMENT;
-  if (DCgetTopInt(dataset, tag(0x0100), -1) != 1 || DCgetTopInt(dataset, tag(0x0102), -1) != 0)
+  if (DCgetTopInt(dataset, tag(T::OverlayBitsAllocated), -1) != 1 || DCgetTopInt(dataset, tag(T::OverlayBitPosition), -1) != 0)
     return DC_BAD_ARGUMENT;
 
   // Every bit of the plane must be there, the last partial byte included.
   int64_t need = (static_cast<int64_t>(rows) * columns + 7) / 8;
-  DCelement* data = top(dataset, tag(0x3000));
+  DCelement* data = top(dataset, tag(T::OverlayData));
   DCvalue* v = data ? DCnextValue(data, nullptr) : nullptr;
   if (!v || v->length < need) return DC_BAD_LENGTH;
   try {
@@ -287,76 +324,75 @@ int DCODpresentationState::read(DCrecord* dataset) {
   if (!isNodeRecord(dataset)) return DC_BAD_ARGUMENT;
 
   // Content label.
-  const char* text = DCgetTopText(dataset, 0x00700081);
-  if (!text) text = DCgetTopText(dataset, 0x00700080);
+  const char* text = DCgetTopText(dataset, T::ContentDescription);
+  if (!text) text = DCgetTopText(dataset, T::ContentLabel);
   if (text) label.assign(text, std::min(std::strlen(text), DCOD_LABEL_MAX));
 
   DCODreadShutters(this, dataset);
 
   // Orientation: the rotation, then the flip of the rotated image.
   orientation.reset();
-  switch (DCgetTopInt(dataset, 0x00700042, 0)) {
+  switch (DCgetTopInt(dataset, T::ImageRotation, 0)) {
     case 90: orientation.set(3); break;
     case 180: orientation.set(4); break;
     case 270: orientation.set(5); break;
     default: break;
   }
-  if (same(DCgetTopText(dataset, 0x00700041), "Y")) orientation.apply(1);
+  if (same(DCgetTopText(dataset, T::ImageHorizontalFlip), "Y")) orientation.apply(1);
 
   // Displayed areas.
-  forEachItem(top(dataset, 0x0070005A), [&](DCelement* item) {
+  forEachItem(top(dataset, T::DisplayedAreaSelectionSequence), [&](DCelement* item) {
     auto* area = new (std::nothrow) DCODdisplayedArea();
     if (!area) return;
     for (const std::string& key : DCODreferencedImageKeys(item)) addDisplayedArea(key, area);
     for (int i = 0; i < 2; ++i) {
-      area->topLeft[i] = DCgetTopIntAt(item, 0x00700052, i);
-      area->bottomRight[i] = DCgetTopIntAt(item, 0x00700053, i);
+      area->topLeft[i] = DCgetTopIntAt(item, T::DisplayedAreaTopLeftHandCorner, i);
+      area->bottomRight[i] = DCgetTopIntAt(item, T::DisplayedAreaBottomRightHandCorner, i);
     }
-    if (const char* mode = DCgetTopText(item, 0x00700100))
+    if (const char* mode = DCgetTopText(item, T::PresentationSizeMode))
       area->sizeMode = same(mode, "SCALE TO FIT") ? DCOD_SIZE_SCALE_TO_FIT
                        : same(mode, "TRUE SIZE")  ? DCOD_SIZE_TRUE_SIZE
                        : same(mode, "MAGNIFY")    ? DCOD_SIZE_MAGNIFY
                                                   : DCOD_SIZE_OTHER;
-    if (top(item, 0x00700101)) {
-      area->pixelSpacing[0] = topFloatAt(item, 0x00700101, 1);
-      area->pixelSpacing[1] = topFloatAt(item, 0x00700101, 0);
+    if (top(item, T::PresentationPixelSpacing)) {
+      area->pixelSpacing[0] = topFloatAt(item, T::PresentationPixelSpacing, 1);
+      area->pixelSpacing[1] = topFloatAt(item, T::PresentationPixelSpacing, 0);
     }
-    if (top(item, 0x00700102)) {
-      area->aspectRatio[0] = DCgetTopIntAt(item, 0x00700102, 1);
-      area->aspectRatio[1] = DCgetTopIntAt(item, 0x00700102, 0);
+    if (top(item, T::PresentationPixelAspectRatio)) {
+      area->aspectRatio[0] = DCgetTopIntAt(item, T::PresentationPixelAspectRatio, 1);
+      area->aspectRatio[1] = DCgetTopIntAt(item, T::PresentationPixelAspectRatio, 0);
     }
     // Absent, the ratio stays at the model's 1.0 so that a MAGNIFY area never zooms to nothing.
-    area->magnification = toFloat(DCgetDouble(item, 0x00700103, 1.0), 1.0f);
+    area->magnification = toFloat(DCgetDouble(item, T::PresentationPixelMagnificationRatio, 1.0), 1.0f);
     area->release();
   });
 
   // Graphic layers.
-  forEachItem(top(dataset, 0x00700060), [&](DCelement* item) {
-    const char* name = DCgetTopText(item, 0x00700002);
+  forEachItem(top(dataset, T::GraphicLayerSequence), [&](DCelement* item) {
+    const char* name = DCgetTopText(item, T::GraphicLayer);
     if (!name) return;
     auto* layer = new (std::nothrow) DCODgraphicLayer();
     if (!layer) return;
     layer->name = name;
     addLayer(name, layer);
-    layer->order = DCgetTopInt(item, 0x00700062, 1);
-    layer->grey = static_cast<uint16_t>(DCgetTopInt(item, 0x00700066, 0xFFFF));
-    for (int i = 0; i < 3; ++i) layer->rgb[i] = static_cast<uint16_t>(DCgetTopIntAt(item, 0x00700067, i, 0xFFFF));
+    readMembers(*layer, item, kLayer);
+    for (int i = 0; i < 3; ++i) layer->rgb[i] = static_cast<uint16_t>(DCgetTopIntAt(item, T::GraphicLayerRecommendedDisplayRGBValue, i, 0xFFFF));
     layer->release();
   });
 
   // Graphic annotations.
-  forEachItem(top(dataset, 0x00700001), [&](DCelement* item) {
+  forEachItem(top(dataset, T::GraphicAnnotationSequence), [&](DCelement* item) {
     auto* annotation = new (std::nothrow) DCODgraphicAnnotation();
     if (!annotation) return;
-    annotation->setLayerName(DCgetTopText(item, 0x00700002));
-    forEachItem(top(item, 0x00700008), [&](DCelement* t) {
+    annotation->setLayerName(DCgetTopText(item, T::GraphicLayer));
+    forEachItem(top(item, T::TextObjectSequence), [&](DCelement* t) {
       auto* object = new (std::nothrow) DCODtextObject();
       if (!object) return;
       readTextObject(object, t);
       annotation->addTextObject(object);
       object->release();
     });
-    forEachItem(top(item, 0x00700009), [&](DCelement* g) {
+    forEachItem(top(item, T::GraphicObjectSequence), [&](DCelement* g) {
       DCODgraphicObject* object = readGraphicObject(g);
       if (!object) return;
       annotation->addGraphicObject(object);
@@ -367,21 +403,20 @@ int DCODpresentationState::read(DCrecord* dataset) {
   });
 
   // Softcopy VOI LUTs.
-  forEachItem(top(dataset, 0x00283110), [&](DCelement* item) {
+  forEachItem(top(dataset, T::SoftcopyVOILUTSequence), [&](DCelement* item) {
     auto* voi = new (std::nothrow) DCODvoiLut();
     if (!voi) return;
     for (const std::string& key : DCODreferencedImageKeys(item)) addVoiLut(key, voi);
     applyPresentationLutShape(this, dataset);
-    if (DCdataLut* chain = readChain(item, 0x00283010)) voi->setLut(chain);
-    voi->windowCentre = topFloatAt(item, 0x00281050, 0);
-    voi->windowWidth = topFloatAt(item, 0x00281051, 0);
+    if (DCdataLut* chain = readChain(item, T::VOILUTSequence)) voi->setLut(chain);
+    readMembers(*voi, item, kSoftcopyVoi);
     voi->release();
   });
 
   // Presentation LUT: the shape, else the sequence.
-  if (DCgetTopText(dataset, 0x20500020)) {
+  if (DCgetTopText(dataset, T::PresentationLUTShape)) {
     applyPresentationLutShape(this, dataset);
-  } else if (DCdataLut* chain = readChain(dataset, 0x20500010)) {
+  } else if (DCdataLut* chain = readChain(dataset, T::PresentationLUTSequence)) {
     if (DCODpresentationLut* p = ensurePresentationLut())
       p->setLut(chain);
     else
@@ -390,20 +425,20 @@ int DCODpresentationState::read(DCrecord* dataset) {
 
   // Modality LUT.
   if (DCODmodalityLut* m = ensureModalityLut()) {
-    float slope = toFloat(DCgetDouble(dataset, 0x00281053, 0));
+    float slope = toFloat(DCgetDouble(dataset, T::RescaleSlope, 0));
     if (slope == 0) {
       m->slope = 1.0f;
       m->intercept = 0;
-      if (DCdataLut* chain = readChain(dataset, 0x00283000)) m->setLut(chain);
+      if (DCdataLut* chain = readChain(dataset, T::ModalityLUTSequence)) m->setLut(chain);
     } else {
       m->slope = slope;
-      m->intercept = toFloat(DCgetDouble(dataset, 0x00281052, 0));
+      m->intercept = toFloat(DCgetDouble(dataset, T::RescaleIntercept, 0));
     }
   }
 
   // Overlays: groups 6000, 6002, ... while each activates a layer.
   for (int g = 0; g < 16; ++g) {
-    if (!top(dataset, DCtag(0x6000u + 2u * static_cast<uint32_t>(g), 0x1001))) break;
+    if (!top(dataset, DCtagInGroup(T::OverlayActivationLayer, 0x6000u + 2u * static_cast<uint32_t>(g)))) break;
     auto* overlay = new (std::nothrow) DCODpresentationStateOvr();
     if (!overlay) break;
     if (DCODreadOverlays(overlay, dataset, g) == DC_OK) addOverlay(overlay);
@@ -432,10 +467,10 @@ int DCODfileInIndex(DCODpresentationStateListMap* index, DCODpresentationState* 
   if (!index || !state || !isNodeRecord(dataset) || !seriesUid) return 0;
   int filed = 0;
   std::unordered_set<std::string> seen;
-  forEachItem(top(dataset, kReferencedSeriesSequence), [&](DCelement* series) {
-    if (!same(DCgetTopText(series, kSeriesInstanceUid), seriesUid)) return;
+  forEachItem(top(dataset, T::ReferencedSeriesSequence), [&](DCelement* series) {
+    if (!same(DCgetTopText(series, T::SeriesInstanceUID), seriesUid)) return;
     // A series item names its images; one without them files nothing.
-    if (!top(series, kReferencedImageSequence)) return;
+    if (!top(series, T::ReferencedImageSequence)) return;
     for (const std::string& key : DCODreferencedImageKeys(series))
       if (seen.insert(key).second && index->addState(key, state)) ++filed;
   });

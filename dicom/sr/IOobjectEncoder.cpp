@@ -12,12 +12,16 @@
 #include "DCdictionary.h"
 #include "DCiso2022.h"
 #include "DCkeyObject.h"
+#include "DCtags.h"
 #include "DCvalues.h"
 #include "OBaccess.h"
 #include "OBrecords.h"
 #include "OButil.h"
 
 namespace {
+
+namespace T = DCtags;
+using P = IOput;
 
 constexpr size_t kTextBuffer = 1024;
 constexpr size_t kDateBuffer = 16;
@@ -108,9 +112,9 @@ std::string trimName(const char* name) {
 
 bool IOisType2Tag(uint32_t tag) {
   switch (tag) {
-    case 0x00080008: case 0x00080020: case 0x00080030: case 0x00080050: case 0x00080070:
-    case 0x00080090: case 0x00100010: case 0x00100020: case 0x00100030: case 0x00100040:
-    case 0x00200010: case 0x00200011: case 0x00200013:
+    case T::ImageType: case T::StudyDate: case T::StudyTime: case T::AccessionNumber: case T::Manufacturer:
+    case T::ReferringPhysicianName: case T::PatientName: case T::PatientID: case T::PatientBirthDate:
+    case T::PatientSex: case T::StudyID: case T::SeriesNumber: case T::InstanceNumber:
       return true;
     default:
       return false;
@@ -207,6 +211,195 @@ int IOputTime(const void* record, int32_t id, DCcontext* context, uint32_t tag, 
   return e && DCelementAddTime(e, dicom) == DC_OK ? 0 : -1;
 }
 
+// ---- the tables ----
+
+namespace {
+
+namespace pa = OBid::patient;
+namespace st = OBid::study;
+namespace se = OBid::series;
+namespace im = OBid::image;
+
+const IOattribute kPatient[] = {
+    {T::PatientID, pa::patientId, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::PatientBirthDate, pa::birthDate, P::Date},
+    {T::PatientSex, pa::sex, P::Text},
+};
+
+const IOattribute kStudy[] = {
+    {T::StudyDate, st::studyDate, P::Date},
+    {T::StudyTime, st::studyTime, P::Time},
+    {T::AccessionNumber, st::accessionNumber, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::ReferringPhysicianName, st::referringPhysician, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::StudyDescription, st::procedureDesc, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::NameOfPhysiciansReadingStudy, st::readingPhysician, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::RequestingPhysician, st::requestingPhysician, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::RequestingService, st::requestingService, P::Text, IO_REPLACE, IO_CHARSETS},
+};
+
+// The occupation field comes from Occupation; it goes back there so that a study round-trips.
+const IOattribute kStudyIds[] = {
+    {T::Occupation, st::occupation, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::StudyInstanceUID, st::studyInstanceUid, P::Text},
+    {T::StudyID, st::studyId, P::Text, IO_REPLACE, IO_CHARSETS},
+};
+
+const IOattribute kSeriesDates[] = {
+    {T::SeriesDate, se::seriesDate, P::Date},
+    {T::SeriesTime, se::seriesTime, P::Time},
+};
+
+const IOattribute kSeries[] = {
+    {T::Modality, se::modality, P::Text},
+    {T::SeriesDescription, se::description, P::Text, IO_REPLACE, IO_CHARSETS},
+};
+
+const IOattribute kSeriesRest[] = {
+    {T::OperatorsName, se::operatorName, P::Text},
+    {T::ProtocolName, se::protocolName, P::Text, IO_REPLACE, IO_CHARSETS},
+    {T::PatientPosition, se::patientPosition, P::Text},
+    {T::SeriesInstanceUID, se::seriesInstanceUid, P::Text},
+    {T::SeriesNumber, se::seriesNumber, P::Int},
+    {T::Laterality, se::laterality, P::Text},
+};
+
+const IOattribute kImageDates[] = {
+    {T::AcquisitionDate, im::acquisitionDate, P::Date},
+    {T::ContentDate, im::contentDate, P::Date},
+    {T::AcquisitionTime, im::acquisitionTime, P::Time},
+    {T::ContentTime, im::contentTime, P::Time},
+};
+
+const IOattribute kImageNumbers[] = {
+    {T::AcquisitionNumber, im::acquisitionNumber, P::Text},
+    {T::InstanceNumber, im::imageNumber, P::Int},
+    {T::ImagesInAcquisition, im::imagesInAcquisition, P::Text},
+    {T::NumberOfFrames, im::numberOfFrames, P::Int},
+};
+
+const IOattribute kPixelShape[] = {
+    {T::SamplesPerPixel, im::samplesPerPixel, P::Int},
+    {T::PhotometricInterpretation, im::photometric, P::Text},
+};
+
+const IOattribute kPixelSize[] = {
+    {T::Rows, im::rows, P::Int},
+    {T::Columns, im::columns, P::Int},
+    {T::SamplesPerPixel, im::samplesPerPixel, P::Int},
+};
+
+const IOattribute kPixelSpacing[] = {
+    {T::PixelSpacing, im::pixelSpacingY, P::Float, IO_REPLACE},
+    {T::PixelSpacing, im::pixelSpacingX, P::Float, IO_APPEND},
+};
+
+const IOattribute kAspectRatio[] = {
+    {T::PixelAspectRatio, im::aspectRatioV, P::Int, IO_REPLACE},
+    {T::PixelAspectRatio, im::aspectRatioH, P::Int, IO_APPEND},
+};
+
+// After Bits Allocated, which the context needs first to lay out the values that follow.
+const IOattribute kPixelBits[] = {
+    {T::BitsStored, im::bitsStored, P::Int},
+    {T::HighBit, im::highBit, P::Int},
+    {T::PixelRepresentation, im::pixelRepresentation, P::Int},
+};
+
+const IOattribute kMinMax[] = {
+    {T::SmallestImagePixelValue, im::smallestPixelValue, P::Int},
+    {T::LargestImagePixelValue, im::largestPixelValue, P::Int},
+};
+
+const IOattribute kOrientation[] = {
+    {T::ImageOrientationPatient, im::rowX, P::Float, IO_REPLACE},
+    {T::ImageOrientationPatient, im::rowY, P::Float, IO_APPEND},
+    {T::ImageOrientationPatient, im::rowZ, P::Float, IO_APPEND},
+    {T::ImageOrientationPatient, im::columnX, P::Float, IO_APPEND},
+    {T::ImageOrientationPatient, im::columnY, P::Float, IO_APPEND},
+    {T::ImageOrientationPatient, im::columnZ, P::Float, IO_APPEND},
+};
+
+const IOattribute kPosition[] = {
+    {T::ImagePositionPatient, im::positionX, P::Float, IO_REPLACE},
+    {T::ImagePositionPatient, im::positionY, P::Float, IO_APPEND},
+    {T::ImagePositionPatient, im::positionZ, P::Float, IO_APPEND},
+};
+
+const IOattribute kRescale[] = {
+    {T::RescaleSlope, OBid::modalityLut::slope, P::Float},
+    {T::RescaleIntercept, OBid::modalityLut::intercept, P::Float},
+};
+
+const IOattribute kSop[] = {
+    {T::SOPInstanceUID, im::instanceUid, P::Text},
+};
+
+const IOattribute kInterpretation[] = {
+    {T::SOPInstanceUID, OBid::interpretation::instanceUid, P::Text},
+    {T::InterpretationTypeID, OBid::interpretation::typeId, P::Text},
+    {T::InterpretationStatusID, OBid::interpretation::statusId, P::Text},
+    {T::InterpretationRecordedDate, OBid::interpretation::recordedDate, P::Date},
+    {T::InterpretationRecordedTime, OBid::interpretation::recordedTime, P::Time},
+    {T::InterpretationTranscriptionDate, OBid::interpretation::transcriptionDate, P::Date},
+    {T::InterpretationTranscriptionTime, OBid::interpretation::transcriptionTime, P::Time},
+};
+
+const IOattribute kDatalist[] = {
+    {T::PrivateDatalistType, OBid::datalist::listType, P::Text},
+    {T::PrivateDatalistVersion, OBid::datalist::version, P::Text},
+    {T::PrivateDatalistFormat, OBid::datalist::format, P::Text},
+    {T::SOPInstanceUID, OBid::datalist::instanceUid, P::Text},
+};
+
+#define IO_TABLE(name, rows, always) {name, rows, sizeof rows / sizeof rows[0], always}
+const IOattributeTable kTables[] = {
+    IO_TABLE("patient", kPatient, true),
+    IO_TABLE("study", kStudy, true),
+    IO_TABLE("studyIds", kStudyIds, true),
+    IO_TABLE("seriesDates", kSeriesDates, true),
+    IO_TABLE("series", kSeries, true),
+    IO_TABLE("seriesRest", kSeriesRest, true),
+    IO_TABLE("imageDates", kImageDates, true),
+    IO_TABLE("imageNumbers", kImageNumbers, true),
+    IO_TABLE("pixelShape", kPixelShape, true),
+    IO_TABLE("pixelSize", kPixelSize, true),
+    IO_TABLE("pixelBits", kPixelBits, true),
+    IO_TABLE("sop", kSop, true),
+    IO_TABLE("interpretation", kInterpretation, true),
+    IO_TABLE("datalist", kDatalist, true),
+    IO_TABLE("pixelSpacing", kPixelSpacing, false),
+    IO_TABLE("aspectRatio", kAspectRatio, false),
+    IO_TABLE("minMax", kMinMax, false),
+    IO_TABLE("orientation", kOrientation, false),
+    IO_TABLE("position", kPosition, false),
+    IO_TABLE("rescale", kRescale, false),
+};
+#undef IO_TABLE
+
+}  // namespace
+
+int IOputAttributes(const void* record, DCcontext* ctx, const IOattribute* rows, size_t count, int* mask) {
+  int r = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const IOattribute& a = rows[i];
+    switch (a.kind) {
+      case IOput::Text:
+        r |= IOputText(record, a.field, ctx, a.tag, a.mode, a.flags & IO_CHARSETS ? mask : nullptr);
+        break;
+      case IOput::Date: r |= IOputDate(record, a.field, ctx, a.tag, a.mode); break;
+      case IOput::Time: r |= IOputTime(record, a.field, ctx, a.tag, a.mode); break;
+      case IOput::Int: r |= IOputInt(record, a.field, ctx, a.tag, a.mode); break;
+      case IOput::Float: r |= IOputFloat(record, a.field, ctx, a.tag, a.mode); break;
+    }
+  }
+  return r;
+}
+
+const IOattributeTable* IOattributeTables(size_t* count) {
+  if (count) *count = std::size(kTables);
+  return kTables;
+}
+
 // ---- record writers ----
 
 namespace {
@@ -219,68 +412,41 @@ int writePatient(_patientOB* p, DCcontext* ctx, int* mask) {
   } else {
     std::string trimmed = trimName(name);
     std::free(name);
-    r |= putTextValue(ctx, 0x00100010, trimmed.c_str(), IO_REPLACE, mask);
+    r |= putTextValue(ctx, T::PatientName, trimmed.c_str(), IO_REPLACE, mask);
   }
-  r |= IOputText(p, 0xA000, ctx, 0x00100020, IO_REPLACE, mask);
-  r |= IOputDate(p, 0xA007, ctx, 0x00100030, IO_REPLACE);
-  r |= IOputText(p, 0xA009, ctx, 0x00100040, IO_REPLACE);
+  r |= IOputAttributes(p, ctx, kPatient, mask);
   return r;
 }
 
 int writeStudy(_studyOB* s, DCcontext* ctx, int* mask) {
-  int r = 0;
-  r |= IOputDate(s, 0xA801, ctx, 0x00080020, IO_REPLACE);
-  r |= IOputTime(s, 0xA802, ctx, 0x00080030, IO_REPLACE);
-  r |= IOputText(s, 0xA830, ctx, 0x00080050, IO_REPLACE, mask);
-  r |= IOputText(s, 0xA822, ctx, 0x00080090, IO_REPLACE, mask);
-  r |= IOputText(s, 0xA827, ctx, 0x00081030, IO_REPLACE, mask);
-  r |= IOputText(s, 0xA82A, ctx, 0x00081060, IO_REPLACE, mask);
-  r |= IOputText(s, 0xA810, ctx, 0x00321032, IO_REPLACE, mask);
-  r |= IOputText(s, 0xA811, ctx, 0x00321033, IO_REPLACE, mask);
+  int r = IOputAttributes(s, ctx, kStudy, mask);
   // The record keeps the size in metres and the weight in kilograms, the attributes' own units.
   float size = 0, weight = 0;
-  if (!readField(s, 0xA836, &size)) r = -1;
-  else if (size > 0) r |= IOputFloat(s, 0xA836, ctx, 0x00101020, IO_REPLACE);
-  if (!readField(s, 0xA835, &weight)) r = -1;
-  else if (weight > 0) r |= IOputFloat(s, 0xA835, ctx, 0x00101030, IO_REPLACE);
-  // 0xA807 comes from Occupation; it goes back there so that a study round-trips.
-  r |= IOputText(s, 0xA807, ctx, 0x00102180, IO_REPLACE, mask);
-  r |= IOputText(s, 0xA800, ctx, 0x0020000D, IO_REPLACE);
-  r |= IOputText(s, 0xA803, ctx, 0x00200010, IO_REPLACE, mask);
+  if (!readField(s, st::sizeM, &size)) r = -1;
+  else if (size > 0) r |= IOputFloat(s, st::sizeM, ctx, T::PatientSize, IO_REPLACE);
+  if (!readField(s, st::weightKg, &weight)) r = -1;
+  else if (weight > 0) r |= IOputFloat(s, st::weightKg, ctx, T::PatientWeight, IO_REPLACE);
+  r |= IOputAttributes(s, ctx, kStudyIds, mask);
   return r;
 }
 
-int writeSeries(_seriesOB* se, DCcontext* ctx, int* mask) {
-  int r = 0;
-  r |= IOputDate(se, 0xB020, ctx, 0x00080021, IO_REPLACE);
-  r |= IOputTime(se, 0xB021, ctx, 0x00080031, IO_REPLACE);
+int writeSeries(_seriesOB* series, DCcontext* ctx, int* mask) {
+  int r = IOputAttributes(series, ctx, kSeriesDates, mask);
   char modality[kTextBuffer];
-  if (readText(se, 0xB000, modality, sizeof modality) && !*modality) {
-    if (OBrecordSetText(se, 0xB000, "OT") != OB_OK) r = -1;
+  if (readText(series, se::modality, modality, sizeof modality) && !*modality) {
+    if (OBrecordSetText(series, se::modality, "OT") != OB_OK) r = -1;
   }
-  r |= IOputText(se, 0xB000, ctx, 0x00080060, IO_REPLACE);
-  r |= IOputText(se, 0xB027, ctx, 0x0008103E, IO_REPLACE, mask);
-  r |= se->study ? IOputText(se->study, 0xA829, ctx, 0x00081050, IO_REPLACE, mask) : -1;
-  r |= IOputText(se, 0xB029, ctx, 0x00081070, IO_REPLACE);
-  r |= IOputText(se, 0xB026, ctx, 0x00181030, IO_REPLACE, mask);
-  r |= IOputText(se, 0xB023, ctx, 0x00185100, IO_REPLACE);
-  r |= IOputText(se, 0xB01D, ctx, 0x0020000E, IO_REPLACE);
-  r |= IOputInt(se, 0xB01E, ctx, 0x00200011, IO_REPLACE);
-  r |= IOputText(se, 0xB01F, ctx, 0x00200060, IO_REPLACE);
+  r |= IOputAttributes(series, ctx, kSeries, mask);
+  r |= series->study ? IOputText(series->study, st::performingPhysician, ctx, T::PerformingPhysicianName, IO_REPLACE, mask)
+                     : -1;
+  r |= IOputAttributes(series, ctx, kSeriesRest, mask);
   return r;
 }
 
-int writeImageAttributes(_imageOB* im, DCcontext* ctx) {
-  int r = 0;
-  r |= IOputDate(im, 0xE008, ctx, 0x00080022, IO_REPLACE);
-  r |= IOputDate(im, 0xE003, ctx, 0x00080023, IO_REPLACE);
-  r |= IOputTime(im, 0xE009, ctx, 0x00080032, IO_REPLACE);
-  r |= IOputTime(im, 0xE004, ctx, 0x00080033, IO_REPLACE);
-  r |= im->series ? IOputText(im->series, 0xB029, ctx, 0x00081070, IO_REPLACE) : -1;
-  r |= IOputText(im, 0xE007, ctx, 0x00200012, IO_REPLACE);
-  r |= IOputInt(im, 0xE000, ctx, 0x00200013, IO_REPLACE);
-  r |= IOputText(im, 0xE00A, ctx, 0x00201002, IO_REPLACE);
-  r |= IOputInt(im, 0xE02A, ctx, 0x00280008, IO_REPLACE);
+int writeImageAttributes(_imageOB* image, DCcontext* ctx) {
+  int r = IOputAttributes(image, ctx, kImageDates);
+  r |= image->series ? IOputText(image->series, se::operatorName, ctx, T::OperatorsName, IO_REPLACE) : -1;
+  r |= IOputAttributes(image, ctx, kImageNumbers);
   return r;
 }
 
@@ -296,75 +462,62 @@ int32_t intField(const void* record, int32_t id, int* r) {
   return i;
 }
 
-int writePixelAttributes(_imageOB* im, DCcontext* ctx) {
-  int r = 0;
-  r |= IOputInt(im, 0xE02C, ctx, 0x00280002, IO_REPLACE);
-  r |= IOputText(im, 0xE02D, ctx, 0x00280004, IO_REPLACE);
-  if (intField(im, 0xE02C, &r) > 1) r |= IOputInt(im, 0xE031, ctx, 0x00280006, IO_REPLACE);
-  r |= IOputInt(im, 0xE02E, ctx, 0x00280010, IO_REPLACE);
-  r |= IOputInt(im, 0xE02F, ctx, 0x00280011, IO_REPLACE);
-  r |= IOputInt(im, 0xE02C, ctx, 0x00280002, IO_REPLACE);
-  if (nonZero(floatField(im, 0xE00C, &r)) || nonZero(floatField(im, 0xE00D, &r))) {
-    r |= IOputFloat(im, 0xE00C, ctx, 0x00280030, IO_REPLACE);
-    r |= IOputFloat(im, 0xE00D, ctx, 0x00280030, IO_APPEND);
-  }
-  if (intField(im, 0xE032, &r) != intField(im, 0xE033, &r)) {
-    r |= IOputInt(im, 0xE032, ctx, 0x00280034, IO_REPLACE);
-    r |= IOputInt(im, 0xE033, ctx, 0x00280034, IO_APPEND);
-  }
-  r |= IOputInt(im, 0xB008, ctx, 0x00280100, IO_REPLACE);
+int writePixelAttributes(_imageOB* image, DCcontext* ctx) {
+  int r = IOputAttributes(image, ctx, kPixelShape);
+  if (intField(image, im::samplesPerPixel, &r) > 1)
+    r |= IOputInt(image, im::planarConfiguration, ctx, T::PlanarConfiguration, IO_REPLACE);
+  r |= IOputAttributes(image, ctx, kPixelSize);
+  if (nonZero(floatField(image, im::pixelSpacingY, &r)) || nonZero(floatField(image, im::pixelSpacingX, &r)))
+    r |= IOputAttributes(image, ctx, kPixelSpacing);
+  if (intField(image, im::aspectRatioV, &r) != intField(image, im::aspectRatioH, &r))
+    r |= IOputAttributes(image, ctx, kAspectRatio);
+  r |= IOputInt(image, im::bitsAllocated, ctx, T::BitsAllocated, IO_REPLACE);
   if (r == 0 && DCupdateBitsAllocated(ctx) != DC_OK) r = -1;
-  r |= IOputInt(im, 0xE030, ctx, 0x00280101, IO_REPLACE);
-  r |= IOputInt(im, 0xE036, ctx, 0x00280102, IO_REPLACE);
-  r |= IOputInt(im, 0xB00B, ctx, 0x00280103, IO_REPLACE);
+  r |= IOputAttributes(image, ctx, kPixelBits);
   if (r == 0 && DCupdatePixelRepresentation(ctx) != DC_OK) r = -1;
-  if (intField(im, 0xE034, &r) != 0 || intField(im, 0xE035, &r) != 0) {
-    r |= IOputInt(im, 0xE034, ctx, 0x00280106, IO_REPLACE);
-    r |= IOputInt(im, 0xE035, ctx, 0x00280107, IO_REPLACE);
-  }
+  if (intField(image, im::smallestPixelValue, &r) != 0 || intField(image, im::largestPixelValue, &r) != 0)
+    r |= IOputAttributes(image, ctx, kMinMax);
   // Spacing between slices lives in the MR sub-record; an image without one has none.
   float between = 0;
-  if (im->mr && readField(im, 0xF80C, &between) && nonZero(between))
-    r |= IOputFloat(im, 0xF80C, ctx, 0x00180088, IO_REPLACE);
-  if (nonZero(floatField(im, 0xE017, &r))) r |= IOputFloat(im, 0xE017, ctx, 0x00180050, IO_REPLACE);
-  bool rowSet = nonZero(floatField(im, 0xE00E, &r)) || nonZero(floatField(im, 0xE00F, &r)) ||
-                nonZero(floatField(im, 0xE010, &r));
-  bool columnSet = nonZero(floatField(im, 0xE011, &r)) || nonZero(floatField(im, 0xE012, &r)) ||
-                   nonZero(floatField(im, 0xE013, &r));
+  if (image->mr && readField(image, OBid::imageMR::spacingBetweenSlices, &between) && nonZero(between))
+    r |= IOputFloat(image, OBid::imageMR::spacingBetweenSlices, ctx, T::SpacingBetweenSlices, IO_REPLACE);
+  if (nonZero(floatField(image, im::sliceThickness, &r)))
+    r |= IOputFloat(image, im::sliceThickness, ctx, T::SliceThickness, IO_REPLACE);
+  bool rowSet = nonZero(floatField(image, im::rowX, &r)) || nonZero(floatField(image, im::rowY, &r)) ||
+                nonZero(floatField(image, im::rowZ, &r));
+  bool columnSet = nonZero(floatField(image, im::columnX, &r)) || nonZero(floatField(image, im::columnY, &r)) ||
+                   nonZero(floatField(image, im::columnZ, &r));
   if (rowSet && columnSet) {
-    for (int32_t id = 0xE00E; id <= 0xE013; ++id)
-      r |= IOputFloat(im, id, ctx, 0x00200037, id == 0xE00E ? IO_REPLACE : IO_APPEND);
-    for (int32_t id = 0xE014; id <= 0xE016; ++id)
-      r |= IOputFloat(im, id, ctx, 0x00200032, id == 0xE014 ? IO_REPLACE : IO_APPEND);
+    r |= IOputAttributes(image, ctx, kOrientation);
+    r |= IOputAttributes(image, ctx, kPosition);
   }
   _modalityLutOB* modality = nullptr;
-  if (!readField(im, 0x12802, &modality)) r = -1;
-  else if (modality && nonZero(floatField(modality, 0xB00F, &r))) {
-    r |= IOputFloat(modality, 0xB00F, ctx, 0x00281053, IO_REPLACE);
-    r |= IOputFloat(modality, 0xB00E, ctx, 0x00281052, IO_REPLACE);
-  }
+  if (!readField(image, im::modalityLut, &modality)) r = -1;
+  else if (modality && nonZero(floatField(modality, OBid::modalityLut::slope, &r)))
+    r |= IOputAttributes(modality, ctx, kRescale);
   _voiLutOB* voi = nullptr;
-  if (!readField(im, 0x12006, &voi)) r = -1;
+  if (!readField(image, im::voiLut, &voi)) r = -1;
   else if (voi) {
-    int32_t count = intField(voi, 0x12001, &r);
+    int32_t count = intField(voi, OBid::voiLut::windowCount, &r);
     if (count > 0) {
-      r |= IOputFloatArray(voi, 0x12002, count, ctx, 0x00281050, IO_REPLACE);
-      r |= IOputFloatArray(voi, 0x12003, count, ctx, 0x00281051, IO_REPLACE);
+      r |= IOputFloatArray(voi, OBid::voiLut::centres, count, ctx, T::WindowCenter, IO_REPLACE);
+      r |= IOputFloatArray(voi, OBid::voiLut::widths, count, ctx, T::WindowWidth, IO_REPLACE);
     }
   }
   return r;
 }
 
-int writeSopAttributes(_imageOB* im, DCcontext* ctx) {
-  int r = im->importInfo ? IOputText(im->importInfo, 0x13002, ctx, 0x00080016, IO_REPLACE) : -1;
-  r |= IOputText(im, 0x2000, ctx, 0x00080018, IO_REPLACE);
+int writeSopAttributes(_imageOB* image, DCcontext* ctx) {
+  int r = image->importInfo ? IOputText(image->importInfo, OBid::importInfo::sopClassUid, ctx, T::SOPClassUID, IO_REPLACE)
+                            : -1;
+  r |= IOputAttributes(image, ctx, kSop);
   return r;
 }
 
-int writeImage(_imageOB* im, DCcontext* ctx) {
-  int r = writeImageAttributes(im, ctx);
-  if (r == 0) r = writePixelAttributes(im, ctx);
-  if (r == 0) r = writeSopAttributes(im, ctx);
+int writeImage(_imageOB* image, DCcontext* ctx) {
+  int r = writeImageAttributes(image, ctx);
+  if (r == 0) r = writePixelAttributes(image, ctx);
+  if (r == 0) r = writeSopAttributes(image, ctx);
   return r;
 }
 
@@ -375,11 +528,11 @@ void useMakerDictionary(DCcontext* ctx) {
 
 int writeText(_textOB* t, DCcontext* ctx, int* mask) {
   useMakerDictionary(ctx);
-  int first = IOputText(t, 0x2000, ctx, 0x40091040, IO_REPLACE);
-  first |= IOputText(t, 0x18801, ctx, 0x40091010, IO_REPLACE, mask);
+  int first = IOputText(t, OBid::text::instanceUid, ctx, T::PrivateInterpretationTextInstanceUID, IO_REPLACE);
+  first |= IOputText(t, OBid::text::description, ctx, T::PrivateInterpretationDescription, IO_REPLACE, mask);
   int r = first;
   if (t->privateData && first == 0) {
-    DCelement* e = DCfindOrCreateElement(ctx, 0x40091020);
+    DCelement* e = DCfindOrCreateElement(ctx, T::PrivateInterpretationKeyword);
     if (!e) r = -1;
     for (int i = 0; e && i < 10; ++i) {
       char keyword[sizeof t->privateData->keywords[0]];
@@ -391,35 +544,26 @@ int writeText(_textOB* t, DCcontext* ctx, int* mask) {
       }
     }
   }
-  r |= IOputText(t, 0x18800, ctx, 0x40091030, IO_REPLACE);
+  r |= IOputText(t, OBid::text::formatName, ctx, T::PrivateInterpretationFormat, IO_REPLACE);
   return r;
 }
 
 int writeInterpretation(_interpretationOB* in, DCcontext* ctx) {
-  int r = IOputConstantText(ctx, 0x00080016, "1.2.999.7.41.1.5.1");
-  r |= IOputText(in, 0x2000, ctx, 0x00080018, IO_REPLACE);
-  r |= IOputText(in, 0x18004, ctx, 0x40080210, IO_REPLACE);
-  r |= IOputText(in, 0x18005, ctx, 0x40080212, IO_REPLACE);
-  r |= IOputDate(in, 0x18006, ctx, 0x40080100, IO_REPLACE);
-  r |= IOputTime(in, 0x18007, ctx, 0x40080101, IO_REPLACE);
-  r |= IOputDate(in, 0x1800A, ctx, 0x40080108, IO_REPLACE);
-  r |= IOputTime(in, 0x1800B, ctx, 0x40080109, IO_REPLACE);
+  int r = IOputConstantText(ctx, T::SOPClassUID, "1.2.999.7.41.1.5.1");
+  r |= IOputAttributes(in, ctx, kInterpretation);
   return r;
 }
 
 int writeResults(_resultsOB* re, DCcontext* ctx) {
   useMakerDictionary(ctx);
-  return IOputText(re, 0x2000, ctx, 0x40091005, IO_REPLACE);
+  return IOputText(re, OBid::results::instanceUid, ctx, T::PrivateResultsInstanceUID, IO_REPLACE);
 }
 
 int writeDatalist(_datalistOB* d, DCcontext* ctx) {
   useMakerDictionary(ctx);
-  int r = IOputText(d, 0x1B800, ctx, 0x00194000, IO_REPLACE);
-  r |= IOputText(d, 0x1B801, ctx, 0x00194010, IO_REPLACE);
-  r |= IOputText(d, 0x1B802, ctx, 0x00194040, IO_REPLACE);
-  r |= IOputText(d, 0x2000, ctx, 0x00080018, IO_REPLACE);
-  DCelement* tags = DCnewElement(ctx, 0x0019, 0x4020);
-  DCelement* values = DCnewElement(ctx, 0x0019, 0x4030);
+  int r = IOputAttributes(d, ctx, kDatalist);
+  DCelement* tags = DCnewElement(ctx, T::PrivateDatalistTag >> 16, T::PrivateDatalistTag & 0xFFFF);
+  DCelement* values = DCnewElement(ctx, T::PrivateDatalistTagValue >> 16, T::PrivateDatalistTagValue & 0xFFFF);
   for (int i = 0; tags && values && i < 10; ++i) {
     char tag[sizeof d->tags[0]], value[sizeof d->tagValues[0]];
     std::memcpy(tag, d->tags[i], sizeof tag);

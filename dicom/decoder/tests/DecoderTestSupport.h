@@ -80,10 +80,11 @@ inline std::string dump(const std::string& file, const char* tag) {
   return trim(v);
 }
 
-// Every top-level attribute of a file as dump() reads it, keyed by "gggg,eeee" (lower case).
-inline std::map<std::string, std::string> dumpAll(const std::string& file) {
+// Every top-level attribute of a file as dump() reads it, keyed by "gggg,eeee" (lower case); `full`
+// prints long values whole instead of shortened.
+inline std::map<std::string, std::string> dumpAll(const std::string& file, bool full = false) {
   std::map<std::string, std::string> m;
-  std::string out = qnzvtest::runCommand("dcmdump -q -M -Un '" + file + "' 2>/dev/null");
+  std::string out = qnzvtest::runCommand(std::string("dcmdump -q -M -Un ") + (full ? "+L " : "") + "'" + file + "' 2>/dev/null");
   size_t pos = 0;
   while (pos < out.size()) {
     size_t nl = out.find('\n', pos);

@@ -223,5 +223,48 @@ elif kind == "datalist":
     ds.add_new((0x0019, 0x4030), "LO", ["70", "180"])
     ds.add_new((0x0019, 0x4040), "LO", "TXT")
     ds.save_as(out, write_like_original=False)
+elif kind in ("distinct-MR", "distinct-CT"):
+    # Every attribute named (hex tags after the output) gets a value of its VR that no other one has,
+    # as many values as its multiplicity asks; the attributes the image needs stay as they are.
+    from pydicom.datadict import dictionary_VM, dictionary_VR
+    modality = kind[-2:]
+    sop = "1.2.840.10008.5.1.4.1.1.4" if modality == "MR" else "1.2.840.10008.5.1.4.1.1.2"
+    ds = base(sop=sop)
+    ds.file_meta.MediaStorageSOPClassUID = sop
+    ds.BitsStored, ds.HighBit = 12, 11
+    kept = {"Modality", "Rows", "Columns", "SamplesPerPixel", "PhotometricInterpretation", "BitsAllocated",
+            "BitsStored", "HighBit", "PixelRepresentation", "NumberOfFrames", "PlanarConfiguration",
+            "SOPClassUID", "TransferSyntaxUID"}
+    for i, arg in enumerate(sys.argv[3:], start=3):
+        tag = int(arg, 16)
+        vr, vm = dictionary_VR(tag), dictionary_VM(tag)
+        if pydicom.datadict.keyword_for_tag(tag) in kept or " or " in vr or vr == "SQ" or tag >> 16 == 2:
+            continue
+        # A fixed multiplicity as it stands, a range with at least two values.
+        n = int(vm) if vm.isdigit() else max(2, int(vm.split("-")[0]))
+        if vr == "DA":
+            v = ["2001%02d%02d" % (1 + i % 12, 1 + i % 28)]
+        elif vr == "TM":
+            v = ["%02d%02d%02d" % (i % 24, (i * 7) % 60, (i * 13) % 60)]
+        elif vr == "DS":
+            v = ["%d.%d5" % (i, j + 1) for j in range(n)]
+        elif vr == "IS":
+            v = [str(i * 10 + j) for j in range(n)]
+        elif vr in ("US", "SS", "UL", "SL"):
+            v = [i * 10 + j for j in range(n)]
+        elif vr in ("FL", "FD"):
+            v = [i + 0.5 + j for j in range(n)]
+        elif vr == "UI":
+            v = ["1.2.826.0.1.%d" % i]
+        elif vr == "CS":
+            v = ["CS%d" % (i * 10 + j) for j in range(n)]
+        elif vr == "PN":
+            v = ["Family%d^Given%d" % (i, j) for j in range(n)]
+        else:
+            v = ["Text %d.%d" % (i, j) for j in range(n)]
+        ds.add_new(tag, vr, v if len(v) > 1 else v[0])
+    ds.Modality = modality
+    ds.PixelData = np.zeros(6 * 8, dtype="<u2").tobytes()
+    ds.save_as(out, write_like_original=False)
 else:
     sys.exit("unknown kind " + kind)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -134,7 +135,12 @@ void load(benchmark::State& state, const std::string& kind) {
     ZVpixelLoader loader(reader);
     loader.AddImage(image);
     int got = 0;
-    loader.onFrame = [&](CQnOriginalImage*, int, int) { ++got; };
+    // The load waits in an event loop that blocks between notices, as the application's does (a
+    // polling processEvents loop would take the core from the reader).
+    QEventLoop loop;
+    loader.onFrame = [&](CQnOriginalImage*, int, int) {
+      if (++got >= static_cast<int>(list.size())) loop.quit();
+    };
     QElapsedTimer tick, total;
     qint64 last = 0, worst = 0;
     QTimer timer;
@@ -148,7 +154,9 @@ void load(benchmark::State& state, const std::string& kind) {
     total.start();
     timer.start();
     image->RequestPixels(reader);
-    while (got < static_cast<int>(list.size())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (got < static_cast<int>(list.size())) loop.exec();
+    if (got < static_cast<int>(list.size())) state.SkipWithError("the load did not finish in 120 s");
     const double fps = list.size() / (total.nsecsElapsed() / 1e9);
     timer.stop();
     loader.RemoveImage(image);

@@ -368,6 +368,43 @@ void BM_WindowLevelChange(benchmark::State& state) {
   c->Release();
 }
 
+// The whole cost of a window/level change before the next paint: the signal LUT and "localLut" (the
+// palette through it), beside one 1024 x 1024 nearest-neighbour tile render of the same frame.
+void BM_WindowLevelChangeWithLocalLut(benchmark::State& state) {
+  registerKernels();
+  MemoryFrame f(512, 512);
+  CIrc* c = contextFor(f, 0, 0, 1024, 1024, 0);
+  auto* block = new ZVircExtraParamWL();  // 4097 asked: a 65536-entry signal LUT
+  c->SetWLBlock(block);
+  c->InitWLBlock(block);
+  block->Release();
+  Tile t(1024, 1024);
+  QnRect area(0, 0, 1024, 1024);
+  c->Render(t.dib, area, 0, 0, false, 0);
+  const auto r0 = std::chrono::steady_clock::now();
+  const int reps = 20;
+  for (int i = 0; i < reps; ++i) {
+    QnRect a(0, 0, 1024, 1024);
+    benchmark::DoNotOptimize(c->Render(t.dib, a, 0, 0, false, 0));
+  }
+  const double tileUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - r0).count() / reps;
+  float centre = 1000;
+  int64_t changes = 0;
+  const auto c0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    c->GetWindowLevel()->SetCenter(centre += 1);
+    benchmark::DoNotOptimize(c->UpdateSignalLut());
+    benchmark::DoNotOptimize(c->UpdateLocalLut());
+    ++changes;
+  }
+  const double changeUs =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - c0).count() / std::max<int64_t>(changes, 1);
+  state.counters["lut_entries"] = c->GetWLBlock()->signal->GetLength();
+  state.counters["tile_render_us"] = tileUs;
+  state.counters["change_over_tile"] = changeUs / tileUs;  // goal < 0.1
+  c->Release();
+}
+
 }  // namespace
 
 // interp, source w, h, tile w, h
@@ -382,3 +419,4 @@ BENCHMARK(BM_RenderTile)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderMosaic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowLevelChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowLevelChangeWithLocalLut)->Unit(benchmark::kMicrosecond);

@@ -388,6 +388,9 @@ void BM_WindowLevelChangeWithLocalLut(benchmark::State& state) {
     benchmark::DoNotOptimize(c->Render(t.dib, a, 0, 0, false, 0));
   }
   const double tileUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - r0).count() / reps;
+  // Argument: the window's width (2000 a CT window; 70000 a ramp over the whole table).
+  const float width = static_cast<float>(state.range(0));
+  c->GetWindowLevel()->SetCenterWidth(1000, width);
   float centre = 1000;
   int64_t changes = 0;
   const auto c0 = std::chrono::steady_clock::now();
@@ -419,4 +422,4 @@ BENCHMARK(BM_RenderTile)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderMosaic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowLevelChange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowLevelChangeWithLocalLut)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowLevelChangeWithLocalLut)->Arg(2000)->Arg(70000)->Unit(benchmark::kMicrosecond);

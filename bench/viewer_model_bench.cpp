@@ -114,6 +114,27 @@ double plainFramesPerSecond(const std::vector<std::string>& list, bool decode) {
   return list.size() / (t.nsecsElapsed() / 1e9);
 }
 
+// What keeping the frames costs besides reading them: every file read whole into a buffer of its
+// own, all kept until the end (as a frame store keeps them), each allocated as the store does.
+double freshFramesPerSecond(const std::vector<std::string>& list) {
+  std::vector<void*> kept;
+  kept.reserve(list.size());
+  QElapsedTimer t;
+  t.start();
+  for (const auto& f : list) {
+    std::ifstream in(f, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<size_t>(in.tellg());
+    in.seekg(0);
+    void* b = std::calloc(1, size);
+    if (!b) break;
+    kept.push_back(b);
+    in.read(static_cast<char*>(b), static_cast<std::streamsize>(size));
+  }
+  const double fps = kept.size() / (t.nsecsElapsed() / 1e9);
+  for (void* b : kept) std::free(b);
+  return fps;
+}
+
 void load(benchmark::State& state, const std::string& kind) {
   app();
   if (!ensureSeries()) {
@@ -128,6 +149,7 @@ void load(benchmark::State& state, const std::string& kind) {
     auto* image = new CQnOriginalImage(items);
     for (auto* it : items) it->Release();
     const double plain = plainFramesPerSecond(list, kind != "native");
+    const double fresh = kind == "native" ? freshFramesPerSecond(list) : 0;
     state.ResumeTiming();
 
     BGNDpixelReader reader;
@@ -167,6 +189,10 @@ void load(benchmark::State& state, const std::string& kind) {
     state.counters["frames_per_s"] = fps;
     state.counters["plain_frames_per_s"] = plain;
     state.counters["ratio"] = fps / plain;
+    if (fresh > 0) {
+      state.counters["fresh_frames_per_s"] = fresh;
+      state.counters["ratio_to_fresh"] = fps / fresh;
+    }
     state.counters["max_tick_gap_ms"] = static_cast<double>(worst);
     state.ResumeTiming();
   }

@@ -281,13 +281,21 @@ bool CIrc::UpdateLocalLut() {
   const auto* pal = static_cast<const uint32_t*>(GPgetData(wl_->displayLut));
   const int32_t a = std::clamp(sig->RampBegin(), 0, n), b = std::clamp(sig->RampEnd(), a, n);
   const uint32_t below = pal[s[0]], above = pal[s[n - 1]];
+  // The grey palette is a multiply, which vectorises; any other is a lookup.
+  bool grey = true;
+  for (uint32_t k = 0; k < 256 && grey; ++k) grey = pal[k] == k * 0x010101u;
+  auto through = [&](int32_t from, int32_t to) {
+    if (grey)
+      for (int32_t i = from; i < to; ++i) dst[i] = uint32_t{s[i]} * 0x010101u;
+    else
+      for (int32_t i = from; i < to; ++i) dst[i] = pal[s[i]];
+  };
   if (sameSource && below == wl_->localBelow && above == wl_->localAbove) {
     // Same palette and constant runs: outside both ramps, the old and the new table agree.
-    const int32_t from = std::min(a, wl_->localBegin), to = std::max(b, wl_->localEnd);
-    for (int32_t i = from; i < to; ++i) dst[i] = pal[s[i]];
+    through(std::min(a, wl_->localBegin), std::max(b, wl_->localEnd));
   } else {
     std::fill(dst, dst + a, below);
-    for (int32_t i = a; i < b; ++i) dst[i] = pal[s[i]];
+    through(a, b);
     std::fill(dst + b, dst + n, above);
   }
   wl_->localRebuilds = sig->Rebuilds();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -113,6 +114,27 @@ double plainFramesPerSecond(const std::vector<std::string>& list, bool decode) {
   return list.size() / (t.nsecsElapsed() / 1e9);
 }
 
+// What keeping the frames costs besides reading them: every file read whole into a buffer of its
+// own, all kept until the end (as a frame store keeps them), each allocated as the store does.
+double freshFramesPerSecond(const std::vector<std::string>& list) {
+  std::vector<void*> kept;
+  kept.reserve(list.size());
+  QElapsedTimer t;
+  t.start();
+  for (const auto& f : list) {
+    std::ifstream in(f, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<size_t>(in.tellg());
+    in.seekg(0);
+    void* b = std::calloc(1, size);
+    if (!b) break;
+    kept.push_back(b);
+    in.read(static_cast<char*>(b), static_cast<std::streamsize>(size));
+  }
+  const double fps = kept.size() / (t.nsecsElapsed() / 1e9);
+  for (void* b : kept) std::free(b);
+  return fps;
+}
+
 void load(benchmark::State& state, const std::string& kind) {
   app();
   if (!ensureSeries()) {
@@ -127,6 +149,7 @@ void load(benchmark::State& state, const std::string& kind) {
     auto* image = new CQnOriginalImage(items);
     for (auto* it : items) it->Release();
     const double plain = plainFramesPerSecond(list, kind != "native");
+    const double fresh = kind == "native" ? freshFramesPerSecond(list) : 0;
     state.ResumeTiming();
 
     BGNDpixelReader reader;
@@ -134,7 +157,12 @@ void load(benchmark::State& state, const std::string& kind) {
     ZVpixelLoader loader(reader);
     loader.AddImage(image);
     int got = 0;
-    loader.onFrame = [&](CQnOriginalImage*, int, int) { ++got; };
+    // The load waits in an event loop that blocks between notices, as the application's does (a
+    // polling processEvents loop would take the core from the reader).
+    QEventLoop loop;
+    loader.onFrame = [&](CQnOriginalImage*, int, int) {
+      if (++got >= static_cast<int>(list.size())) loop.quit();
+    };
     QElapsedTimer tick, total;
     qint64 last = 0, worst = 0;
     QTimer timer;
@@ -148,7 +176,9 @@ void load(benchmark::State& state, const std::string& kind) {
     total.start();
     timer.start();
     image->RequestPixels(reader);
-    while (got < static_cast<int>(list.size())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (got < static_cast<int>(list.size())) loop.exec();
+    if (got < static_cast<int>(list.size())) state.SkipWithError("the load did not finish in 120 s");
     const double fps = list.size() / (total.nsecsElapsed() / 1e9);
     timer.stop();
     loader.RemoveImage(image);
@@ -159,6 +189,10 @@ void load(benchmark::State& state, const std::string& kind) {
     state.counters["frames_per_s"] = fps;
     state.counters["plain_frames_per_s"] = plain;
     state.counters["ratio"] = fps / plain;
+    if (fresh > 0) {
+      state.counters["fresh_frames_per_s"] = fresh;
+      state.counters["ratio_to_fresh"] = fps / fresh;
+    }
     state.counters["max_tick_gap_ms"] = static_cast<double>(worst);
     state.ResumeTiming();
   }
@@ -360,6 +394,46 @@ void BM_WindowLevelChange(benchmark::State& state) {
   c->Release();
 }
 
+// The whole cost of a window/level change before the next paint: the signal LUT and "localLut" (the
+// palette through it), beside one 1024 x 1024 nearest-neighbour tile render of the same frame.
+void BM_WindowLevelChangeWithLocalLut(benchmark::State& state) {
+  registerKernels();
+  MemoryFrame f(512, 512);
+  CIrc* c = contextFor(f, 0, 0, 1024, 1024, 0);
+  auto* block = new ZVircExtraParamWL();  // 4097 asked: a 65536-entry signal LUT
+  c->SetWLBlock(block);
+  c->InitWLBlock(block);
+  block->Release();
+  Tile t(1024, 1024);
+  QnRect area(0, 0, 1024, 1024);
+  c->Render(t.dib, area, 0, 0, false, 0);
+  const auto r0 = std::chrono::steady_clock::now();
+  const int reps = 20;
+  for (int i = 0; i < reps; ++i) {
+    QnRect a(0, 0, 1024, 1024);
+    benchmark::DoNotOptimize(c->Render(t.dib, a, 0, 0, false, 0));
+  }
+  const double tileUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - r0).count() / reps;
+  // Argument: the window's width (2000 a CT window; 70000 a ramp over the whole table).
+  const float width = static_cast<float>(state.range(0));
+  c->GetWindowLevel()->SetCenterWidth(1000, width);
+  float centre = 1000;
+  int64_t changes = 0;
+  const auto c0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    c->GetWindowLevel()->SetCenter(centre += 1);
+    benchmark::DoNotOptimize(c->UpdateSignalLut());
+    benchmark::DoNotOptimize(c->UpdateLocalLut());
+    ++changes;
+  }
+  const double changeUs =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - c0).count() / std::max<int64_t>(changes, 1);
+  state.counters["lut_entries"] = c->GetWLBlock()->signal->GetLength();
+  state.counters["tile_render_us"] = tileUs;
+  state.counters["change_over_tile"] = changeUs / tileUs;  // goal < 0.1
+  c->Release();
+}
+
 }  // namespace
 
 // interp, source w, h, tile w, h
@@ -374,3 +448,4 @@ BENCHMARK(BM_RenderTile)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderMosaic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowLevelChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowLevelChangeWithLocalLut)->Arg(2000)->Arg(70000)->Unit(benchmark::kMicrosecond);

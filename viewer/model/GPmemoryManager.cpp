@@ -208,11 +208,12 @@ int ImageStore::PrepareFrame(int index, bool defer) {
   const Config cfg = Config::Get();
   int32_t percent = 0;
   uint64_t total = 0, available = 0;
-  memoryStatus(&percent, &total, &available);
   const int64_t S = frameSize_;
 
   bool map = false;
   if (cfg.MappingMode != 0) {
+    // Read only when it decides something: it is a read of the kernel's memory table per frame.
+    memoryStatus(&percent, &total, &available);
     if (cfg.HighImagePercent > 0 && static_cast<uint64_t>(S) > total / static_cast<uint64_t>(cfg.HighImagePercent))
       map = true;
     else if (cfg.MappingMode == 1 && percent < cfg.MappingValue)

@@ -85,6 +85,8 @@ bool ZVircLutSignalToWL::Allocate(int32_t length) {
   if (lut_) GPfreeObject(lut_);
   lut_ = o;
   valid_ = false;
+  rampBegin_ = 0;
+  rampEnd_ = length;
   return true;
 }
 
@@ -114,7 +116,7 @@ GPobject* ZVircLutSignalToWL::Update(ZVwindowLevel* level, const ZVlutCorrection
                     correction_->Table() == nullptr && correction->Table() == nullptr &&
                     sameModality(modality, modality_) && offset == offset_;
   if (same) return lut_;
-  level->Fill8(data, n, offset, modality, correction);
+  level->Fill8(data, n, offset, modality, correction, &rampBegin_, &rampEnd_);
   ++rebuilds_;
   // The key: copies of what the table was built from.
   if (level_) level_->Release();

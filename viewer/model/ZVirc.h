@@ -112,6 +112,10 @@ class ZVircLutSignalToWL : public ZVcounted<ZVircLutSignalToWL> {
   int32_t GetLength() const;
   GPobject* Lut() const { return lut_; }
   int Rebuilds() const { return rebuilds_; }
+  // The entries of the last build outside which the table is constant (its first entry before, its
+  // last from the end on).
+  int32_t RampBegin() const { return rampBegin_; }
+  int32_t RampEnd() const { return rampEnd_; }
 
  private:
   ZVwindowLevel* level_ = nullptr;
@@ -121,6 +125,7 @@ class ZVircLutSignalToWL : public ZVcounted<ZVircLutSignalToWL> {
   bool valid_ = false;
   GPobject* lut_ = nullptr;
   int rebuilds_ = 0;
+  int32_t rampBegin_ = 0, rampEnd_ = 0;
 };
 
 struct ZVircExtraParamWL : ZVcounted<ZVircExtraParamWL> {
@@ -134,6 +139,9 @@ struct ZVircExtraParamWL : ZVcounted<ZVircExtraParamWL> {
   GPobject* localLut = nullptr;
   int localRebuilds = -1, localIndex = -2;
   const void* localSignal = nullptr;
+  // The ramp of the signal LUT "localLut" was last made from, and its constant values around it.
+  int32_t localBegin = 0, localEnd = 0;
+  uint32_t localBelow = 0, localAbove = 0;
   ~ZVircExtraParamWL();
   int GetPaletteIndex() const { return paletteIndex; }
   bool SetPaletteIndex(int index);
@@ -221,6 +229,9 @@ class CIrc : public ZVcounted<CIrc> {
   ZVlutCorrection* GetLutCorrection() const;
   GPobject* GetDisplayLut() const;
   int UpdateSignalLut();
+  // "localLut" (LUT_DISP through the signal LUT) for the current signal LUT and palette: false when
+  // it cannot be made. Remade only when either changed, and then only over the entries that can differ.
+  bool UpdateLocalLut();
   void UpdateDisplayLut();
   void AdjustLutSize();
   int GetPaletteIndex() const { return wl_ ? wl_->GetPaletteIndex() : -1; }

@@ -117,29 +117,7 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
     int status = 0;
     if (grey) {
       if (!UpdateSignalLut()) return Failed;
-      ZVircLutSignalToWL* sig = wl_->signal;
-      if (!wl_->displayLut || wl_->displayLutIndex != wl_->paletteIndex) {
-        if (!wl_->FillFromPalette()) return Failed;
-      }
-      // LUT_DISP through the signal LUT, remade only when one of them changed.
-      const int32_t n = sig->GetLength();
-      if (!wl_->localLut || wl_->localRebuilds != sig->Rebuilds() || wl_->localIndex != wl_->displayLutIndex ||
-          wl_->localSignal != sig || GPgetSizeX(wl_->localLut) != n) {
-        if (wl_->localLut) GPfreeObject(wl_->localLut);
-        wl_->localLut = GPtempObject(GP_KIND_PARAMETERS, "localLut");
-        if (!wl_->localLut || GPallocate(wl_->localLut, n, 0, 0, 1, 'L') != 0 || !GPgetData(wl_->localLut)) {
-          if (wl_->localLut) GPfreeObject(wl_->localLut);
-          wl_->localLut = nullptr;
-          return Failed;
-        }
-        auto* dst = static_cast<uint32_t*>(GPgetData(wl_->localLut));
-        const auto* s = static_cast<const uint8_t*>(GPgetData(sig->Lut()));
-        const auto* pal = static_cast<const uint32_t*>(GPgetData(wl_->displayLut));
-        for (int32_t i = 0; i < n; ++i) dst[i] = pal[s[i]];
-        wl_->localRebuilds = sig->Rebuilds();
-        wl_->localIndex = wl_->displayLutIndex;
-        wl_->localSignal = sig;
-      }
+      if (!UpdateLocalLut()) return Failed;
       status = GPreSizeLut(wl_->localLut, img, target, ulc, nullptr, size, code, -frame_->GetMinStoredValue());
     } else {
       const char letter = GPgetTypeLetter(img);
@@ -276,4 +254,56 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
     // A failure while drawing is reported, never taken for a drawn tile.
     return Failed;
   }
+}
+
+bool CIrc::UpdateLocalLut() {
+  if (!wl_ || !wl_->signal || !wl_->signal->Lut()) return false;
+  ZVircLutSignalToWL* sig = wl_->signal;
+  if (!wl_->displayLut || wl_->displayLutIndex != wl_->paletteIndex) {
+    if (!wl_->FillFromPalette()) return false;
+  }
+  const int32_t n = sig->GetLength();
+  if (n <= 0) return false;
+  const bool sized = wl_->localLut && GPgetSizeX(wl_->localLut) == n && GPgetData(wl_->localLut);
+  const bool sameSource = sized && wl_->localIndex == wl_->displayLutIndex && wl_->localSignal == sig;
+  if (sameSource && wl_->localRebuilds == sig->Rebuilds()) return true;
+  if (!sized) {
+    if (wl_->localLut) GPfreeObject(wl_->localLut);
+    wl_->localLut = GPtempObject(GP_KIND_PARAMETERS, "localLut");
+    if (!wl_->localLut || GPallocate(wl_->localLut, n, 0, 0, 1, 'L') != 0 || !GPgetData(wl_->localLut)) {
+      if (wl_->localLut) GPfreeObject(wl_->localLut);
+      wl_->localLut = nullptr;
+      return false;
+    }
+  }
+  auto* dst = static_cast<uint32_t*>(GPgetData(wl_->localLut));
+  const auto* s = static_cast<const uint8_t*>(GPgetData(sig->Lut()));
+  const auto* pal = static_cast<const uint32_t*>(GPgetData(wl_->displayLut));
+  const int32_t a = std::clamp(sig->RampBegin(), 0, n), b = std::clamp(sig->RampEnd(), a, n);
+  const uint32_t below = pal[s[0]], above = pal[s[n - 1]];
+  // The grey palette is a multiply, which vectorises; any other is a lookup.
+  bool grey = true;
+  for (uint32_t k = 0; k < 256 && grey; ++k) grey = pal[k] == k * 0x010101u;
+  auto through = [&](int32_t from, int32_t to) {
+    if (grey)
+      for (int32_t i = from; i < to; ++i) dst[i] = uint32_t{s[i]} * 0x010101u;
+    else
+      for (int32_t i = from; i < to; ++i) dst[i] = pal[s[i]];
+  };
+  if (sameSource && below == wl_->localBelow && above == wl_->localAbove) {
+    // Same palette and constant runs: outside both ramps, the old and the new table agree.
+    through(std::min(a, wl_->localBegin), std::max(b, wl_->localEnd));
+  } else {
+    std::fill(dst, dst + a, below);
+    through(a, b);
+    std::fill(dst + b, dst + n, above);
+  }
+  wl_->localRebuilds = sig->Rebuilds();
+  wl_->localIndex = wl_->displayLutIndex;
+  wl_->localSignal = sig;
+  wl_->localBegin = a;
+  wl_->localEnd = b;
+  wl_->localBelow = below;
+  wl_->localAbove = above;
+  return true;
 }

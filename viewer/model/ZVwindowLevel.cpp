@@ -4,10 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DClut.h"
 #include "QnResources.h"
@@ -229,25 +234,95 @@ void ZVwindowLevel::Fill(uint16_t* out, int32_t length, int32_t offset, const ZV
 }
 
 void ZVwindowLevel::Fill8(uint8_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
-                          const ZVlutCorrection* correction) const {
+                          const ZVlutCorrection* correction, int32_t* rampBegin, int32_t* rampEnd) const {
+  if (rampBegin) *rampBegin = 0;
+  if (rampEnd) *rampEnd = std::max(length, 0);
   if (!out || length <= 0) return;
   const bool linearModality = !modality || modality->GetKind() != 1;
   const bool plainCorrection = !correction || (!correction->Table() && !(correction->GammaOn() && correction->gammaCoef) &&
                                                correction->steps < 2 && correction->clipWrap == 0);
   const double d = static_cast<double>(high_) - low_;
   if (!voiTable_ && linearModality && plainCorrection && d > 0) {
-    // Straight-line code the compiler vectorises: t = (m - low) / d, clamped, maybe inverted.
+    // t = (m - low) / d, clamped, maybe inverted: a ramp between two constant runs. Only the ramp is
+    // computed entry by entry; the runs are filled. Every step (float multiply, add, subtract,
+    // multiply by a positive scale, clamp) is monotonic in the entry, so an entry range whose two ends
+    // are clamped to the same side is clamped throughout.
     const float slope = modality ? modality->Slope() : 1.0f, intercept = modality ? modality->Intercept() : 0.0f;
     const float scale = static_cast<float>(255.0 / d);
     const float lo = low_;
     const bool inverse = correction && correction->inverse;
-    for (int32_t i = 0; i < length; ++i) {
+    auto raw = [&](int32_t i) {
+      const float m = slope * static_cast<float>(offset + i) + intercept;
+      return (m - lo) * scale;
+    };
+    auto level = [&](float t) {
+      t = t < 0.0f ? 0.0f : (t > 255.0f ? 255.0f : t);
+      t = inverse ? 255.0f - t : t;
+      return static_cast<uint8_t>(static_cast<int32_t>(t + 0.5f));
+    };
+    auto side = [](float t) { return t <= 0.0f ? -1 : (t >= 255.0f ? 1 : 0); };
+    int32_t a = 0, b = length;
+    if (slope == 0.0f) {
+      // One value throughout (a zero slope gives m = intercept, up to the sign of a zero).
+      std::memset(out, level(raw(0)), static_cast<size_t>(length));
+      if (rampEnd) *rampEnd = 0;
+      return;
+    }
+    {
+      // Where t crosses 0 and 255, in double, widened by a few entries; checked below.
+      const double x0 = (static_cast<double>(lo) - intercept) / slope - offset;
+      const double x1 = (static_cast<double>(lo) + 255.0 / scale - intercept) / slope - offset;
+      const double from = std::floor(std::min(x0, x1)) - 2, to = std::ceil(std::max(x0, x1)) + 3;
+      if (std::isfinite(from) && std::isfinite(to)) {
+        a = static_cast<int32_t>(std::clamp(from, 0.0, static_cast<double>(length)));
+        b = static_cast<int32_t>(std::clamp(to, static_cast<double>(a), static_cast<double>(length)));
+      }
+    }
+    if (a > 0) {
+      const int s0 = side(raw(0));
+      if (s0 != 0 && s0 == side(raw(a - 1))) std::memset(out, level(raw(a - 1)), static_cast<size_t>(a));
+      else a = 0;
+    }
+    if (b < length) {
+      const int s1 = side(raw(length - 1));
+      if (s1 != 0 && s1 == side(raw(b))) std::memset(out + b, level(raw(b)), static_cast<size_t>(length - b));
+      else b = std::max(a, length);
+    }
+    int32_t i = a;
+#if defined(__SSE2__)
+    // Sixteen entries at a time with the scalar loop's exact float steps: clamping by compare and
+    // select (so that a NaN stays a NaN as the ternaries leave it), truncation as the cast does,
+    // and a saturating pack, exact for 0..255 and giving the cast's 0 for a NaN.
+    {
+      const __m128 vSlope = _mm_set1_ps(slope), vIntercept = _mm_set1_ps(intercept), vLo = _mm_set1_ps(lo);
+      const __m128 vScale = _mm_set1_ps(scale), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f),
+                   half = _mm_set1_ps(0.5f);
+      const __m128i step = _mm_set_epi32(3, 2, 1, 0);
+      auto four = [&](int32_t k) {
+        const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(offset + k), step));
+        __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(vSlope, x), vIntercept), vLo), vScale);
+        const __m128 below = _mm_cmplt_ps(t, zero), above = _mm_cmpgt_ps(t, top);
+        t = _mm_or_ps(_mm_and_ps(above, top), _mm_andnot_ps(above, t));
+        t = _mm_andnot_ps(below, t);
+        if (inverse) t = _mm_sub_ps(top, t);
+        return _mm_cvttps_epi32(_mm_add_ps(t, half));
+      };
+      for (; i + 16 <= b; i += 16) {
+        const __m128i lo8 = _mm_packs_epi32(four(i), four(i + 4));
+        const __m128i hi8 = _mm_packs_epi32(four(i + 8), four(i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo8, hi8));
+      }
+    }
+#endif
+    for (; i < b; ++i) {
       const float m = slope * static_cast<float>(offset + i) + intercept;
       float t = (m - lo) * scale;
       t = t < 0.0f ? 0.0f : (t > 255.0f ? 255.0f : t);
       t = inverse ? 255.0f - t : t;
       out[i] = static_cast<uint8_t>(static_cast<int32_t>(t + 0.5f));
     }
+    if (rampBegin) *rampBegin = a;
+    if (rampEnd) *rampEnd = b;
     return;
   }
   std::vector<uint16_t> wide(static_cast<size_t>(length));

@@ -70,9 +70,11 @@ class ZVwindowLevel {
   // through the modality LUT and the correction when given. 16-bit output.
   void Fill(uint16_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
             const ZVlutCorrection* correction, int32_t outMax) const;
-  // The same into 8-bit display levels (0..255), the signal LUT's form.
+  // The same into 8-bit display levels (0..255), the signal LUT's form. When given, [*rampBegin,
+  // *rampEnd) receives the entries outside which the table is constant (out[0] before, out[length - 1]
+  // from the end on); the whole table when that is not known.
   void Fill8(uint8_t* out, int32_t length, int32_t offset, const ZVmodalityLut* modality,
-             const ZVlutCorrection* correction) const;
+             const ZVlutCorrection* correction, int32_t* rampBegin = nullptr, int32_t* rampEnd = nullptr) const;
 
   bool IsModified() const { return modified_; }
   void ClearModified() { modified_ = false; }

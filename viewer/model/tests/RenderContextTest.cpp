@@ -173,6 +173,55 @@ TEST(RenderContext, SignalLutIsRebuiltOnlyWhenItsInputsChange) {
   irc->Release();
 }
 
+// "localLut" is remade only over the entries that can differ from the last one: after any sequence of
+// window, inversion and palette changes it must still be LUT_DISP through the whole signal LUT.
+TEST(RenderContext, LocalLutFollowsEveryChangeOfItsInputs) {
+  Registered r;
+  Aspect f;
+  f.lo = -1000;
+  f.hi = 3095;
+  CIrc* irc = CIrc::NewIrc(&f);
+  irc->InitWLBlock(nullptr);
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(irc->UpdateSignalLut(), 1);
+    ASSERT_TRUE(irc->UpdateLocalLut());
+    ZVircExtraParamWL* wl = irc->GetWLBlock();
+    const int32_t n = wl->signal->GetLength();
+    ASSERT_EQ(GPgetSizeX(wl->localLut), n);
+    const auto* sig = static_cast<const uint8_t*>(GPgetData(wl->signal->Lut()));
+    const auto* pal = static_cast<const uint32_t*>(GPgetData(wl->displayLut));
+    const auto* local = static_cast<const uint32_t*>(GPgetData(wl->localLut));
+    int bad = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (local[i] != pal[sig[i]] && bad++ < 3) ADD_FAILURE() << "entry " << i;
+    EXPECT_EQ(bad, 0);
+  };
+  check("first");
+  struct Step {
+    const char* what;
+    float centre, width;
+    int inverse;  // -1 leaves it
+    int palette;  // -1 leaves it
+  };
+  const Step steps[] = {
+      {"narrow window", 500, 40, -1, -1},      {"moved by one", 501, 40, -1, -1},
+      {"far right", 2900, 300, -1, -1},        {"back left, wide", 0, 3000, -1, -1},
+      {"inverted", 0, 3000, 1, -1},            {"moved while inverted", 1200, 10, -1, -1},
+      {"window below the range", -5000, 10, -1, -1}, {"upright again", -5000, 10, 0, -1},
+      {"window above the range", 9000, 10, -1, -1},  {"whole range", 1047, 4096, -1, -1},
+      {"another palette", 1047, 100, -1, 3},   {"moved on that palette", 1100, 100, -1, -1},
+      {"grey again", 1100, 100, -1, 0},
+  };
+  for (const Step& st : steps) {
+    irc->GetWindowLevel()->SetCenterWidth(st.centre, st.width);
+    if (st.inverse >= 0) irc->SetInverseVideo(st.inverse != 0);
+    if (st.palette >= 0) irc->SetPaletteIndex(st.palette);
+    check(st.what);
+  }
+  irc->Release();
+}
+
 // A real frame drawn into a DIB image.
 struct Drawn {
   ZVimageItem* item = nullptr;

@@ -122,6 +122,65 @@ TEST(WindowLevel, SignalLutGrowsWithTheRange) {
   EXPECT_EQ(ZVsignalLutLength(0, 4096, 4096), 4097);
 }
 
+// The signal LUT of a linear window is built as a ramp between constant runs; every entry must equal
+// the per-entry definition (modality value as a float, (m - low) * 255 / width, clamped, maybe
+// inverted, rounded by adding 0.5), whatever the window's place relative to the table.
+TEST(WindowLevel, Fill8EqualsThePerEntryDefinition) {
+  struct Case {
+    const char* what;
+    float slope, intercept;  // modality rescale; slope 1 / intercept 0 is no modality LUT
+    float low, high;
+    int32_t offset, length;
+    bool inverse;
+  };
+  const Case cases[] = {
+      {"window inside", 1, 0, 0, 1999, 0, 65536, false},
+      {"inverse", 1, 0, 0, 1999, 0, 65536, true},
+      {"CT rescale, signed offset", 1, -1024, -160, 240, -2000, 65536, false},
+      {"negative slope", -1, 4095, 100, 900, 0, 4096, false},
+      {"negative slope, inverse", -1, 4095, 100, 900, 0, 4096, true},
+      {"fractional slope, steep", 0.37f, 3.3f, 500.25f, 500.26f, 0, 4096, false},
+      {"window below every entry", 1, 0, -5000, -4000, 0, 4096, false},
+      {"window above every entry", 1, 0, 70000, 71000, 0, 65536, true},
+      {"ramp over the whole table", 1, 0, -10, 70000, 0, 65536, false},
+      {"short table, odd length", 2.5f, -7, 10, 900, -13, 1000, false},
+      {"zero slope", 0, 50, 0, 100, 0, 4096, false},
+      {"huge slope", 1e38f, 0, -1, 1, -8, 256, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* w = new ZVwindowLevel();
+    w->SetRange(c.low, c.high);
+    auto* m = new ZVmodalityLut();
+    m->SetRescale(c.slope, c.intercept);
+    const bool useModality = !(c.slope == 1 && c.intercept == 0);
+    auto* corr = new ZVlutCorrection();
+    corr->inverse = c.inverse;
+    std::vector<uint8_t> got(static_cast<size_t>(c.length), 0xA5);
+    int32_t begin = -1, end = -1;
+    w->Fill8(got.data(), c.length, c.offset, useModality ? m : nullptr, corr, &begin, &end);
+    const float lo = w->GetLow();
+    const float scale = static_cast<float>(255.0 / (static_cast<double>(w->GetHigh()) - lo));
+    int bad = 0;
+    for (int32_t i = 0; i < c.length; ++i) {
+      const float v = useModality ? c.slope * static_cast<float>(c.offset + i) + c.intercept : static_cast<float>(c.offset + i);
+      float t = (v - lo) * scale;
+      t = t < 0.0f ? 0.0f : (t > 255.0f ? 255.0f : t);
+      if (c.inverse) t = 255.0f - t;
+      const auto want = static_cast<uint8_t>(static_cast<int32_t>(t + 0.5f));
+      if (got[static_cast<size_t>(i)] != want && bad++ < 3) ADD_FAILURE() << "entry " << i << ": " << int{got[static_cast<size_t>(i)]} << " != " << int{want};
+    }
+    EXPECT_EQ(bad, 0);
+    // The runs around the ramp are constant, as the local LUT's partial rebuild assumes.
+    ASSERT_TRUE(0 <= begin && begin <= end && end <= c.length);
+    for (int32_t i = 0; i < begin; ++i) ASSERT_EQ(got[static_cast<size_t>(i)], got[0]) << i;
+    for (int32_t i = end; i < c.length; ++i) ASSERT_EQ(got[static_cast<size_t>(i)], got.back()) << i;
+    corr->Release();
+    m->Release();
+    w->Release();
+  }
+}
+
 class Presets : public ::testing::Test {
  protected:
   void SetUp() override {

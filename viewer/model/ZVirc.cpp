@@ -717,8 +717,13 @@ int CIrc::LoadPresentationState(CIrc* other) {
 void CIrc::ClearPresentationState() {
   if (!pstate_) return;
   SetPstateBlock(nullptr);
-  if (disp_) disp_->displayedAreaFlag = 0;
-  if (geom_) PixelFactors(&geom_->zoomX, &geom_->zoomY);
+  // The zoom the displayed area governed goes back to fitting the tile.
+  if (disp_ && disp_->displayedAreaFlag) {
+    disp_->displayedAreaFlag = 0;
+    disp_->zoomMode = 2;
+    disp_->zoom = 1.0f;
+    disp_->centerX = disp_->centerY = 0.5f;
+  }
   if (auto* of = dynamic_cast<CQnOriginalFrame*>(frame_)) {
     of->ResetPixelSpacing();
     // The frame's own modality LUT again.

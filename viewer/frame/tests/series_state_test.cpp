@@ -1,0 +1,142 @@
+// A series window applies the presentation state filed for its image: CT_small with a state made by
+// dcmpsmk (soft-copy window, a quarter turn, a rectangular shutter) shows in its tile what dcmp2pgm
+// renders of the same state, with the shutter's presentation value outside the shutter (dcmp2pgm
+// draws no shutters); the view menu lists the state, and wParam 8 takes it off and puts it back.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "CZVpopupMenuView.h"
+#include "DCODpresentationState.h"
+#include "QnResources.h"
+#include "SeriesFixture.h"
+#include "ZVirc.h"
+
+using namespace seriestest;
+
+namespace {
+
+constexpr const char* kCtSeries = "1.3.6.1.4.1.5962.1.3.1.1.20040119072730.12322";
+
+class SeriesStateTest : public SeriesFixture {
+ protected:
+  // The file set folder with CT_small and its state; `expected` the 128 x 128 picture the tile must
+  // show: dcmp2pgm's rendering inside the shutter (turned with the image), grey 128 outside it.
+  void makeFixture() {
+    const std::string ct = qnzvtest::pydicomFile("CT_small.dcm").string();
+    ASSERT_FALSE(ct.empty());
+    std::filesystem::create_directories(dir_ / "set");
+    std::filesystem::copy_file(ct, dir_ / "set" / "ct.dcm");
+    const std::string ps = (dir_ / "set" / "ps.dcm").string();
+    const std::string log = sh(
+        "dcmpsmk '" + ct + "' '" + ps + "' && dcmodify -nb -i '(0028,3110)[0].(0028,1050)=40' "
+        "-i '(0028,3110)[0].(0028,1051)=400' -i '(0070,0042)=90' -i '(0070,0041)=N' "
+        "-m '(0070,005a)[0].(0070,0100)=MAGNIFY' -i '(0070,005a)[0].(0070,0103)=1' -i '(0070,0080)=TURNED' "
+        "-i '(0018,1600)=RECTANGULAR' -i '(0018,1602)=20' -i '(0018,1604)=100' -i '(0018,1606)=30' "
+        "-i '(0018,1608)=90' -i '(0018,1622)=32768' '" + ps + "' && dcmp2pgm -p '" + ps + "' '" + ct + "' '" +
+        (dir_ / "ref.pgm").string() + "'");
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "ref.pgm")) << log;
+    int status = 0;
+    const std::string out = python("import numpy as np\n"
+                                   "d = open('" + (dir_ / "ref.pgm").string() + "', 'rb').read()\n"
+                                   "assert d.startswith(b'P5\\n128 128')\n"
+                                   "ref = np.frombuffer(d[-128 * 128:], np.uint8).reshape(128, 128)\n"
+                                   "y, x = np.mgrid[0:128, 0:128]\n"
+                                   "inside = (x >= 19) & (x <= 99) & (y >= 29) & (y <= 89)\n"
+                                   "inside = np.rot90(inside, -1)\n"  // a quarter turn clockwise
+                                   "np.where(inside, ref, 128).astype(np.uint8).tofile('" +
+                                       (dir_ / "expected.bin").string() + "')\n",
+                                   &status);
+    ASSERT_EQ(status, 0) << out;
+    expected_ = qnzvtest::readFile(dir_ / "expected.bin");
+    ASSERT_EQ(expected_.size(), 128u * 128u);
+  }
+  SeriesItem* openSeries() {
+    root_ = new ZVitem(0);
+    auto* series = root_->Add(new PatientItem())->Add(new StudyItem())->Add(new SeriesItem());
+    series->uid = kCtSeries;
+    series->fileSetFolder = (dir_ / "set").string();
+    series->pstateFiles = {(dir_ / "set" / "ps.dcm").string()};
+    auto* image = series->Add(new ImageItem());
+    image->path = (dir_ / "set" / "ct.dcm").string();
+    image->sopClass = "1.2.840.10008.5.1.4.1.1.2";
+    EXPECT_TRUE(series->Open());
+    return static_cast<SeriesItem*>(series);
+  }
+  // Levels of the tile's picture that differ from the expected one by more than one; -1 when the
+  // image does not lie at one to one in the tile.
+  int wrongPixels(CQnWinView* view) {
+    view->Refresh(true);
+    CDIBlayout* l = view->GetDIBlayout();
+    CIrc* c = l->GetTileIrc(1);
+    if (!c || c->EffectiveZoom() != 1.0) return -1;
+    const QImage dib = l->GetImage();
+    const QnRect tile = l->GetTileRect(1);
+    const QnPoint off = c->GetScrollOffset();
+    int wrong = 0;
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const int got = qRed(dib.pixel(tile.left + off.x + x, tile.top + off.y + y));
+        if (std::abs(got - int(uint8_t(expected_[size_t(y * 128 + x)]))) > 1) ++wrong;
+      }
+    return wrong;
+  }
+
+  qnzvtest::TempDir dir_;
+  std::string expected_;
+};
+
+TEST_F(SeriesStateTest, TileShowsTheStateAsTheReferenceToolAndTheMenuSwitchesIt) {
+  ASSERT_NO_FATAL_FAILURE(makeFixture());
+  SeriesItem* series = openSeries();
+  CQnWinView* view = viewOf(series);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitLoaded(series));
+  pump(50);
+  ASSERT_EQ(view->SetTileLayout(1, 1, false), 1);
+  CIrc* c = view->GetDIBlayout()->GetTileIrc(1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->GetPresentationState(), nullptr);
+  DCODpresentationState* state = c->GetPresentationState();
+  EXPECT_EQ(state->label, "TURNED");
+  EXPECT_EQ(c->BuildOrientationTransform().get(), state->orientation.get());
+  EXPECT_EQ(c->GetZoomMode(), 0);  // MAGNIFY by exactly 1
+  EXPECT_EQ(wrongPixels(view), 0);
+
+  // The menu offers the state, marked, and "none".
+  CZVpopupMenuView menu(view);
+  ASSERT_TRUE(menu.Build());
+  CQnUInewMenu::MenuItem* states = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResString(6514)) states = e;
+  ASSERT_NE(states, nullptr);
+  ASSERT_EQ(states->sub->GetCount(), 1);  // a file set takes no changes: no save or delete entries
+  CQnUInewMenu::ListMenuItem* apply = states->sub->GetAt(0)->sub;
+  ASSERT_NE(apply, nullptr);
+  ASSERT_EQ(apply->GetCount(), 3);
+  auto* first = dynamic_cast<CZVpopupMenuView::MenuItemView*>(apply->GetAt(0));
+  auto* none = dynamic_cast<CZVpopupMenuView::MenuItemView*>(apply->GetAt(2));
+  ASSERT_TRUE(first && none);
+  EXPECT_EQ(first->type, CZVpopupMenuView::MenuItemView::ApplyState);
+  EXPECT_EQ(first->object, state);
+  EXPECT_EQ(first->text, QStringLiteral("TURNED"));
+  EXPECT_TRUE(first->marked);
+  EXPECT_EQ(none->object, nullptr);
+  EXPECT_FALSE(none->marked);
+
+  // "None": the image upright, fitted, with the file's own display; the shutter's grey is gone.
+  state->retain();
+  QnSendMessage(view->hwnd(), g_WM_ZVVIEWSETINFO, 8, 0);
+  EXPECT_EQ(c->GetPresentationState(), nullptr);
+  EXPECT_EQ(c->BuildOrientationTransform().get(), 0u);
+  EXPECT_EQ(c->GetZoomMode(), 2);
+  view->SetZoomMode(0, false);
+  EXPECT_GT(wrongPixels(view), 1000);
+  // The state again, from the message the menu sends.
+  QnSendMessage(view->hwnd(), g_WM_ZVVIEWSETINFO, 8, reinterpret_cast<LPARAM>(state));
+  EXPECT_EQ(c->GetPresentationState(), state);
+  EXPECT_EQ(wrongPixels(view), 0);
+  state->release();
+}
+
+}  // namespace

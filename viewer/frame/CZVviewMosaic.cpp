@@ -48,6 +48,7 @@ CZVviewMosaic::CZVviewMosaic() {
   onCommand(ID_SCALEONE, [this] { onOneToOne(); });
   onCommand(ID_ZV_FIT_TRUE_SIZE, [this] { onTrueSize(); });
   onCommand(ID_RENUMBER, [this] { onRenumber(); });
+  onCommand(38035, [this] { ToggleColorBar(); });
 }
 
 CZVviewMosaic::~CZVviewMosaic() {
@@ -412,6 +413,7 @@ void CZVviewMosaic::Refresh(bool whole) {
 
 void CZVviewMosaic::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
   CZVview::DrawTiles(p, update, overlays);
+  drawColorBarAndScales(p);
   if (overlays) drawTextInfos(p);
 }
 

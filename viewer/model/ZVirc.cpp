@@ -565,6 +565,12 @@ void CIrc::SetDisplayTransform(uint32_t state) {
 BAorientation CIrc::GetGeometryRotation() const { return geom_ ? geom_->orientation : BAorientation(); }
 BAorientation CIrc::GetDisplayTransform() const { return disp_ ? disp_->orientation : BAorientation(); }
 
+void CIrc::SetDisplayFlag(uint8_t value, bool on) {
+  CreateDisplayBlock();
+  disp_->flags = on ? (disp_->flags | value) : (disp_->flags & ~value);
+  SetModified(true);
+}
+
 bool CIrc::SetInterpolation(int method, bool shrink) {
   if (method < 0 || method > 7) return false;
   return SetInterpolationRaw(method | (shrink ? 0x20 : 0));
@@ -885,6 +891,7 @@ int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
     b->centerY = d.centerY;
     b->sourceRect = d.sourceRect;
     b->displayedAreaFlag = d.displayedAreaFlag;
+    b->flags = d.flags;
     SetDisplayBlock(b);
     b->Release();
   }

@@ -101,6 +101,7 @@ struct ZVircExtraParamDisp : ZVcounted<ZVircExtraParamDisp> {
   float centerX = 0.5f, centerY = 0.5f;
   QnRect sourceRect;
   int32_t displayedAreaFlag = 0;
+  uint8_t flags = 0;  // 1: the view shows the colour bar of this frame
 };
 
 class ZVircLutSignalToWL : public ZVcounted<ZVircLutSignalToWL> {
@@ -227,6 +228,9 @@ class CIrc : public ZVcounted<CIrc> {
   BAorientation GetGeometryRotation() const;
   BAorientation GetDisplayTransform() const;
 
+  // Display flags (the display block's): value 1 shows the view's colour bar.
+  void SetDisplayFlag(uint8_t value, bool on);
+  uint8_t GetDisplayFlags() const { return disp_ ? disp_->flags : 0; }
   bool SetInterpolation(int method, bool shrink);
   bool SetInterpolationRaw(int value);
   int GetInterpolation() const { return disp_ ? disp_->interpolation : 0; }

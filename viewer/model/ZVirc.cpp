@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "DCODpresentationState.h"
+#include "CDIBlayout.h"
 #include "DicomLayoutTemplate.h"
+#include "GRmanager.h"
 #include "GPobject.h"
 #include "GPobjectApi.h"
 #include "OB.h"
@@ -197,6 +199,7 @@ CIrc* CIrc::NewIrc(CZVframe* frame) {
 }
 
 CIrc::~CIrc() {
+  delete annotations_;
   if (frame_) frame_->ReleaseImage();
   if (series_) series_->Release();
   if (geom_) geom_->Release();
@@ -844,12 +847,20 @@ void CIrc::ApplyDisplayConfigWindowLevel(const ZVircDisplayRule* rule, CIrc* oth
 
 // ---- copies ----
 
-int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
+CGRmanager* CIrc::CreateAnnotationManager() {
+  if (!annotations_) annotations_ = new CGRmanager();
+  flags |= OwnAnnotations;
+  return annotations_;
+}
+
+int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt, const GRframeIndex* annotationFrame) {
   if (!s) return 0;
   flags |= s->flags & (OwnAnnotations | OverlaysOff);
   frameIndex = s->frameIndex;
   frameNumber = s->frameNumber;
   SetFrame(frame ? frame : s->frame_);
+  delete annotations_;
+  annotations_ = nullptr;
   rect_ = QnRect();
   if (!s->series_ || opt.shareSeries) {
     SetSeriesBlock(s->series_);
@@ -926,14 +937,20 @@ int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
   ZVassign(pstate_, s->pstate_);
   displayedArea_ = nullptr;
   displayedAreaLooked_ = false;
+  // The source's own annotations of the frame, copied onto this context's frame.
+  if ((s->flags & OwnAnnotations) && s->annotations_ && s != this) {
+    const GRframeIndex from = annotationFrame ? *annotationFrame : ZVframeIndexOf(s);
+    const GRframeIndex to = ZVframeIndexOf(this);
+    CreateAnnotationManager()->InitFrom(s->annotations_, from, nullptr, &to);
+  }
   SetModified(true);
   return 1;
 }
 
-CIrc* CIrc::Duplicate(CZVframe* frame, const ZVircCopyOptions& options) {
+CIrc* CIrc::Duplicate(CZVframe* frame, const ZVircCopyOptions& options, const GRframeIndex* annotationFrame) {
   CIrc* c = NewIrc(frame ? frame : frame_);
   if (!c) return nullptr;
-  if (!c->CopyFrom(this, frame, options)) {
+  if (!c->CopyFrom(this, frame, options, annotationFrame)) {
     c->Release();
     return nullptr;
   }

@@ -21,6 +21,8 @@ class DicomLayoutTemplate;
 class DCODpresentationState;
 struct DCODdisplayedArea;
 struct ZVimageTagParameters;
+struct GRframeIndex;
+class CGRmanager;
 class CIrc;
 
 template <class T>
@@ -291,8 +293,14 @@ class CIrc : public ZVcounted<CIrc> {
   // The ten labels of the SUV value scale over the tile (geometry flag 2 and mode 5 only).
   bool DrawValueScale(QPainter& painter, int tileX, int tileY) const;
 
-  int CopyFrom(CIrc* source, CZVframe* frame, const ZVircCopyOptions& options);
-  CIrc* Duplicate(CZVframe* frame, const ZVircCopyOptions& options);
+  // annotationFrame: the frame whose annotations a source that owns its annotations hands over (its
+  // own frame when null); they go to this context's frame.
+  int CopyFrom(CIrc* source, CZVframe* frame, const ZVircCopyOptions& options,
+               const GRframeIndex* annotationFrame = nullptr);
+  CIrc* Duplicate(CZVframe* frame, const ZVircCopyOptions& options, const GRframeIndex* annotationFrame = nullptr);
+  // The context's own annotation manager (flag 4), made on first call.
+  CGRmanager* CreateAnnotationManager();
+  CGRmanager* GetAnnotationManager() const { return annotations_; }
 
   void SetModified(bool on) { flags = on ? (flags | Modified) : (flags & ~Modified); }
   bool IsModified() const { return flags & Modified; }
@@ -317,6 +325,7 @@ class CIrc : public ZVcounted<CIrc> {
   ZVircExtraParamWL* wl_ = nullptr;
   ZVwindowLevel* level_ = nullptr;
   ZVpstatePtr* pstate_ = nullptr;
+  CGRmanager* annotations_ = nullptr;  // owned
   mutable const DCODdisplayedArea* displayedArea_ = nullptr;
   mutable bool displayedAreaLooked_ = false;
 };

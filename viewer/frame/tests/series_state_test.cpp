@@ -6,8 +6,11 @@
 
 #include <QImage>
 
+#include "CDIBlayout.h"
 #include "CZVpopupMenuView.h"
 #include "DCODpresentationState.h"
+#include "GRmanager.h"
+#include "GRshapes.h"
 #include "QnResources.h"
 #include "SeriesFixture.h"
 #include "ZVirc.h"
@@ -136,6 +139,60 @@ TEST_F(SeriesStateTest, TileShowsTheStateAsTheReferenceToolAndTheMenuSwitchesIt)
   QnSendMessage(view->hwnd(), g_WM_ZVVIEWSETINFO, 8, reinterpret_cast<LPARAM>(state));
   EXPECT_EQ(c->GetPresentationState(), state);
   EXPECT_EQ(wrongPixels(view), 0);
+  state->release();
+}
+
+// The state's graphic layer (a polyline and a text for every image) becomes annotations of the tile's
+// frame, drawn and never hit; they go with the state and come back with it.
+TEST_F(SeriesStateTest, GraphicLayerShowsAsAnnotationsOfTheFrame) {
+  ASSERT_NO_FATAL_FAILURE(makeFixture());
+  int status = 0;
+  const std::string ps = (dir_ / "set" / "ps.dcm").string();
+  const std::string out = python("import pydicom\n"
+                                 "from pydicom.dataset import Dataset\n"
+                                 "from pydicom.sequence import Sequence\n"
+                                 "d = pydicom.dcmread('" + ps + "')\n"
+                                 "layer = Dataset(); layer.GraphicLayer = 'L1'; layer.GraphicLayerOrder = 1\n"
+                                 "d.GraphicLayerSequence = Sequence([layer])\n"
+                                 "g = Dataset(); g.GraphicAnnotationUnits = 'PIXEL'; g.GraphicDimensions = 2\n"
+                                 "g.NumberOfGraphicPoints = 2; g.GraphicData = [10.0, 10.0, 50.0, 60.0]\n"
+                                 "g.GraphicType = 'POLYLINE'; g.GraphicFilled = 'N'\n"
+                                 "t = Dataset(); t.AnchorPointAnnotationUnits = 'PIXEL'; t.UnformattedTextValue = 'NOTE'\n"
+                                 "t.AnchorPoint = [20.0, 20.0]; t.AnchorPointVisibility = 'N'\n"
+                                 "a = Dataset(); a.GraphicLayer = 'L1'; a.GraphicObjectSequence = Sequence([g])\n"
+                                 "a.TextObjectSequence = Sequence([t])\n"
+                                 "d.GraphicAnnotationSequence = Sequence([a])\n"
+                                 "d.save_as('" + ps + "')\n",
+                                 &status);
+  ASSERT_EQ(status, 0) << out;
+  SeriesItem* series = openSeries();
+  CQnWinView* view = viewOf(series);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitLoaded(series));
+  pump(50);
+  CIrc* c = view->GetDIBlayout()->GetTileIrc(1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->GetPresentationState(), nullptr);
+  auto fromState = [&] {
+    std::vector<CGRcore*> v;
+    for (CGRcore* o : view->annotations()->Objects())
+      if (o->IsFromPresentationState() && o->BelongsTo(ZVframeIndexOf(c))) v.push_back(o);
+    return v;
+  };
+  std::vector<CGRcore*> made = fromState();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0]->GetType(), GR_LINE);
+  GRpt p{};
+  int32_t size[2] = {0, 0};
+  made[0]->GetPoint(1, &p, size);
+  EXPECT_EQ(p, (GRpt{50, 60}));
+  EXPECT_EQ(made[1]->GetType(), GR_TEXT);
+  DCODpresentationState* state = c->GetPresentationState();
+  state->retain();
+  QnSendMessage(view->hwnd(), g_WM_ZVVIEWSETINFO, 8, 0);
+  EXPECT_TRUE(fromState().empty());
+  QnSendMessage(view->hwnd(), g_WM_ZVVIEWSETINFO, 8, reinterpret_cast<LPARAM>(state));
+  EXPECT_EQ(fromState().size(), 2u);
   state->release();
 }
 

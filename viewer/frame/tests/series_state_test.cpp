@@ -9,6 +9,7 @@
 #include "CDIBlayout.h"
 #include "CZVpopupMenuView.h"
 #include "DCODpresentationState.h"
+#include "ZVdisplaySession.h"
 #include "GRmanager.h"
 #include "GRshapes.h"
 #include "QnResources.h"
@@ -194,6 +195,40 @@ TEST_F(SeriesStateTest, GraphicLayerShowsAsAnnotationsOfTheFrame) {
   QnSendMessage(view->hwnd(), g_WM_ZVVIEWSETINFO, 8, reinterpret_cast<LPARAM>(state));
   EXPECT_EQ(fromState().size(), 2u);
   state->release();
+}
+
+// The display session's rule for the series goes first: its interpolation and overlay switch reach
+// every context, and with "IgnorePState" the series shows without its state.
+TEST_F(SeriesStateTest, DisplayRuleOfTheSessionAppliesAndCanIgnoreTheState) {
+  ASSERT_NO_FATAL_FAILURE(makeFixture());
+  for (bool ignore : {false, true}) {
+    auto* rule = new DisplayConfig();
+    rule->Modality = "CT";
+    rule->Interpolation = 1;
+    rule->IgnoreOverlays = true;
+    rule->IgnorePState = ignore;
+    frame_->displaySession().Clear();
+    frame_->displaySession().Append(rule);
+    SeriesItem* series = openSeries();
+    CQnWinView* view = viewOf(series);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(series));
+    CIrc* c = view->GetDisplayOrder()->At(0, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetInterpolation(), 1) << ignore;
+    EXPECT_TRUE(c->flags & CIrc::OverlaysOff) << ignore;
+    EXPECT_EQ(c->GetPresentationState() == nullptr, ignore);
+    // Upright without the state, turned as the state says with it.
+    if (ignore) EXPECT_EQ(c->BuildOrientationTransform().get(), 0u);
+    else EXPECT_EQ(c->BuildOrientationTransform().get(), c->GetPresentationState()->orientation.get());
+    EXPECT_EQ(c->BuildOrientationTransform().swapsAxes(), !ignore);
+    series->CloseDocument();
+    pump(50);
+    delete root_;
+    root_ = nullptr;
+    pump(50);
+  }
+  frame_->displaySession().Clear();
 }
 
 }  // namespace

@@ -171,6 +171,7 @@ int CQnWinView::ShowImage() {
   irc->InitWLBlock(nullptr);
   const int r = BuildDisplayOrder(irc, nullptr, false, 0);
   irc->Release();
+  ApplyDisplayRules();
   Refresh(true);
   return r;
 }

@@ -60,6 +60,9 @@ class CQnWinView : public CZVviewMosaicInput {
   int ScreenIndex() const override;
   // The presentation states filed for a context's image and frame.
   DCODpresentationStateList* PresentationStatesOf(const CIrc* irc) const;
+  // The display rule of the series (the main frame's display session), then each frame's first
+  // presentation state, applied to the contexts of the display order (ZVviewStates.cpp).
+  int ApplyDisplayRules();
 
  protected:
   void OnInitialUpdate() override;

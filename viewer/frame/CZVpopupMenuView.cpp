@@ -5,6 +5,7 @@
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
 #include "CZVviewMosaicInput.h"
+#include "DCODpresentationState.h"
 #include "QnFrame.h"
 #include "QnResources.h"
 #include "QnUser.h"
@@ -38,10 +39,12 @@ QString patientText(const PatientItem* p) {
 
 CZVpopupMenuView::MenuItemView::MenuItemView(int t, int32_t v, void* o) : type(t), value(v), object(o) {
   if (type == Preset && object) static_cast<ZVwindowLevel*>(object)->AddRef();
+  if ((type == ApplyState || type == DeleteState) && object) static_cast<DCODpresentationState*>(object)->retain();
 }
 
 CZVpopupMenuView::MenuItemView::~MenuItemView() {
   if (type == Preset && object) static_cast<ZVwindowLevel*>(object)->Release();
+  if ((type == ApplyState || type == DeleteState) && object) static_cast<DCODpresentationState*>(object)->release();
 }
 
 CZVpopupMenuView::CZVpopupMenuView(CZVviewMosaicInput* view) : CZVpopupMenu(view, view), view_(view) {}
@@ -187,6 +190,7 @@ bool CZVpopupMenuView::Build() {
   };
   popup(6372, navigationTree(), 2);
   items_->Add(separator());
+  popup(6514, presentationStates(), -1);
   popup(6373, presets(), -1);
   popup(6353, pseudoColours(), 5);
   auto* copy = new MenuItem();
@@ -244,6 +248,12 @@ uint32_t CZVpopupMenuView::Dispatch(int x, int y) {
     }
     case MenuItemView::PseudoColour:
       QnSendMessage(view_->hwnd(), g_WM_ZVVIEWSETINFO, 7, LPARAM(item->value + 1));
+      break;
+    case MenuItemView::ApplyState:
+      QnSendMessage(view_->hwnd(), g_WM_ZVVIEWSETINFO, 8, reinterpret_cast<LPARAM>(item->object));
+      break;
+    case MenuItemView::DeleteState:
+      QnSendMessage(view_->hwnd(), g_WM_ZV_DELETE_PS, 0, reinterpret_cast<LPARAM>(item->object));
       break;
     default: break;
   }

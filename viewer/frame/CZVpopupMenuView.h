@@ -14,6 +14,7 @@ class CZVpopupMenuView : public CZVpopupMenu {
   class MenuItemView : public MenuItem {
    public:
     enum Type : int { Plain = 0, Navigation = 1, Preset = 3, PseudoColour = 7 };
+    enum StateType : int { ApplyState = 4, DeleteState = 5 };  // object: a held presentation state or null
     MenuItemView(int type, int32_t value, void* object);
     ~MenuItemView() override;
     int type;
@@ -43,6 +44,8 @@ class CZVpopupMenuView : public CZVpopupMenu {
   ListMenuItem* navigationTree();
   ListMenuItem* presets();
   ListMenuItem* pseudoColours();
+  // The presentation states of the active frame (ZVviewStateMenu.cpp).
+  ListMenuItem* presentationStates();
   CZVviewMosaicInput* view_;
   std::unique_ptr<ListMenuItem> items_;
   ZVwindowLevel* current_ = nullptr;

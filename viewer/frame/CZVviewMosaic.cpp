@@ -48,6 +48,7 @@ CZVviewMosaic::CZVviewMosaic() {
   onCommand(ID_SCALEONE, [this] { onOneToOne(); });
   onCommand(ID_ZV_FIT_TRUE_SIZE, [this] { onTrueSize(); });
   onCommand(ID_RENUMBER, [this] { onRenumber(); });
+  onCommand(38035, [this] { ToggleColorBar(); });
 }
 
 CZVviewMosaic::~CZVviewMosaic() {
@@ -412,6 +413,7 @@ void CZVviewMosaic::Refresh(bool whole) {
 
 void CZVviewMosaic::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
   CZVview::DrawTiles(p, update, overlays);
+  drawColorBarAndScales(p);
   if (overlays) drawTextInfos(p);
 }
 
@@ -419,7 +421,11 @@ void CZVviewMosaic::drawTextInfos(QPainter& p) {
   if (!layout_ || !layout_->IsValid() || layout_->GetTileCount() <= 0) return;
   CZVdisplayTextInfosList* list = CZVdisplayTextInfosList::GetInstance();
   const std::string fallback = QnResString(6181).toStdString();
-  ZVdisplayTextInfos* config = textInfoName_.empty() ? nullptr : list->Find(textInfoName_);
+  // The view's choice, else the one the display rule gave the contexts.
+  std::string name = textInfoName_;
+  if (name.empty())
+    if (CIrc* a = GetActiveIrc()) name = a->GetTextInfoName();
+  ZVdisplayTextInfos* config = name.empty() ? nullptr : list->Find(name);
   if (!config) config = list->FindOrCreate(fallback);
   if (!config) return;
   const ZVdibTileLayout tiles(*layout_);

@@ -55,6 +55,13 @@ class CZVviewMosaic : public CZVview {
   void SetTextInfoName(const std::string& name) { textInfoName_ = name; }
   // Tile-layout commands by id (the view's command handler).
   void OnMosaicCommand(uint32_t id);
+  // The colour bar of the active frame (command 38035; ZVviewColorBar.cpp): shown while the active
+  // context's display flag 1 is set, 16 pixels wide at the right edge of the DIB, the frame's stored
+  // range from top (largest) to bottom through its window level, LUT correction and palette.
+  void ToggleColorBar();
+  bool IsColorBarShown() const;
+  // The bar's picture for a height; null without an active grey context.
+  QImage ColorBarImage(int height) const;
 
  protected:
   void OnInitialUpdate() override;
@@ -81,6 +88,7 @@ class CZVviewMosaic : public CZVview {
 
  private:
   void drawTextInfos(QPainter& p);
+  void drawColorBarAndScales(QPainter& p);
   void onMosaic(uint32_t id);
   void onFit() { FitZoom(); }
   void onOneToOne() { ZoomOneToOne(); }

@@ -801,6 +801,7 @@ LRESULT CZVviewMosaicInput::windowProc(uint32_t msg, WPARAM wParam, LPARAM lPara
         break;
       case 5: ShareWindowLevel(lParam == 0); Refresh(false); break;
       case 7: pseudoColour(int(lParam) < 0 ? 0 : int(lParam), true); break;
+      case 8: ApplyPresentationStateToView(reinterpret_cast<DCODpresentationState*>(lParam)); break;
       default: break;
     }
     return 0;

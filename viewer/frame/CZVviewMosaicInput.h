@@ -29,6 +29,8 @@ constexpr uint32_t ID_FORWARD = 38008, ID_BACKWARD = 38010, ID_PAGEFORWARD = 380
 // The order-navigation record the bar and the view exchange.
 class CZVorderNavCmdUI;
 
+class DCODpresentationState;
+
 class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, public ZVsynchroTarget {
  public:
   CZVviewMosaicInput();
@@ -90,6 +92,14 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   // The navigation state for the order bar, and its answer.
   void FillOrderNav(CZVorderNavCmdUI* ui) const;
   void ApplyOrderNav(const CZVorderNavCmdUI& ui);
+
+  // Presentation states (ZVviewStates.cpp): applies a state (null: none) to the active context and to
+  // every context whose frame has the same state filed (or, for none, holds the active one's); 1 when
+  // a context changed.
+  int ApplyPresentationStateToView(DCODpresentationState* state);
+  // The graphic and text objects the context's state holds for its frame, as annotations of the view
+  // (replacing those an earlier state made for that frame); the count made.
+  int ShowStateGraphics(CIrc* irc);
 
  protected:
   void OnLButtonDown(uint32_t flags, QnPoint pt) override;

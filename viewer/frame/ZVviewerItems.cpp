@@ -97,7 +97,10 @@ SeriesItem::~SeriesItem() {
   if (childFrame) ZVpostClose(childFrame);
   if (document) document->UnbindSeriesItem();
   document = nullptr;
-  if (originalImage) originalImage->Release();
+  if (originalImage) {
+    originalImage->SetPresentationStateIndex(nullptr);
+    originalImage->Release();
+  }
   originalImage = nullptr;
 }
 
@@ -150,6 +153,7 @@ CQnOriginalImage* SeriesItem::ImageModel() {
     }
   if (items.empty()) return nullptr;
   originalImage = new CQnOriginalImage(items);
+  originalImage->SetPresentationStateIndex(pstateMap.get());
   return originalImage;
 }
 
@@ -212,6 +216,7 @@ void SeriesItem::CloseAndRelease() {
   // The frames go with the image model; the headers are read again at the next opening.
   if (originalImage) {
     originalImage->CancelReads(BGNDpixelReader::Instance());
+    originalImage->SetPresentationStateIndex(nullptr);
     originalImage->Release();
     originalImage = nullptr;
   }
@@ -239,6 +244,8 @@ void SeriesItem::TakeOverWindow(SeriesItem* other) {
 }
 
 int SeriesItem::LoadPresentationStates() {
+  // The image model's frames look states up in the index: never through a freed one.
+  if (originalImage) originalImage->SetPresentationStateIndex(nullptr);
   pstateMap.reset();
   for (const std::string& file : pstateFiles) {
     // Only files of the file set's own folder are read.
@@ -251,6 +258,7 @@ int SeriesItem::LoadPresentationStates() {
     ps->readFile(canon.c_str(), pstateMap.get(), uid.c_str());
     ps->release();
   }
+  if (originalImage) originalImage->SetPresentationStateIndex(pstateMap.get());
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "BGNDpixelReader.h"
 #include "DClut.h"
+#include "DCODpresentationState.h"
 #include "DCdataset.h"
 #include "GPobject.h"
 #include "GPobjectApi.h"
@@ -136,6 +137,15 @@ void CQnOriginalFrame::readSpacing() {
 int CQnOriginalFrame::GetColumns() { return item_->Columns(); }
 int CQnOriginalFrame::GetRows() { return item_->Rows(); }
 void CQnOriginalFrame::ResetPixelSpacing() { spacingRead_ = false; }
+
+bool CQnOriginalFrame::SetPixelSpacing(float x, float y) {
+  if (!ZVpixelSpacingIsValid(x, y)) return false;
+  spacingX_ = x;
+  spacingY_ = y;
+  aspect_ = x / y;
+  spacingRead_ = spacingKnown_ = true;
+  return true;
+}
 
 float CQnOriginalFrame::GetPixelSpacingX() {
   if (!spacingRead_) readSpacing();
@@ -304,6 +314,15 @@ CZVwindowLevelList* CQnOriginalFrame::GetWindowLevelList() {
   return windowLevels_;
 }
 
+DCODpresentationStateList* CQnOriginalFrame::FindPresentationState() {
+  auto* image = dynamic_cast<CQnOriginalImage*>(image_);
+  const DCODpresentationStateListMap* index = image ? image->PresentationStateIndex() : nullptr;
+  const _imageOB* record = item_ ? item_->Record() : nullptr;
+  if (!index || !record || !record->instanceUid[0]) return nullptr;
+  // DICOM frame numbers count from 1.
+  return index->findStates(record->instanceUid, frameIndex_ + 1);
+}
+
 uint32_t CQnOriginalFrame::GetSortKeyA() { return item_->OrderKey(); }
 uint32_t CQnOriginalFrame::GetSortKeyB() {
   return (item_->OrderKey() << 16) | (static_cast<uint32_t>(frameIndex_) & 0xFFFF);
@@ -328,6 +347,8 @@ bool CQnOriginalFrame::ComputeExtrema() {
 }
 
 void CQnOriginalFrame::UpdateModalityLut() {
+  // A presentation state's modality LUT stays until the state is taken off.
+  if (modalityLut_ && (modalityLut_->flags & 1)) return;
   auto* lut = new ZVmodalityLut();
   lut->Init(item_);
   lut->LoadTable(item_);

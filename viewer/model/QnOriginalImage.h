@@ -10,6 +10,7 @@
 
 class ZVimageItem;
 class BGNDpixelReader;
+class DCODpresentationStateListMap;
 
 class CQnOriginalFrame : public CZVframe {
  public:
@@ -40,6 +41,8 @@ class CQnOriginalFrame : public CZVframe {
   bool FromObjectRecords() override { return true; }
   bool SupportsWindowLevel() override;
   CZVwindowLevelList* GetWindowLevelList() override;
+  // From the series' index: the image's UID with the frame number, else the UID alone.
+  DCODpresentationStateList* FindPresentationState() override;
   uint32_t GetSortKeyA() override;
   uint32_t GetSortKeyB() override;
 
@@ -47,6 +50,9 @@ class CQnOriginalFrame : public CZVframe {
   int GetFrameIndex() const { return frameIndex_; }
   int GetImageNumber() const;
   void SetLoaded(bool loaded) { loaded_ = loaded; }
+  // A presentation state's pixel spacing (x between columns, y between rows), taken only when valid;
+  // ResetPixelSpacing returns to the file's.
+  bool SetPixelSpacing(float x, float y);
   // Replaces the item's range entry by the pixels' extrema (frames that take a window level).
   bool ComputeExtrema();
   // Builds the modality LUT from the item, sharing an equal one of another frame of the image.
@@ -97,6 +103,10 @@ class CQnOriginalImage : public CZVimage {
   void FreeMultiFrameImage();
   CQnOriginalFrame* FindFrame(const ZVimageItem* item, int frameIndex) const;
   bool FramesHaveDifferentLuts() const { return differentLuts_; }
+  // The series' presentation-state index (not owned: the series keeps it and clears it here before it
+  // goes or is reread).
+  void SetPresentationStateIndex(const DCODpresentationStateListMap* index) { pstates_ = index; }
+  const DCODpresentationStateListMap* PresentationStateIndex() const { return pstates_; }
   void SetFramesHaveDifferentLuts() { differentLuts_ = true; }
 
   void ReadExtraInfos();
@@ -105,4 +115,5 @@ class CQnOriginalImage : public CZVimage {
   std::vector<ZVimageItem*> items_;
   GPobject* multi_ = nullptr;
   bool differentLuts_ = false;
+  const DCODpresentationStateListMap* pstates_ = nullptr;
 };

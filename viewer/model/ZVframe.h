@@ -16,6 +16,7 @@ class CZVimage;
 class ZVmodalityLut;
 class ZVwindowLevel;
 class CZVwindowLevelList;
+class DCODpresentationStateList;
 
 class ZVframeOrientation {
  public:
@@ -131,6 +132,8 @@ class CZVframe {
   virtual bool SupportsWindowLevel() = 0;
   virtual CZVwindowLevelList* GetWindowLevelList();
   void SetWindowLevelList(CZVwindowLevelList* list);
+  // The presentation states filed for the frame; null when there are none.
+  virtual DCODpresentationStateList* FindPresentationState() { return nullptr; }
   void SetOrientation(ZVframeOrientation* o);
   void SetPosition(const float* xyz);
   virtual uint32_t GetSortKeyA() = 0;

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "DCODpresentationState.h"
+#include "CDIBlayout.h"
 #include "DicomLayoutTemplate.h"
+#include "GRmanager.h"
 #include "GPobject.h"
 #include "GPobjectApi.h"
 #include "OB.h"
 #include "QnOriginalImage.h"
+#include "QnUIconfig.h"
 #include "QnUIdibSection.h"
 #include "ZVframe.h"
 #include "ZVimageItem.h"
@@ -21,6 +24,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -180,6 +184,14 @@ bool ZVircExtraParamWL::FillFromPalette() {
   return true;
 }
 
+ZVpstatePtr::ZVpstatePtr(DCODpresentationState* s) : state(s) {
+  if (state) state->retain();
+}
+
+ZVpstatePtr::~ZVpstatePtr() {
+  if (state) state->release();
+}
+
 // ---- the context ----
 
 CIrc* CIrc::NewIrc(CZVframe* frame) {
@@ -189,6 +201,7 @@ CIrc* CIrc::NewIrc(CZVframe* frame) {
 }
 
 CIrc::~CIrc() {
+  delete annotations_;
   if (frame_) frame_->ReleaseImage();
   if (series_) series_->Release();
   if (geom_) geom_->Release();
@@ -557,6 +570,12 @@ void CIrc::SetDisplayTransform(uint32_t state) {
 BAorientation CIrc::GetGeometryRotation() const { return geom_ ? geom_->orientation : BAorientation(); }
 BAorientation CIrc::GetDisplayTransform() const { return disp_ ? disp_->orientation : BAorientation(); }
 
+void CIrc::SetDisplayFlag(uint8_t value, bool on) {
+  CreateDisplayBlock();
+  disp_->flags = on ? (disp_->flags | value) : (disp_->flags & ~value);
+  SetModified(true);
+}
+
 bool CIrc::SetInterpolation(int method, bool shrink) {
   if (method < 0 || method > 7) return false;
   return SetInterpolationRaw(method | (shrink ? 0x20 : 0));
@@ -582,8 +601,7 @@ void CIrc::SetPstateBlock(ZVpstatePtr* holder) {
 }
 
 void CIrc::SetPresentationState(DCODpresentationState* state) {
-  auto* h = new ZVpstatePtr();
-  h->state = state;
+  auto* h = new ZVpstatePtr(state);
   SetPstateBlock(h);
   h->Release();
 }
@@ -625,6 +643,7 @@ int CIrc::ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry) {
       lut->SetRescale(m->slope, m->intercept);
     }
     if (lut) {
+      lut->flags |= 1;
       frame_->SetModalityLut(lut);
       lut->Release();
     }
@@ -658,10 +677,16 @@ int CIrc::ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry) {
       }
       switch (da->sizeMode) {
         case DCOD_SIZE_SCALE_TO_FIT: disp_->zoomMode = 2; break;
-        case DCOD_SIZE_TRUE_SIZE:
-          disp_->zoomMode = 3;
+        case DCOD_SIZE_TRUE_SIZE: {
+          // Millimetres per pixel of the image's rows over those of the screen.
+          const double spacing = da->pixelSpacing[1], screen = ZVscreenPixelSizeY();
+          if (spacing > 0 && screen > 0) {
+            disp_->zoomMode = 3;
+            disp_->zoom = static_cast<float>(spacing / screen);
+          }
           CenterOnVisibleRect();
           break;
+        }
         case DCOD_SIZE_MAGNIFY:
           disp_->zoomMode = da->magnification == 1.0f ? 0 : 1;
           if (da->magnification > 0) disp_->zoom = da->magnification;
@@ -669,26 +694,182 @@ int CIrc::ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry) {
           break;
         default: break;
       }
+      of->SetPixelSpacing(da->pixelSpacing[0], da->pixelSpacing[1]);
     }
   }
   SetModified(true);
   return 1;
 }
 
+double ZVscreenPixelSizeY() {
+  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
+  std::string text;
+  if (!reg || !reg->ReadString(QnUIconfig::SectionKey(QnUIconfig::kProgramKey, "General"), "Screen Pixel Size Y", text))
+    return 0;
+  double v = 0;
+  const char* b = text.data();
+  while (b < text.data() + text.size() && *b == ' ') ++b;
+  const auto r = std::from_chars(b, text.data() + text.size(), v);
+  return r.ec == std::errc() && v > 0 && std::isfinite(v) ? v : 0;
+}
+
+int CIrc::LoadPresentationState(CIrc* other) {
+  DCODpresentationStateList* list = frame_ ? frame_->FindPresentationState() : nullptr;
+  if (!list || list->empty()) return 0;
+  DCODpresentationState* first = list->at(0);
+  if (other && other->pstate_ && other->pstate_->state == first) {
+    SetPstateBlock(other->pstate_);
+  } else {
+    SetPresentationState(first);
+  }
+  return 1;
+}
+
+void CIrc::ClearPresentationState() {
+  if (!pstate_) return;
+  SetPstateBlock(nullptr);
+  // The zoom the displayed area governed goes back to fitting the tile.
+  if (disp_ && disp_->displayedAreaFlag) {
+    disp_->displayedAreaFlag = 0;
+    disp_->zoomMode = 2;
+    disp_->zoom = 1.0f;
+    disp_->centerX = disp_->centerY = 0.5f;
+  }
+  if (auto* of = dynamic_cast<CQnOriginalFrame*>(frame_)) {
+    of->ResetPixelSpacing();
+    // The frame's own modality LUT again.
+    if (of->GetModalityLut() && (of->GetModalityLut()->flags & 1)) {
+      of->SetModalityLut(nullptr);
+      of->UpdateModalityLut();
+    }
+  }
+  if (geom_) PixelFactors(&geom_->zoomX, &geom_->zoomY);
+  SetModified(true);
+}
+
+void CIrc::ResetWindowLevel() {
+  ZVwindowLevel* w = nullptr;
+  if (!GetPresentationState() || !ApplyPresentationState(&w, false) || !w) return;
+  if (level_) {
+    level_->CopyFrom(w, 0);
+    SetWindowLevel(level_, nullptr, true);
+  } else {
+    SetWindowLevel(w, nullptr, true);
+  }
+  w->Release();
+}
+
+void CIrc::SetLayoutTemplateByName(const std::string& name) {
+  CreateSeriesBlock();
+  series_->textInfoName = name;
+  SetModified(true);
+}
+
+const std::string& CIrc::GetTextInfoName() const {
+  static const std::string none;
+  return series_ ? series_->textInfoName : none;
+}
+
+int CIrc::ApplyDisplayConfig(const ZVircDisplayRule* rule, CIrc* other, int* flagsOut) {
+  if (flagsOut) *flagsOut = 0;
+  const ZVircDisplayRule defaults;
+  const ZVircDisplayRule& r = rule ? *rule : defaults;
+  if (rule) {
+    SetLayoutTemplateByName(r.textInfoName);
+    SetInterpolationRaw(r.interpolation);
+    if (r.ignoreOverlays) flags |= OverlaysOff;
+  }
+  ZVwindowLevel* fromState = nullptr;
+  if (GetPresentationState()) {
+    const bool same = other && other != this && other->GetPresentationState() == GetPresentationState() &&
+                      other->GetWindowLevel();
+    const DCODdisplayedArea* mine = GetDisplayedArea();
+    const DCODdisplayedArea* theirs = same ? other->GetDisplayedArea() : nullptr;
+    if (same && ((!mine && !theirs) || (mine && theirs && *mine == *theirs))) {
+      // The same state on an equal displayed area: its level and geometry are the other's.
+      ApplyPresentationState(nullptr, true);
+      fromState = other->GetWindowLevel();
+      fromState->AddRef();
+    } else {
+      ApplyPresentationState(&fromState, true);
+    }
+    if (flagsOut) *flagsOut |= 1;
+  }
+  ApplyDisplayConfigWindowLevel(rule, other, fromState);
+  if (fromState) fromState->Release();
+  SetModified(true);
+  return 1;
+}
+
+void CIrc::ApplyDisplayConfigWindowLevel(const ZVircDisplayRule* rule, CIrc* other, ZVwindowLevel* fromState) {
+  if (!frame_ || !frame_->SupportsWindowLevel()) return;
+  if (!wl_) InitWLBlock(nullptr);
+  ZVwindowLevel* level = nullptr;
+  // A window the state gives (centre and width, or a VOI LUT) wins over the rule's preset.
+  if (fromState && fromState->GetState() != ZVwindowLevel::Default) {
+    level = fromState;
+    level->AddRef();
+  }
+  if (!level && rule && !rule->prescale.empty() && rule->prescale != rule->defaultPreset) {
+    auto* list = new CZVwindowLevelList("All");
+    list->LoadPresets();
+    if (ZVwindowLevel* p = list->FindByName(rule->prescale)) {
+      level = new ZVwindowLevel();
+      level->CopyFrom(p, 0);
+      level->SetDefaultRange(frame_->GetMinValue(), frame_->GetMaxValue());
+    }
+    list->Release();
+  }
+  if (!level) {
+    level = new ZVwindowLevel();
+    level->SetDefaultRange(frame_->GetMinValue(), frame_->GetMaxValue());
+    level->ReapplyDefault();
+    level->SetState(ZVwindowLevel::Default);
+    // Without a state's window the frame's own header window first.
+    if (CZVwindowLevelList* own = frame_->GetWindowLevelList())
+      if (ZVwindowLevel* first = own->GetAt(0)) level->CopyFrom(first, 2);
+  }
+  ZVwindowLevel* theirs = other && other != this ? other->GetWindowLevel() : nullptr;
+  if (theirs && theirs != level && theirs->GetState() == level->GetState() && theirs->GetLow() == level->GetLow() &&
+      theirs->GetHigh() == level->GetHigh() && theirs->VoiTable() == nullptr && level->VoiTable() == nullptr)
+    SetWindowLevel(theirs, other, true);
+  else
+    SetWindowLevel(level, other, true);
+  level->Release();
+  if (rule && !rule->lutCorrection.empty() && wl_ && wl_->correction) {
+    auto* list = new CZVlutCorrectionList();
+    if (ZVlutCorrection* c = list->FindByName(rule->lutCorrection)) {
+      const bool inverse = wl_->correction->inverse;
+      wl_->correction->CopyFrom(c);
+      wl_->correction->inverse = wl_->correction->inverse != inverse;
+    }
+    list->Release();
+  }
+}
+
 // ---- copies ----
 
-int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
+CGRmanager* CIrc::CreateAnnotationManager() {
+  if (!annotations_) annotations_ = new CGRmanager();
+  flags |= OwnAnnotations;
+  return annotations_;
+}
+
+int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt, const GRframeIndex* annotationFrame) {
   if (!s) return 0;
   flags |= s->flags & (OwnAnnotations | OverlaysOff);
   frameIndex = s->frameIndex;
   frameNumber = s->frameNumber;
   SetFrame(frame ? frame : s->frame_);
+  delete annotations_;
+  annotations_ = nullptr;
   rect_ = QnRect();
   if (!s->series_ || opt.shareSeries) {
     SetSeriesBlock(s->series_);
   } else {
     auto* b = new ZVircExtraParamSeries();
     ZVassign(b->layoutTemplate, s->series_->layoutTemplate);
+    b->textInfoName = s->series_->textInfoName;
     SetSeriesBlock(b);
     b->Release();
   }
@@ -723,6 +904,7 @@ int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
     b->centerY = d.centerY;
     b->sourceRect = d.sourceRect;
     b->displayedAreaFlag = d.displayedAreaFlag;
+    b->flags = d.flags;
     SetDisplayBlock(b);
     b->Release();
   }
@@ -757,14 +939,20 @@ int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt) {
   ZVassign(pstate_, s->pstate_);
   displayedArea_ = nullptr;
   displayedAreaLooked_ = false;
+  // The source's own annotations of the frame, copied onto this context's frame.
+  if ((s->flags & OwnAnnotations) && s->annotations_ && s != this) {
+    const GRframeIndex from = annotationFrame ? *annotationFrame : ZVframeIndexOf(s);
+    const GRframeIndex to = ZVframeIndexOf(this);
+    CreateAnnotationManager()->InitFrom(s->annotations_, from, nullptr, &to);
+  }
   SetModified(true);
   return 1;
 }
 
-CIrc* CIrc::Duplicate(CZVframe* frame, const ZVircCopyOptions& options) {
+CIrc* CIrc::Duplicate(CZVframe* frame, const ZVircCopyOptions& options, const GRframeIndex* annotationFrame) {
   CIrc* c = NewIrc(frame ? frame : frame_);
   if (!c) return nullptr;
-  if (!c->CopyFrom(this, frame, options)) {
+  if (!c->CopyFrom(this, frame, options, annotationFrame)) {
     c->Release();
     return nullptr;
   }

@@ -21,6 +21,8 @@ class DicomLayoutTemplate;
 class DCODpresentationState;
 struct DCODdisplayedArea;
 struct ZVimageTagParameters;
+struct GRframeIndex;
+class CGRmanager;
 class CIrc;
 
 template <class T>
@@ -51,6 +53,8 @@ void ZVassign(T*& slot, T* value) {
 
 struct ZVircExtraParamSeries : ZVcounted<ZVircExtraParamSeries> {
   DicomLayoutTemplate* layoutTemplate = nullptr;
+  // The text-information configuration of the tiles' overlays (empty: the view's default).
+  std::string textInfoName;
   ~ZVircExtraParamSeries();
 };
 
@@ -99,6 +103,7 @@ struct ZVircExtraParamDisp : ZVcounted<ZVircExtraParamDisp> {
   float centerX = 0.5f, centerY = 0.5f;
   QnRect sourceRect;
   int32_t displayedAreaFlag = 0;
+  uint8_t flags = 0;  // 1: the view shows the colour bar of this frame
 };
 
 class ZVircLutSignalToWL : public ZVcounted<ZVircLutSignalToWL> {
@@ -149,8 +154,23 @@ struct ZVircExtraParamWL : ZVcounted<ZVircExtraParamWL> {
   bool FillFromPalette();
 };
 
+// Holds one reference on its state, so that a state outlives a reread of the series' index while
+// contexts still show it.
 struct ZVpstatePtr : ZVcounted<ZVpstatePtr> {
-  DCODpresentationState* state = nullptr;  // not owned
+  explicit ZVpstatePtr(DCODpresentationState* s = nullptr);
+  ~ZVpstatePtr();
+  DCODpresentationState* state = nullptr;
+};
+
+// What a display rule sets on a new context (the display session's rule, resolved by the views).
+struct ZVircDisplayRule {
+  std::string textInfoName;   // the resolved text-information configuration, empty for none
+  std::string prescale;       // window-level preset of the "All" list; empty or the default name: none
+  std::string defaultPreset;  // the name of the default entry
+  std::string lutCorrection;  // LUT correction of the stored list; empty: the default one
+  int32_t interpolation = 3;
+  bool ignoreOverlays = false;
+  bool ignorePState = false;
 };
 
 struct ZVircCopyOptions {
@@ -218,6 +238,9 @@ class CIrc : public ZVcounted<CIrc> {
   BAorientation GetGeometryRotation() const;
   BAorientation GetDisplayTransform() const;
 
+  // Display flags (the display block's): value 1 shows the view's colour bar.
+  void SetDisplayFlag(uint8_t value, bool on);
+  uint8_t GetDisplayFlags() const { return disp_ ? disp_->flags : 0; }
   bool SetInterpolation(int method, bool shrink);
   bool SetInterpolationRaw(int value);
   int GetInterpolation() const { return disp_ ? disp_->interpolation : 0; }
@@ -253,6 +276,21 @@ class CIrc : public ZVcounted<CIrc> {
   int ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry);
   const DCODdisplayedArea* GetDisplayedArea() const;
   QnRect DisplayedAreaRect() const;
+  // Holds the first state filed for the frame (sharing `other`'s holder when it holds the same one);
+  // 1 when the frame has a state.
+  int LoadPresentationState(CIrc* other);
+  // Drops the held state and what it set: displayed-area zoom, the state's modality LUT.
+  void ClearPresentationState();
+  // Recomputes the default window level (through the state when one is held).
+  void ResetWindowLevel();
+  // Applies a display rule to a new context (null: the built-in display): text information,
+  // interpolation, overlays, the presentation state, then the window level and LUT correction. Levels
+  // and displayed areas equal to `other`'s are shared. flagsOut: 1 when a presentation state applied.
+  int ApplyDisplayConfig(const ZVircDisplayRule* rule, CIrc* other, int* flagsOut);
+  // Window level and LUT correction of the rule (part of ApplyDisplayConfig).
+  void ApplyDisplayConfigWindowLevel(const ZVircDisplayRule* rule, CIrc* other, ZVwindowLevel* fromState);
+  void SetLayoutTemplateByName(const std::string& name);
+  const std::string& GetTextInfoName() const;
 
   // Localizer: the context that shows the reference image, the line state, the two planes from the
   // contexts' frames, the scale of the thumbnail, and the drawing of the lines on a tile.
@@ -266,8 +304,14 @@ class CIrc : public ZVcounted<CIrc> {
   // The ten labels of the SUV value scale over the tile (geometry flag 2 and mode 5 only).
   bool DrawValueScale(QPainter& painter, int tileX, int tileY) const;
 
-  int CopyFrom(CIrc* source, CZVframe* frame, const ZVircCopyOptions& options);
-  CIrc* Duplicate(CZVframe* frame, const ZVircCopyOptions& options);
+  // annotationFrame: the frame whose annotations a source that owns its annotations hands over (its
+  // own frame when null); they go to this context's frame.
+  int CopyFrom(CIrc* source, CZVframe* frame, const ZVircCopyOptions& options,
+               const GRframeIndex* annotationFrame = nullptr);
+  CIrc* Duplicate(CZVframe* frame, const ZVircCopyOptions& options, const GRframeIndex* annotationFrame = nullptr);
+  // The context's own annotation manager (flag 4), made on first call.
+  CGRmanager* CreateAnnotationManager();
+  CGRmanager* GetAnnotationManager() const { return annotations_; }
 
   void SetModified(bool on) { flags = on ? (flags | Modified) : (flags & ~Modified); }
   bool IsModified() const { return flags & Modified; }
@@ -292,9 +336,14 @@ class CIrc : public ZVcounted<CIrc> {
   ZVircExtraParamWL* wl_ = nullptr;
   ZVwindowLevel* level_ = nullptr;
   ZVpstatePtr* pstate_ = nullptr;
+  CGRmanager* annotations_ = nullptr;  // owned
   mutable const DCODdisplayedArea* displayedArea_ = nullptr;
   mutable bool displayedAreaLooked_ = false;
 };
+
+// The setting "Screen Pixel Size Y" of the program's "General" section, in millimetres; 0 when unset
+// or not a positive number.
+double ZVscreenPixelSizeY();
 
 // Render flags.
 enum : int { ZV_RENDER_NO_OVERLAYS = 2, ZV_RENDER_OVERLAY_SINGLE_COLOUR = 4 };

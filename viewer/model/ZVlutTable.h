@@ -80,6 +80,8 @@ class ZVmodalityLut {
   // The largest SUV of the colour bar ("SuvBarMaxValue", read once, clamped to 1..127).
   static int SuvBarMaxValue();
 
+  uint8_t flags = 0;  // 1: set by a presentation state
+
  private:
   ~ZVmodalityLut();
   void dropTable();

@@ -89,7 +89,8 @@ TEST(StateGeometry, SizeModesGiveZoomModes) {
     const char* extra;
     int zoomMode;
     double zoom;
-  } cases[] = {{"SCALE TO FIT", "", 2, -1}, {"TRUE SIZE", "", 3, -1}, {"MAGNIFY", "-i '(0070,005a)[0].(0070,0103)=2.5'", 1, 2.5},
+  // Without a screen pixel size (no setting here) TRUE SIZE only centres: StateDisplayTest has the zooms.
+  } cases[] = {{"SCALE TO FIT", "", 2, -1}, {"TRUE SIZE", "", 2, -1}, {"MAGNIFY", "-i '(0070,005a)[0].(0070,0103)=2.5'", 1, 2.5},
                {"MAGNIFY", "-i '(0070,005a)[0].(0070,0103)=1'", 0, -1}};
   int k = 0;
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CDIBlayout.h"
+#include "COleIrcDataSource.h"
 #include "CMagnifierView.h"
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
@@ -111,6 +112,7 @@ void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick
 
 void CZVviewMosaicInput::buttonUp(uint32_t flags, QnPoint pt, int button) {
   killModeTimer();
+  if (button == 0) dragPending_ = false;
   if (mode_ && mode_->IsActive()) {
     mode_->Move(pt);  // the mode ends at the release point
     mode_->Commit();
@@ -139,6 +141,17 @@ void CZVviewMosaicInput::OnRButtonUp(uint32_t f, QnPoint p) { buttonUp(f, p, 2);
 
 void CZVviewMosaicInput::OnMouseMove(uint32_t flags, QnPoint pt) {
   lastMouse_ = pt;
+  if (dragPending_) {
+    if (!(flags & MK_LBUTTON)) {
+      dragPending_ = false;
+    } else if (std::abs(pt.x - dragFrom_.x) + std::abs(pt.y - dragFrom_.y) >= QApplication::startDragDistance()) {
+      // The drag loop eats the release: the press ends here.
+      dragPending_ = false;
+      if (QnGetCapture() == this) QnReleaseCapture();
+      COleIrcDataSource::StartDrag(this);
+      return;
+    }
+  }
   if (mode_ && mode_->IsActive()) {
     if (!mode_->Move(pt)) mode_->End();
     return;
@@ -152,6 +165,12 @@ int CZVviewMosaicInput::DispatchMouseAction(uint8_t code, QnPoint pt) {
   if (m.Matches(ZV_MA_DYNAMIC_WL, code, exact) && order_) {
     const bool sharedWl = order_->Flags() & 2;
     if (!(IsCinePlaying() && sharedWl) && StartDynamicWL(code)) return 1;
+  }
+  // The left-button drag action: the active tile is dragged out once the pointer leaves the press point.
+  if (MouseActions::Button(code) == 0 && m.Matches(ZV_MA_DRAG_DROP, code, exact) && GetActiveIrc()) {
+    dragPending_ = true;
+    dragFrom_ = pt;
+    return 1;
   }
   if (!IsCinePlaying() && !IsSpecialDisplay()) {
     if (m.Matches(ZV_MA_STACK, code, exact)) return armModeTimer("ZV_DISPMODE_STACK", ZV_MA_STACK), 1;

@@ -129,6 +129,9 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   Identity identity_;
   bool ownIdentity_ = false;
   bool rightDown_ = false;
+  // A press of the drag action: the tile's drag starts once the pointer has moved far enough.
+  bool dragPending_ = false;
+  QnPoint dragFrom_{0, 0};
   QnPoint lastMouse_{0, 0};
   static bool s_shuffle;
 };

@@ -368,3 +368,72 @@ TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarrie
   }
   CZVpopupMenu::SetTrackHook({});
 }
+
+TEST_F(ViewBarsTest, AShiftDragOfATileDroppedOnAnotherViewMovesItsSeriesThere) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* first = findSeries(root, "CT2");
+  SeriesItem* second = findSeries(root, "CR1");
+  ASSERT_TRUE(first && second);
+  for (SeriesItem* s : {first, second}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  CQnWinView* a = viewOf(first);
+  CQnWinView* b = viewOf(second);
+  ASSERT_TRUE(a && b);
+  DisplaySession::SetTileMode(0, 1, 2);
+  frame_->MDIActivate(b->GetParentFrame());
+  frame_->TileWindows(0, 0);  // b in cell 0, a in cell 1
+  pump(50);
+  const QRect cellOfB = b->GetParentFrame()->geometry();
+  ASSERT_NE(cellOfB, a->GetParentFrame()->geometry());
+
+  // The drag loop of the platform, replaced: the data is dragged over b and dropped at its centre as
+  // Qt delivers it.
+  int drags = 0;
+  std::vector<uint32_t> offered;
+  QnDataSource::SetDragHook([&](QWidget* source, QMimeData* data, uint32_t allowed) -> uint32_t {
+    ++drags;
+    EXPECT_EQ(a, source);
+    EXPECT_TRUE(allowed & DROPEFFECT_COPY);
+    for (const QString& f : data->formats())
+      if (uint32_t n = QnMimeTypeFormat(f)) offered.push_back(n);
+    const QPointF at(b->width() / 2, b->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &enter);
+    if (!enter.isAccepted()) return DROPEFFECT_NONE;
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &drop);
+    return drop.isAccepted() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  });
+  struct Unhook {
+    ~Unhook() { QnDataSource::SetDragHook({}); }
+  } unhook;
+
+  const QPoint press(a->width() / 2, a->height() / 2);
+  const int d = QApplication::startDragDistance();
+  // A plain left press is the window-level drag, not a tile drag; a Shift press that stays within the
+  // drag distance starts nothing either.
+  QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, press);
+  QTest::mouseMove(a, press + QPoint(d + 5, 0));
+  QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, press + QPoint(d + 5, 0));
+  pump(20);
+  QTest::mousePress(a, Qt::LeftButton, Qt::ShiftModifier, press);
+  QTest::mouseMove(a, press + QPoint(d - 1, 0));
+  QTest::mouseRelease(a, Qt::LeftButton, Qt::ShiftModifier, press + QPoint(d - 1, 0));
+  EXPECT_EQ(0, drags);
+  EXPECT_NE(cellOfB, a->GetParentFrame()->geometry());
+
+  // Shift and a move past the distance drag the tile out; dropped on b, a's window takes b's cell.
+  QTest::mousePress(a, Qt::LeftButton, Qt::ShiftModifier, press);
+  QTest::mouseMove(a, press + QPoint(d, 0));
+  EXPECT_EQ(1, drags);
+  for (uint32_t f : {uint32_t(CF_DIB), COleIrcDataSource::kFormatIrc, COleIrcDataSource::kFormatWindow})
+    EXPECT_NE(offered.end(), std::find(offered.begin(), offered.end(), f)) << "format " << f;
+  QTest::mouseMove(a, press + QPoint(2 * d, 0));
+  QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, press + QPoint(2 * d, 0));
+  EXPECT_EQ(1, drags) << "one press drags once";
+  pump(50);
+  EXPECT_EQ(cellOfB, a->GetParentFrame()->geometry()) << "the dragged series did not move into the cell";
+  EXPECT_EQ(a->GetParentFrame(), frame_->MDIGetActive());
+}

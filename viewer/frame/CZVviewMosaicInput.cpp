@@ -690,6 +690,7 @@ void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
       irc->SetModified(false);
     }
   if (IsSpecialDisplay()) magnifier()->UpdateView();
+  if (dynamic_cast<ZVdispModeDynamicWL*>(mode_.get())) ZVviewBarUpdates::OnWindowLevelDrag(this, irc);
   update();
 }
 

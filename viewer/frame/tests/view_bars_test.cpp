@@ -24,6 +24,7 @@
 #include "CZVviewMosaicInput.h"
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
+#include "ZVframeHistogram.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
@@ -436,4 +437,133 @@ TEST_F(ViewBarsTest, AShiftDragOfATileDroppedOnAnotherViewMovesItsSeriesThere) {
   pump(50);
   EXPECT_EQ(cellOfB, a->GetParentFrame()->geometry()) << "the dragged series did not move into the cell";
   EXPECT_EQ(a->GetParentFrame(), frame_->MDIGetActive());
+}
+
+TEST_F(ViewBarsTest, TheLutBarShowsTheHistogramOfTheFramesDisplayedValues) {
+  // A CT frame with a rescale: the histogram counts the displayed values (stored x 2 - 1024).
+  const std::string path = (dir_ / "ct.dcm").string();
+  int status = 0;
+  const std::string expected = python(R"(
+import numpy as np, pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+m = FileMetaDataset()
+m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'
+m.MediaStorageSOPInstanceUID = generate_uid()
+m.TransferSyntaxUID = ExplicitVRLittleEndian
+d = Dataset(); d.file_meta = m
+d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+d.PatientName = 'Histo^Test'; d.PatientID = 'H1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
+d.Modality = 'CT'; d.InstanceNumber = 1; d.RescaleSlope = 2; d.RescaleIntercept = -1024
+d.Rows = 48; d.Columns = 40; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
+d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
+rng = np.random.default_rng(7)
+px = np.clip(rng.normal(1500, 400, (48, 40)), 0, 4095).astype(np.uint16)
+px[:4, :] = 200
+d.PixelData = px.tobytes()
+d.is_little_endian = True; d.is_implicit_VR = False
+d.save_as(')" + path + R"(', write_like_original=False)
+v = px.astype(np.float64) * 2 - 1024
+h, _ = np.histogram(v, bins=256, range=(v.min(), v.max()))
+print(v.min(), v.max(), *h)
+)",
+                                      &status);
+  ASSERT_EQ(status, 0) << expected;
+  std::istringstream in(expected);
+  double lo = 0, hi = 0;
+  in >> lo >> hi;
+  std::vector<float> want(256);
+  for (float& c : want) in >> c;
+  ASSERT_TRUE(in) << expected;
+
+  Series s;
+  s.item = ZVimageItem::Open(path);
+  ASSERT_NE(s.item, nullptr);
+  s.image = new CQnOriginalImage({s.item});
+  for (CZVframe* f : s.image->Frames()) static_cast<CQnOriginalFrame*>(f)->LoadNow();
+  s.view = new BarView();
+  series_.push_back(s);
+  s.view->resize(200, 200);
+  s.view->show();
+  s.view->OnInitialUpdate();
+  CIrc* irc = CIrc::NewIrc(s.image->GetFrame(0));
+  irc->CreateSeriesBlock();
+  irc->CreateGeometryBlock();
+  irc->CreateDisplayBlock();
+  irc->InitWLBlock(nullptr);
+  s.view->BuildDisplayOrder(irc, nullptr, false, 0);
+  irc->Release();
+  s.view->SetTileLayout(1, 1, false);
+  s.view->Refresh(true);
+  CIrc* a = s.view->GetActiveIrc();
+  ASSERT_TRUE(a && a->GetWindowLevel());
+  float dlow = 0, dhigh = 0;
+  a->GetWindowLevel()->GetDefaultRange(&dlow, &dhigh);
+  EXPECT_FLOAT_EQ(float(lo), dlow);
+  EXPECT_FLOAT_EQ(float(hi), dhigh);
+  std::vector<float> got;
+  ASSERT_TRUE(ZVframeHistogram(a->GetFrame(), dlow, dhigh, 256, got));
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], got[i]) << "bin " << i;
+  EXPECT_FALSE(ZVframeHistogram(a->GetFrame(), dhigh, dlow, 256, got)) << "an empty range";
+
+  // The bar asks for it when histograms are switched on and draws bars from it, the tallest as high as
+  // the curve display allows.
+  auto* lut = dynamic_cast<CLutCorrectionDialog*>(frame_->lutCorrectionBar());
+  ASSERT_NE(lut, nullptr);
+  frame_->ShowControlBar(lut, true);
+  pump(30);
+  std::vector<WPARAM> sent;
+  lut->SetSender([&](QnHwnd, uint32_t, WPARAM w, LPARAM) { sent.push_back(w); });
+  if (lut->showHistogram()) lut->OnShowHistogram();
+  lut->OnUpdateCmdUI(s.view, true);
+  ASSERT_TRUE(lut->histogram().empty());
+  lut->OnShowHistogram();
+  EXPECT_EQ(std::vector<WPARAM>{4}, sent);
+  lut->OnUpdateCmdUI(s.view, true);
+  ASSERT_FALSE(lut->histogram().empty());
+  const auto& bars = lut->curve()->bars;
+  ASSERT_FALSE(bars.empty());
+  const int outMax = std::min(lut->curve()->width(), lut->curve()->height());
+  EXPECT_EQ(outMax, int(*std::max_element(bars.begin(), bars.end())));
+  EXPECT_GT(std::count_if(bars.begin(), bars.end(), [](uint16_t b) { return b > 0; }), 10);
+  lut->OnShowHistogram();
+  lut->SetSender({});
+}
+
+TEST_F(ViewBarsTest, BarsFollowAWindowLevelDragAsItRuns) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  ASSERT_TRUE(ct && ct->Open() && waitLoaded(ct));
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  auto* contrast = dynamic_cast<CContrastDialog*>(frame_->contrastBar());
+  auto* lut = dynamic_cast<CLutCorrectionDialog*>(frame_->lutCorrectionBar());
+  ASSERT_TRUE(contrast && lut);
+  frame_->ShowControlBar(contrast, true);
+  frame_->ShowControlBar(lut, true);
+  pump(50);
+  contrast->OnUpdateCmdUI(v, true);
+  lut->OnUpdateCmdUI(v, true);
+  ASSERT_EQ(v->hwnd(), contrast->viewWindow());
+  ZVwindowLevel* w = v->GetActiveIrc()->GetWindowLevel();
+  ASSERT_EQ(w, contrast->viewWindowLevel());
+  const QString centreBefore = contrast->GetDlgItemText(CContrastDialog::IDC_CENTER);
+  const int lowMarkerBefore = lut->curve()->lowMarker;
+
+  // The left button's window-level mode starts after the double-click delay; moves feed it.
+  const QPoint at(v->width() / 2, v->height() / 2);
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at);
+  pump(QApplication::doubleClickInterval() + 150);
+  ASSERT_TRUE(v->displayMode() && v->displayMode()->IsActive());
+  QTest::mouseMove(v, at + QPoint(0, 60));
+  QTest::mouseMove(v, at + QPoint(60, 90));
+  // No idle update ran since the press: the bars show the dragged level already.
+  const QString centreNow = contrast->GetDlgItemText(CContrastDialog::IDC_CENTER);
+  EXPECT_NE(centreBefore, centreNow);
+  EXPECT_EQ(QString::fromStdString(ZVwindowLevelFormatValue(w->GetCenter())), centreNow);
+  EXPECT_EQ(QString::fromStdString(ZVwindowLevelFormatValue(w->GetWidth())),
+            contrast->GetDlgItemText(CContrastDialog::IDC_WIDTH));
+  EXPECT_NE(lowMarkerBefore, lut->curve()->lowMarker);
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 90));
 }

@@ -12,6 +12,7 @@
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
 #include "CZVorderNav.h"
+#include "CZVpopupMenuView.h"
 #include "GRmanager.h"
 #include "QnUser.h"
 #include "ZVframe.h"
@@ -129,6 +130,24 @@ void CZVviewMosaicInput::buttonUp(uint32_t flags, QnPoint pt, int button) {
     if (menu) OnContextMenu(this, mapToGlobal(QPoint(pt.x, pt.y)));
   }
   if (QnGetCapture() == this) QnReleaseCapture();
+}
+
+void CZVviewMosaicInput::OnContextMenu(QWidget*, QPoint at) {
+  killModeTimer();
+  CQnMainFrame* main = CQnMainFrame::instance();
+  if (IsCinePlaying()) {
+    QnMenu* bar = main ? main->GetMenu() : nullptr;
+    QnMenu* cine = bar && bar->GetSubMenu(2) ? bar->GetSubMenu(2)->GetSubMenu(2) : nullptr;
+    if (cine) {
+      const uint32_t id = cine->TrackPopupMenu(at, this);
+      if (id) SendMessage(WM_COMMAND, id, 0);
+    }
+    return;
+  }
+  CZVpopupMenuView menu(this);
+  menu.SetScreens(ScreenIndex(), main ? main->ScreenCount() : 1);
+  menu.SetOption(true);
+  menu.Show(at.x(), at.y());
 }
 
 void CZVviewMosaicInput::OnLButtonDown(uint32_t f, QnPoint p) { buttonDown(f, p, false, 0); }

@@ -105,6 +105,8 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void OnSize(uint32_t type, int cx, int cy) override;
   void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
   LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+  // The view's popup menu (the cine menu of the main frame while cine plays).
+  void OnContextMenu(QWidget* wnd, QPoint screenPt) override;
 
  private:
   void buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button);

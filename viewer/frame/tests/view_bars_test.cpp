@@ -306,15 +306,17 @@ TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarrie
   CQnUInewMenu::ListMenuItem* items = menu.items();
   ASSERT_NE(nullptr, items);
   // The navigation tree: two patients, each with its studies and their open series.
-  CQnUInewMenu::MenuItem* nav = items->GetAt(0);
+  CQnUInewMenu::MenuItem* nav = nullptr;
+  for (CQnUInewMenu::MenuItem* e : items->items)
+    if (e->IsPopup() && e->text == QnResString(6372)) nav = e;
   ASSERT_TRUE(nav && nav->IsPopup());
-  EXPECT_EQ(QnResString(6372), nav->text);
   ASSERT_EQ(2, nav->sub->GetCount());
   int seriesEntries = 0, marked = 0;
   std::function<void(CQnUInewMenu::ListMenuItem*)> walk = [&](CQnUInewMenu::ListMenuItem* l) {
     for (CQnUInewMenu::MenuItem* e : l->items) {
       if (e->IsPopup()) walk(e->sub);
-      if (auto* n = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e); n && n->type == 1) {
+      // The open windows (entries without one are their neighbours in the tree).
+      if (auto* n = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e); n && n->type == 1 && n->object) {
         ++seriesEntries;
         if (n->marked) {
           ++marked;

@@ -526,6 +526,9 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* w
         series->seriesDate = bounded(r->textField(0x00080021), 16);
         series->seriesTime = bounded(r->textField(0x00080031), 32);
         series->seriesNumber = bounded(r->textField(0x00200011), 16);
+        bool numbered = false;
+        const int32_t number = r->intField(0x00200011, &numbered);
+        if (series->seriesNumber.empty() && numbered) series->seriesNumber = std::to_string(number);
         series->fileSetFolder = folder;
         ++seriesCount;
         for (const DCDcore* i = r->firstChild(); i; i = i->next()) {

@@ -569,3 +569,202 @@ TEST_F(ViewBarsTest, BarsFollowAWindowLevelDragAsItRuns) {
   EXPECT_NE(lowMarkerBefore, lut->curve()->lowMarker);
   QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 90));
 }
+
+namespace {
+// The selection window's side of a study whose series the tree has not loaded yet.
+class ExpandingSelection : public ZVselectionFacade {
+ public:
+  bool CanExpandStudy(StudyItem* s) override { return s == study; }
+  bool ExpandStudy(StudyItem* s) override {
+    if (s != study) return false;
+    ++expansions;
+    for (SeriesItem* x : held) s->appendChild(x, true);
+    held.clear();
+    return true;
+  }
+  StudyItem* study = nullptr;
+  std::vector<SeriesItem*> held;
+  int expansions = 0;
+};
+
+// The navigation entries as lines: "P" patient popups, "S" study popups, "E" entries (with "*" when
+// marked, "/" when italic), "-" separators; sub-menus indented.
+void flatten(const CQnUInewMenu::ListMenuItem* l, const std::string& indent, std::vector<std::string>& out) {
+  for (const CQnUInewMenu::MenuItem* e : l->items) {
+    if (e->IsSeparator()) {
+      out.push_back(indent + "-");
+      continue;
+    }
+    auto* v = dynamic_cast<const CZVpopupMenuView::MenuItemView*>(e);
+    std::string line = indent + (e->IsPopup() ? (e->image == 8 ? "P " : "S ") : "E ") + e->text.toStdString();
+    if (v && v->marked) line += " *";
+    if (e->IsItalic()) line += " /";
+    out.push_back(line);
+    if (e->IsPopup()) flatten(e->sub, indent + "  ", out);
+  }
+}
+}  // namespace
+
+TEST_F(ViewBarsTest, ViewPopupTreeGroupsOrdersAndNumbersTheOpenSeriesAndExpandsACollapsedStudy) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");    // Doe^Archibald, second study, series 2
+  SeriesItem* cr = findSeries(root, "CR3");    // Doe^Archibald, first study, series 3
+  SeriesItem* peter = findSeries(root, "CT5N");  // Doe^Peter, first study, series 5
+  ASSERT_TRUE(ct && cr && peter);
+  // The next study of Doe^Peter ("Carotids") has not been expanded: its series are held back until the
+  // selection window loads them.
+  StudyItem* carotids = nullptr;
+  for (StudyItem* st : peter->Patient()->Studies())
+    if (st->description == "Carotids") carotids = st;
+  ASSERT_NE(carotids, nullptr);
+  auto selection = std::make_unique<ExpandingSelection>();
+  ExpandingSelection* sel = selection.get();
+  sel->study = carotids;
+  for (SeriesItem* s : carotids->Series()) {
+    s->detach();
+    sel->held.push_back(s);
+  }
+  ASSERT_EQ(2u, sel->held.size());
+  ZVinstallSelectionFacade(std::move(selection));
+  struct Restore {
+    ExpandingSelection* sel;
+    ~Restore() {
+      if (sel->study) sel->ExpandStudy(sel->study);
+    }
+  } restore{sel};
+
+  for (SeriesItem* s : {ct, cr, peter}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  // A second window of the CT series.
+  frame_->MDIActivate(ct->childFrame);
+  frame_->SendCommand(ID_WINDOW_NEW);
+  pump(50);
+  int ctWindows = 0;
+  for (QnMDIChildFrame* c : frame_->children()) ctWindows += ZVseriesOfFrame(c) == ct ? 1 : 0;
+  ASSERT_EQ(2, ctWindows);
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+
+  CZVpopupMenuView menu(v);
+  menu.SetScreens(0, 2);
+  menu.SetOption(true);
+  ASSERT_TRUE(menu.Build());
+  CQnUInewMenu::MenuItem* nav = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResString(6372)) nav = e;
+  ASSERT_NE(nav, nullptr);
+  std::vector<std::string> lines;
+  flatten(nav->sub, "", lines);
+  // The patients, studies and series in the file set's order (dcmdump's record order); windows of one
+  // series numbered; the neighbours without a window bracketed in italics.
+  const std::string all = QnResString(6374).toStdString();
+  const std::vector<std::string> want = {
+      "P Doe, Archibald",
+      "  S XR C Spine Comp Min 4 Views",
+      "    E [ 2 ] /",
+      "    E 3",
+      "    -",
+      "    E " + all,
+      "  S CT, HEAD/BRAIN WO CONTRAST",
+      "    E 2 :1",
+      "    E 2 :2",
+      "    -",
+      "    E " + all,
+      "P Doe, Peter",
+      "  S ",
+      "    E [ 4 ] /",
+      "    E 5",
+      "    -",
+      "    E " + all,
+      "  E [ Carotids ] /",
+  };
+  ASSERT_EQ(want.size(), lines.size()) << ::testing::PrintToString(lines);
+  for (size_t i = 0; i < want.size(); ++i) {
+    std::string got = lines[i];
+    // Study texts start with the study date in the user's format: compared after it.
+    for (const char* tag : {"  S ", "  E [ "})
+      if (got.rfind(tag, 0) == 0 && want[i].rfind(tag, 0) == 0 && got.find(", ") != std::string::npos)
+        got = tag + got.substr(got.find(", ") + 2);
+    if (want[i] == "  E [ Carotids ] /") {
+      EXPECT_NE(std::string::npos, lines[i].find("Carotids ]")) << lines[i];
+      continue;
+    }
+    if (want[i].find(":1") != std::string::npos || want[i].find(":2") != std::string::npos) {
+      // The menu's own window is marked.
+      EXPECT_EQ(0u, got.find(want[i])) << got;
+      continue;
+    }
+    EXPECT_EQ(want[i], got) << "line " << i;
+  }
+  EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" *") != std::string::npos; }));
+
+  // Two screens, the view on the first: the screens popup names the second, its entries carry 1.
+  CQnUInewMenu::MenuItem* screens = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResFormat(6077, QStringLiteral("2"))) screens = e;
+  ASSERT_NE(screens, nullptr);
+  ASSERT_EQ(2, screens->sub->GetCount());
+  for (CQnUInewMenu::MenuItem* e : screens->sub->items) {
+    auto* s = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(1, s->value);
+  }
+  // Another patient has windows: all five close entries.
+  CQnUInewMenu::MenuItem* close = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResString(6491)) close = e;
+  ASSERT_NE(close, nullptr);
+  std::vector<int> closeTypes;
+  for (CQnUInewMenu::MenuItem* e : close->sub->items)
+    if (auto* c = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e)) closeTypes.push_back(c->type);
+  EXPECT_EQ((std::vector<int>{10, 11, 12, 13, 14}), closeTypes);
+
+  // Choosing the collapsed study expands it through the selection window and opens the menu again 64
+  // pixels right of and 32 below the click, now with its series; the choice there opens one.
+  ASSERT_TRUE(menu.Load(menu.items()));
+  auto idOf = [&](auto pred) {
+    for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id)
+      if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id)); e && pred(e)) return id;
+    return 0u;
+  };
+  const uint32_t studyId = idOf([&](auto* e) { return e->type == 1 && e->treeItem == carotids; });
+  ASSERT_NE(0u, studyId);
+  SeriesItem* mr2 = sel->held.back();
+  std::vector<QPoint> points;
+  uint32_t mr2Id = 0;
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint at) -> uint32_t {
+    points.push_back(at);
+    if (points.size() == 1) return studyId;
+    mr2Id = idOf([&](auto* e) { return e->type == 1 && e->treeItem == mr2; });
+    return mr2Id;
+  });
+  const uint32_t chosen = menu.Dispatch(100, 50);
+  CZVpopupMenu::SetTrackHook({});
+  EXPECT_EQ(1, sel->expansions);
+  sel->study = nullptr;
+  ASSERT_EQ(2u, points.size());
+  EXPECT_EQ(QPoint(100, 50), points[0]);
+  EXPECT_EQ(QPoint(164, 82), points[1]);
+  ASSERT_NE(0u, mr2Id);
+  EXPECT_EQ(mr2Id, chosen);
+  ASSERT_TRUE(mr2->childFrame) << "the series chosen in the reopened menu did not open";
+  EXPECT_TRUE(waitLoaded(mr2));
+
+  // The close entry for the other patients closes Doe^Peter's windows once the menu is gone.
+  CZVpopupMenuView again(v);
+  ASSERT_TRUE(again.Build());
+  ASSERT_TRUE(again.Load(again.items()));
+  uint32_t closeId = 0;
+  for (uint32_t id = again.highestCommand() + 1; id < again.nextFreeId(); ++id)
+    if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(again.FindItem(id)); e && e->type == 14) closeId = id;
+  ASSERT_NE(0u, closeId);
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return closeId; });
+  again.Dispatch(10, 10);
+  CZVpopupMenu::SetTrackHook({});
+  pump(100);
+  EXPECT_FALSE(peter->childFrame);
+  EXPECT_FALSE(mr2->childFrame);
+  EXPECT_TRUE(ct->childFrame && cr->childFrame);
+}

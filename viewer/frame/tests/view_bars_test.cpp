@@ -768,3 +768,69 @@ TEST_F(ViewBarsTest, ViewPopupTreeGroupsOrdersAndNumbersTheOpenSeriesAndExpandsA
   EXPECT_FALSE(mr2->childFrame);
   EXPECT_TRUE(ct->childFrame && cr->childFrame);
 }
+
+TEST_F(ViewBarsTest, TheMdiAreaMenuSetsTheScreensTileLayoutAndListsTheOpenSeries) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  SeriesItem* cr = findSeries(root, "CR1");
+  ASSERT_TRUE(ct && cr);
+  for (SeriesItem* s : {ct, cr}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  CZVpopupMenuMainFrm menu(frame_, frame_, v, 0);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_EQ(2, menu.items()->GetCount());
+  EXPECT_EQ(QnResString(6426), menu.items()->GetAt(0)->text);
+  EXPECT_EQ(7, menu.items()->GetAt(0)->sub->GetCount());
+  EXPECT_EQ(QnResString(6372), menu.items()->GetAt(1)->text);
+  ASSERT_TRUE(menu.Load(menu.items()));
+  // The layouts in their order: 1 x 1, two rows, two columns, three rows, three columns.
+  const int want[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}};
+  for (const auto& w : want) {
+    uint32_t id = 0;
+    for (uint32_t i = menu.highestCommand() + 1; i < menu.nextFreeId(); ++i)
+      if (auto* e = dynamic_cast<CZVpopupMenuMainFrm::MenuItemMainFrm*>(menu.FindItem(i));
+          e && e->rows == w[0] && e->columns == w[1])
+        id = i;
+    ASSERT_NE(0u, id);
+    CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return id; });
+    menu.Dispatch(0, 0);
+    CZVpopupMenu::SetTrackHook({});
+    int32_t rows = 0, columns = 0;
+    DisplaySession::GetTileMode(0, rows, columns);
+    EXPECT_EQ(w[0], rows);
+    EXPECT_EQ(w[1], columns);
+  }
+  // Three columns, the last layout: the two windows side by side, the third cell empty.
+  int32_t rows = 0, columns = 0;
+  DisplaySession::GetTileMode(0, rows, columns);
+  ASSERT_EQ(3, columns);
+  pump(30);
+  EXPECT_EQ(ct->childFrame->geometry().top(), cr->childFrame->geometry().top());
+  EXPECT_NE(ct->childFrame->geometry().left(), cr->childFrame->geometry().left());
+
+  // Right clicks: on a view its own menu, on the empty cell of the area the area's menu.
+  std::vector<QString> shown;
+  CZVpopupMenu::SetTrackHook([&](QnMenu* m, QPoint) {
+    for (int i = 0; i < m->GetMenuItemCount(); ++i) shown.push_back(m->GetMenuString(uint32_t(i), MF_BYPOSITION));
+    shown.push_back("|");
+    return 0u;
+  });
+  QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+  QWidget* area = frame_->GetMDIClient()->viewport();
+  const QPoint empty(area->width() - 10, area->height() / 2);
+  ASSERT_EQ(nullptr, area->childAt(empty));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, empty, area->mapToGlobal(empty));
+  QApplication::sendEvent(area, &event);
+  CZVpopupMenu::SetTrackHook({});
+  const auto bar = std::find(shown.begin(), shown.end(), QStringLiteral("|"));
+  ASSERT_NE(shown.end(), bar) << "a right click on the view showed no menu";
+  EXPECT_NE(bar, std::find(shown.begin(), bar, QnResString(6491))) << "the view's menu has no close entries";
+  ASSERT_NE(shown.end(), bar + 1) << "a right click on the empty area showed no menu";
+  EXPECT_EQ(QnResString(6426), *(bar + 1));
+  EXPECT_EQ(2, std::count(shown.begin(), shown.end(), QStringLiteral("|"))) << "one menu per click";
+}

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "COleIrcDataSource.h"
@@ -24,6 +25,7 @@
 #include "CZVviewMosaicInput.h"
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
+#include "ZVdisplayTextInfos.h"
 #include "ZVframeHistogram.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
@@ -833,4 +835,35 @@ TEST_F(ViewBarsTest, TheMdiAreaMenuSetsTheScreensTileLayoutAndListsTheOpenSeries
   ASSERT_NE(shown.end(), bar + 1) << "a right click on the empty area showed no menu";
   EXPECT_EQ(QnResString(6426), *(bar + 1));
   EXPECT_EQ(2, std::count(shown.begin(), shown.end(), QStringLiteral("|"))) << "one menu per click";
+}
+
+TEST_F(ViewBarsTest, TheTextInformationEntriesChooseTheTilesConfiguration) {
+  Series s = open("ti.dcm", 600, 1600);
+  ASSERT_NE(s.view, nullptr);
+  CZVdisplayTextInfosList* list = CZVdisplayTextInfosList::GetInstance();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(nullptr, list->FindOrCreate("Popup choice"));
+  auto entries = [&](CZVpopupMenuView& menu) {
+    std::map<std::string, std::pair<uint32_t, bool>> out;  // text -> id, marked
+    for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id)
+      if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id)); e && e->type == 15)
+        out[e->text.toStdString()] = {id, e->marked};
+    return out;
+  };
+  const std::string none = QnResString(6058).toStdString();
+  for (const std::string& choice : {std::string("Popup choice"), none}) {
+    CZVpopupMenuView menu(s.view);
+    ASSERT_TRUE(menu.Build());
+    ASSERT_TRUE(menu.Load(menu.items()));
+    auto e = entries(menu);
+    ASSERT_EQ(size_t(list->GetCount()) + 1, e.size());
+    // The current choice is marked: none at first, then the configuration chosen before.
+    EXPECT_EQ(choice != none, e.at(none).second);
+    EXPECT_EQ(choice == none, e.at("Popup choice").second);
+    CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return e.at(choice).first; });
+    menu.Dispatch(5, 5);
+    CZVpopupMenu::SetTrackHook({});
+    EXPECT_EQ(choice == none ? std::string() : choice, s.view->TextInfoName());
+  }
+  list->Remove("Popup choice");
 }

@@ -441,6 +441,19 @@ TEST_F(ViewBarsTest, AShiftDragOfATileDroppedOnAnotherViewMovesItsSeriesThere) {
   pump(50);
   EXPECT_EQ(cellOfB, a->GetParentFrame()->geometry()) << "the dragged series did not move into the cell";
   EXPECT_EQ(a->GetParentFrame(), frame_->MDIGetActive());
+
+  // With the left button's drag mode chosen, a plain press drags too; choosing it again ends that.
+  auto* input = dynamic_cast<CZVviewMosaicInput*>(a);
+  ASSERT_NE(input, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    input->SendCommand(ID_LBUTTON_DRAG);
+    const int before = drags;
+    QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(a, press + QPoint(0, d + 2));
+    QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, press + QPoint(0, d + 2));
+    pump(20);
+    EXPECT_EQ(round == 0 ? before + 1 : before, drags) << "round " << round;
+  }
 }
 
 TEST_F(ViewBarsTest, TheLutBarShowsTheHistogramOfTheFramesDisplayedValues) {

@@ -1,12 +1,11 @@
 #include "CZVpopupMenuView.h"
 
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QLocale>
 #include <QMdiArea>
 #include <QPointer>
-#include <QContextMenuEvent>
 #include <QTimer>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -29,8 +28,8 @@
 #include "ZVwindowLevel.h"
 
 namespace {
-constexpr uint32_t ID_EDIT_COPY_CMD = 57634, ID_GREY = 38027, ID_CLOSE_WINDOW = 6440, ID_INTERPOLATION_CMD = 38137,
-                   ID_DISPLAY_PARAMS = 38035;
+constexpr uint32_t ID_EDIT_COPY_CMD = 57634, ID_GREY = 38027, ID_CLOSE_WINDOW = 6440,
+                   ID_INTERPOLATION_CMD = 38137, ID_DISPLAY_PARAMS = 38035;
 // How far the menu moves when it opens again after a study was expanded.
 constexpr int kReopenDx = 64, kReopenDy = 32;
 
@@ -292,9 +291,10 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::presets() {
     auto* e = new MenuItemView(MenuItemView::Preset, 0, w);
     e->SetTitle(QString::fromStdString(w->GetName()));
     const bool lut = current_->GetState() == ZVwindowLevel::Preset;
-    const bool match = lut ? (w->GetState() == ZVwindowLevel::Preset && w->GetName() == current_->GetName())
-                           : ((w->GetLow() == current_->GetLow() && w->GetHigh() == current_->GetHigh()) ||
-                              (current_->GetState() == ZVwindowLevel::Default && w->GetState() == ZVwindowLevel::Default));
+    const bool match =
+        lut ? (w->GetState() == ZVwindowLevel::Preset && w->GetName() == current_->GetName())
+            : ((w->GetLow() == current_->GetLow() && w->GetHigh() == current_->GetHigh()) ||
+               (current_->GetState() == ZVwindowLevel::Default && w->GetState() == ZVwindowLevel::Default));
     if (match && !marked) e->marked = marked = true;
     l->Add(e);
   };
@@ -387,14 +387,20 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::closeEntries() {
   int inStudy = 0;
   for (QnMDIChildFrame* f : main->children())
     if (SeriesItem* o = ZVseriesOfFrame(f)) {
-      if (o->Patient() != patient) otherPatients = true;
-      else if (o->Study() != study) siblingStudies = true;
-      else ++inStudy;
+      if (o->Patient() != patient)
+        otherPatients = true;
+      else if (o->Study() != study)
+        siblingStudies = true;
+      else
+        ++inStudy;
     }
   std::vector<int> types;
-  if (otherPatients) types = {10, 11, 12, 13, 14};
-  else if (siblingStudies) types = {10, 12, 13};
-  else if (inStudy >= 2) types = {10, 12};
+  if (otherPatients)
+    types = {10, 11, 12, 13, 14};
+  else if (siblingStudies)
+    types = {10, 12, 13};
+  else if (inStudy >= 2)
+    types = {10, 12};
   static const std::map<int, std::pair<int32_t, int>> kText = {
       {10, {6486, 6}}, {11, {6487, 8}}, {12, {6488, 0}}, {13, {6489, 6}}, {14, {6490, 8}}};
   for (int t : types) {
@@ -542,8 +548,12 @@ void CZVpopupMenuView::closeAction(int type) {
     PatientItem* patient = s ? s->Patient() : nullptr;
     if (!study || !patient) return;
     switch (type) {
-      case ItemView::CloseStudySeries: study->CollectAndCloseSeries(); break;
-      case ItemView::ClosePatientWindows: patient->CloseWindows(false); break;
+      case ItemView::CloseStudySeries:
+        study->CollectAndCloseSeries();
+        break;
+      case ItemView::ClosePatientWindows:
+        patient->CloseWindows(false);
+        break;
       case ItemView::CloseOtherSeries:
         for (SeriesItem* o : study->Series())
           if (o != s && o->IsOpen()) o->CloseDocument();
@@ -552,8 +562,11 @@ void CZVpopupMenuView::closeAction(int type) {
         for (StudyItem* o : patient->Studies())
           if (o != study) o->CollectAndCloseSeries();
         break;
-      case ItemView::CloseOtherPatients: patient->CloseOtherPatients(false); break;
-      default: break;
+      case ItemView::CloseOtherPatients:
+        patient->CloseOtherPatients(false);
+        break;
+      default:
+        break;
     }
   });
 }
@@ -622,14 +635,16 @@ uint32_t CZVpopupMenuView::Dispatch(int x, int y) {
       view_->Refresh(true);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return id;
 }
 
 // ---- the main frame's menu
 
-CZVpopupMenuMainFrm::CZVpopupMenuMainFrm(QnCmdTarget* owner, QWidget* widget, CZVviewMosaicInput* view, int screen)
+CZVpopupMenuMainFrm::CZVpopupMenuMainFrm(QnCmdTarget* owner, QWidget* widget, CZVviewMosaicInput* view,
+                                         int screen)
     : CZVpopupMenuView(owner, widget, nullptr), activeView_(view), screen_(screen) {
   seriesView_ = false;
 }
@@ -641,8 +656,9 @@ bool CZVpopupMenuMainFrm::Build() {
     int32_t text;
     int image, rows, columns;
     bool picker;
-  } kLayouts[] = {{6427, 12, 1, 1, false}, {6428, 13, 2, 1, false}, {6430, 14, 1, 2, false}, {6429, 15, 3, 1, false},
-                  {6431, 16, 1, 3, false}, {6432, 17, 0, 0, true},  {6433, 18, 0, 0, false}};
+  } kLayouts[] = {{6427, 12, 1, 1, false}, {6428, 13, 2, 1, false}, {6430, 14, 1, 2, false},
+                  {6429, 15, 3, 1, false}, {6431, 16, 1, 3, false}, {6432, 17, 0, 0, true},
+                  {6433, 18, 0, 0, false}};
   for (const auto& k : kLayouts) {
     auto* e = new MenuItemMainFrm(k.rows, k.columns, k.picker);
     e->SetTitle(QnResString(k.text));
@@ -719,7 +735,8 @@ class MdiAreaMenu : public QObject {
     auto* view = active ? dynamic_cast<CZVviewMosaicInput*>(active->GetActiveView()) : nullptr;
     const int screen = view ? view->ScreenIndex() : 0;
     CZVpopupMenuMainFrm menu(frame_, frame_, view, screen);
-    if (menu.Build() && menu.items()->GetCount() > 0 && menu.Load(menu.items())) menu.Dispatch(c->globalPos().x(), c->globalPos().y());
+    if (menu.Build() && menu.items()->GetCount() > 0 && menu.Load(menu.items()))
+      menu.Dispatch(c->globalPos().x(), c->globalPos().y());
     return true;
   }
 

@@ -47,6 +47,11 @@ bool ZVselectionWindow::OpenItem(void* item) { return SLopenItem(manager_, stati
 bool ZVselectionWindow::SelectItem(void* item) { return SLselectItem(manager_, static_cast<SLitem*>(item)); }
 bool ZVselectionWindow::SelectItemOfType(void* record) { return SLselectItemOfType(manager_, record); }
 bool ZVselectionWindow::OpenDraggedItems(int sortIndex, int firstKey) { return SLopenDraggedItems(manager_, sortIndex, firstKey); }
+bool ZVselectionWindow::OpenDraggedItems(void* desktop, int screen, int cell) {
+  // The drag names the desktop's host; a drag of another selection window (or a stale one) opens nothing.
+  if (!manager_ || desktop != static_cast<void*>(static_cast<SLdesktopHost*>(manager_.data()))) return false;
+  return SLopenDraggedItems(manager_, cell, screen);
+}
 void ZVselectionWindow::SetDesktopOption(int value) { SLsetDesktopOption(manager_, value); }
 bool ZVselectionWindow::GetCurrentStudy(void** study) { return SLgetCurrentStudy(manager_, study); }
 bool ZVselectionWindow::IsStudyLevel() { return SLisStudyLevel(manager_); }

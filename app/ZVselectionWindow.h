@@ -41,6 +41,8 @@ class ZVselectionWindow : public ZVselectionFacade {
   bool SelectItem(void* item) override;
   bool SelectItemOfType(void* record) override;
   bool OpenDraggedItems(int sortIndex, int firstKey) override;
+  // A drop of this window's desktop rows: they open at the drop's screen and cell.
+  bool OpenDraggedItems(void* desktop, int screen, int cell) override;
   void SetDesktopOption(int value) override;
   bool GetCurrentStudy(void** study) override;
   bool IsStudyLevel() override;

@@ -15,7 +15,7 @@ class TreeSeriesItem : public SLitem {
     auto* record = static_cast<const _seriesOB*>(GetObject());
     auto* dcd = dynamic_cast<SLconnectionDCD*>(GetConnection());
     if (!record || !dcd || !g_factory) return false;
-    return g_factory->OpenSeries(dcd->Parameters().GetFolder(), record->seriesInstanceUid);
+    return g_factory->OpenSeries(dcd->Parameters().GetFolder(), record->seriesInstanceUid, firstKey, sortIndex);
   }
 };
 }  // namespace
@@ -36,7 +36,8 @@ SLitem* ZVtreeItemFactory::NewItem() {
   return new SLitem;
 }
 
-bool ZVtreeItemFactory::OpenSeries(const std::string& folder, const std::string& seriesUid) {
+bool ZVtreeItemFactory::OpenSeries(const std::string& folder, const std::string& seriesUid, int firstKey,
+                                   int sortIndex) {
   if (seriesUid.empty()) return false;
   auto it = sets_.find(folder);
   if (it == sets_.end()) {
@@ -47,6 +48,11 @@ bool ZVtreeItemFactory::OpenSeries(const std::string& folder, const std::string&
   for (auto* p : it->second->ChildrenOfType<PatientItem>(ZVitem::TypePatient))
     for (StudyItem* st : p->Studies())
       for (SeriesItem* s : st->Series())
-        if (s->GetSeriesUID() == seriesUid) return s->LoadHeaders() && s->Open();
+        if (s->GetSeriesUID() == seriesUid) {
+          // The window opens and is tiled where the tree item was placed (a drop's screen and cell).
+          s->ScreenIndex = firstKey;
+          s->WindowIndex = sortIndex;
+          return s->LoadHeaders() && s->Open();
+        }
   return false;
 }

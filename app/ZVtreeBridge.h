@@ -17,9 +17,9 @@ class ZVtreeItemFactory : public SLitemFactory {
   ~ZVtreeItemFactory() override;
   SLitem* NewItem() override;
 
-  // Opens the series of that instance UID of the file set in `folder`; false when it is not there or
-  // could not be opened.
-  bool OpenSeries(const std::string& folder, const std::string& seriesUid);
+  // Opens the series of that instance UID of the file set in `folder` with the tree item's placement
+  // keys (screen, cell; -1 for none); false when it is not there or could not be opened.
+  bool OpenSeries(const std::string& folder, const std::string& seriesUid, int firstKey = -1, int sortIndex = -1);
 
   static ZVtreeItemFactory* instance();
 

@@ -315,3 +315,104 @@ TEST_F(AppTest, ASeriesUriOpensTheSeriesFromTheTreeInAMosaicWindow) {
   EXPECT_EQ(f->children().size(), 1u);
   EXPECT_EQ(a.ExitInstance(), 0);
 }
+
+#include "CZVoleZVviewDropTarget.h"
+#include "CZVview.h"
+#include "QnDataTransfer.h"
+#include "QnFrame.h"
+#include "ZVdisplaySession.h"
+
+#include <QDropEvent>
+
+TEST_F(AppTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) {
+  ZVstartupRegistration();
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
+  ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
+  // The series UIDs of the file set, as dcmdump reads them.
+  std::vector<std::string> uids;
+  {
+    std::istringstream in(qnzvtest::runCommand("dcmdump -q +P 0020,000e '" + (set / "DICOMDIR").string() + "'"));
+    std::string line;
+    while (std::getline(in, line))
+      if (auto a0 = line.find('['), a1 = line.find(']'); a0 != std::string::npos && a1 > a0)
+        uids.push_back(line.substr(a0 + 1, a1 - a0 - 1));
+  }
+  ASSERT_GE(uids.size(), 2u);
+  ZVinstallSelectionFacade(nullptr);
+  CQnZVApp a;
+  QString error;
+  ASSERT_EQ(a.InitInstance({"Automated", "DicomDir", QString::fromStdString(set.string())}, &error), CQnZVApp::Started)
+      << error.toStdString();
+  CQnMainFrame* f = a.mainFrame();
+  // Two windows side by side; the drop goes on the right one.
+  for (int i : {0, 1}) ASSERT_EQ(ZVselection().OpenUri("dicomdir:" + set.string() + "/seriesUID/" + uids[i], false, false), 0);
+  ASSERT_EQ(f->children().size(), 2u);
+  DisplaySession::SetTileMode(0, 1, 2);
+  f->TileWindows(0, 0);
+  QCoreApplication::processEvents();
+  QnMDIChildFrame* right = f->children()[0];
+  for (QnMDIChildFrame* c : f->children())
+    if (c->geometry().x() > right->geometry().x()) right = c;
+  const QRect rightCell = right->geometry();
+  auto* target = dynamic_cast<CZVview*>(right->GetActiveView());
+  ASSERT_NE(target, nullptr);
+
+  // A series row of another UID, selected in the desktop and dragged with the mouse.
+  auto* window = dynamic_cast<ZVselectionWindow*>(&ZVselection());
+  ASSERT_NE(window, nullptr);
+  CSLdesktop* d = window->Manager()->Desktop();
+  SLitem* series = nullptr;
+  std::function<void(SLitem*)> find = [&](SLitem* i) {
+    for (; i && !series; i = i->Next()) {
+      auto* h = static_cast<const OBheader*>(i->GetObject());
+      if (h && h->type == ZVitem::TypeSeries && i->GetUIDText() != uids[0] && i->GetUIDText() != uids[1]) series = i;
+      else {
+        if (h && h->type != ZVitem::TypeSeries && !i->FirstChild()) d->ExpandItem(i, false);
+        find(i->FirstChild());
+      }
+    }
+  };
+  find(static_cast<SLitem*>(d->Tree().GetFirstItem()));
+  ASSERT_NE(series, nullptr);
+  const std::string draggedUid = series->GetUIDText();
+  std::vector<SLitem*> parents;
+  for (SLitem* p = series->Parent(); p; p = p->Parent()) parents.insert(parents.begin(), p);
+  d->Tree().SelectOnly(parents.front());  // the second pane shows the selected patient's studies
+  for (SLitem* p : parents) d->Tree().Expand(p, 0);
+  d->Tree().SelectOnly(series);
+  const int pane = d->Tree().PaneOf(series), row = d->Tree().RowOf(series);
+  ASSERT_GE(row, 0) << "the series row is not shown";
+
+  int drops = 0;
+  QnDataSource::SetDragHook([&](QWidget*, QMimeData* data, uint32_t) -> uint32_t {
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return DROPEFFECT_NONE;
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    drops += drop.isAccepted() ? 1 : 0;
+    return drop.isAccepted() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  });
+  EXPECT_TRUE(d->BeginDrag(pane, row));
+  QnDataSource::SetDragHook({});
+  EXPECT_EQ(drops, 1);
+  ASSERT_EQ(f->children().size(), 3u) << "the dropped series opened no window";
+  SeriesItem* opened = nullptr;
+  for (QnMDIChildFrame* c : f->children())
+    if (SeriesItem* s = ZVseriesOfFrame(c); s && s->GetSeriesUID() == draggedUid) opened = s;
+  ASSERT_NE(opened, nullptr);
+  // Placed in the drop's screen and cell.
+  EXPECT_EQ(opened->ScreenIndex, 0);
+  EXPECT_EQ(opened->WindowIndex, 1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(rightCell.contains(opened->childFrame->geometry().center()))
+      << "the new window is not in the cell it was dropped on";
+  QElapsedTimer t;
+  t.start();
+  while (opened->framesPending > 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(a.ExitInstance(), 0);
+}

@@ -189,7 +189,20 @@ bool QnDataSource::render(uint32_t format, QByteArray& out) {
 
 QMimeData* QnDataSource::createMimeData() { return new QnSourceMimeData(shared_from_this()); }
 
+namespace {
+QnDataSource::DragHook& dragHook() {
+  static QnDataSource::DragHook h;
+  return h;
+}
+}  // namespace
+
+void QnDataSource::SetDragHook(DragHook hook) { dragHook() = std::move(hook); }
+
 uint32_t QnDataSource::DoDragDrop(QWidget* source, uint32_t allowed) {
+  if (dragHook()) {
+    std::unique_ptr<QMimeData> data(createMimeData());
+    return dragHook()(source, data.get(), allowed);
+  }
   auto* drag = new QDrag(source);
   drag->setMimeData(createMimeData());
   Qt::DropActions a;

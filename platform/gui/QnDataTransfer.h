@@ -120,6 +120,10 @@ class QnDataSource : public std::enable_shared_from_this<QnDataSource> {
   QMimeData* createMimeData();
   // Runs a drag from `source` (a widget) with the allowed effects; answers the effect of the drop.
   uint32_t DoDragDrop(QWidget* source, uint32_t allowedEffects = DROPEFFECT_COPY);
+  // Runs in place of the platform's drag loop, which the offscreen platform lacks (tests, automation):
+  // gets the drag's data and answers the drop effect.
+  using DragHook = std::function<uint32_t(QWidget* source, QMimeData* data, uint32_t allowedEffects)>;
+  static void SetDragHook(DragHook hook);
   void SetClipboard();
 
  private:

@@ -1,4 +1,5 @@
 #include "CQnMainFrame.h"
+#include "CZVpopupMenuView.h"
 
 #include "CContrastDialog.h"
 #include "CLutCorrectionDialog.h"
@@ -183,6 +184,7 @@ int CQnMainFrame::OnCreate() {
   // The cine tick: the processor-level test of older systems has no meaning here.
   cineTickMs_ = 20;
   GetMDIClient()->setBackground(QBrush(Qt::black));
+  ZVinstallMdiAreaMenu(this);
 
   if (!CreateStatusBar({ID_SEPARATOR, ID_SEPARATOR, ID_ZV_STATUS_PANE, ID_ZV_MEMORY_PANE, ID_INDICATOR_CAPS,
                         ID_INDICATOR_NUM, ID_INDICATOR_SCRL}))

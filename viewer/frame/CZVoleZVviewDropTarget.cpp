@@ -15,19 +15,24 @@ namespace {
 // The object kind of the study desktop's drag payloads ("SLmg").
 constexpr uint32_t kDesktopKind = 0x534C6D67;
 
-// The cell of the screen's tile grid that a child frame's window lies in (-1 without a grid).
-int cellOf(CQnMainFrame* main, QnMDIChildFrame* child, int screen) {
+}  // namespace
+
+int CZVoleZVviewDropTarget::CellAt(QPoint at, int screen) {
+  CQnMainFrame* main = CQnMainFrame::instance();
   int32_t rows = 0, columns = 0;
-  if (DisplaySession::IsFullTileMode(screen)) return -1;
+  if (!main || DisplaySession::IsFullTileMode(screen)) return -1;
   DisplaySession::GetTileMode(screen, rows, columns);
   if (rows <= 0 || columns <= 0 || !main->GetMDIClient()) return -1;
   const QRect area = main->GetMDIClient()->viewport()->rect();
   const int w = std::max(1, area.width() / columns), h = std::max(1, area.height() / rows);
-  const QPoint c = child->geometry().center() - area.topLeft();
+  const QPoint c = at - area.topLeft();
   const int r = std::clamp(c.y() / h, 0, rows - 1), k = std::clamp(c.x() / w, 0, columns - 1);
   return r * columns + k;
 }
-}  // namespace
+
+int CZVoleZVviewDropTarget::CellOf(QnMDIChildFrame* child, int screen) {
+  return child ? CellAt(child->geometry().center(), screen) : -1;
+}
 
 uint32_t CZVoleZVviewDropTarget::DropFormat(const QnDataObject& data) {
   for (uint32_t f : kFormats) {
@@ -52,7 +57,7 @@ bool CZVoleZVviewDropTarget::DropOnView(const QnDataObject& data, uint32_t forma
   CQnMainFrame* main = CQnMainFrame::instance();
   QnMDIChildFrame* own = view_->GetParentFrame();
   const int screen = view_->ScreenIndex();
-  const int cell = main && own ? cellOf(main, own, screen) : -1;
+  const int cell = main && own ? CellOf(own, screen) : -1;
   switch (format) {
     case 525:
     case 523: {

@@ -20,6 +20,10 @@ class CZVoleZVviewDropTarget : public QnDropTarget {
   static uint32_t DropFormat(const QnDataObject& data);
   // The view's drop of a format: true when done.
   bool DropOnView(const QnDataObject& data, uint32_t format, QnPoint pt);
+  // The cell of the screen's tile grid that a child frame lies in, or that a point of the MDI area's
+  // viewport falls in; -1 without a grid.
+  static int CellOf(QnMDIChildFrame* child, int screen);
+  static int CellAt(QPoint viewportPoint, int screen);
 
  private:
   CZVview* view_;

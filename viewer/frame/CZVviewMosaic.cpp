@@ -49,6 +49,11 @@ CZVviewMosaic::CZVviewMosaic() {
   onCommand(ID_ZV_FIT_TRUE_SIZE, [this] { onTrueSize(); });
   onCommand(ID_RENUMBER, [this] { onRenumber(); });
   onCommand(38035, [this] { ToggleColorBar(); });
+  onUpdate(38035, [this](QnCmdUI* ui) {
+    CIrc* a = GetActiveIrc();
+    ui->Enable(a != nullptr);
+    ui->SetCheck(a && (a->GetDisplayFlags() & 1) ? 1 : 0);
+  });
 }
 
 CZVviewMosaic::~CZVviewMosaic() {

@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "CDIBlayout.h"
+#include "COleIrcDataSource.h"
 #include "CMagnifierView.h"
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
 #include "CZVorderNav.h"
+#include "CZVpopupMenuView.h"
 #include "GRmanager.h"
 #include "QnUser.h"
 #include "ZVframe.h"
@@ -111,6 +113,7 @@ void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick
 
 void CZVviewMosaicInput::buttonUp(uint32_t flags, QnPoint pt, int button) {
   killModeTimer();
+  if (button == 0) dragPending_ = false;
   if (mode_ && mode_->IsActive()) {
     mode_->Move(pt);  // the mode ends at the release point
     mode_->Commit();
@@ -129,6 +132,24 @@ void CZVviewMosaicInput::buttonUp(uint32_t flags, QnPoint pt, int button) {
   if (QnGetCapture() == this) QnReleaseCapture();
 }
 
+void CZVviewMosaicInput::OnContextMenu(QWidget*, QPoint at) {
+  killModeTimer();
+  CQnMainFrame* main = CQnMainFrame::instance();
+  if (IsCinePlaying()) {
+    QnMenu* bar = main ? main->GetMenu() : nullptr;
+    QnMenu* cine = bar && bar->GetSubMenu(2) ? bar->GetSubMenu(2)->GetSubMenu(2) : nullptr;
+    if (cine) {
+      const uint32_t id = cine->TrackPopupMenu(at, this);
+      if (id) SendMessage(WM_COMMAND, id, 0);
+    }
+    return;
+  }
+  CZVpopupMenuView menu(this);
+  menu.SetScreens(ScreenIndex(), main ? main->ScreenCount() : 1);
+  menu.SetOption(true);
+  menu.Show(at.x(), at.y());
+}
+
 void CZVviewMosaicInput::OnLButtonDown(uint32_t f, QnPoint p) { buttonDown(f, p, false, 0); }
 void CZVviewMosaicInput::OnLButtonUp(uint32_t f, QnPoint p) { buttonUp(f, p, 0); }
 void CZVviewMosaicInput::OnLButtonDblClk(uint32_t f, QnPoint p) { buttonDown(f, p, true, 0); }
@@ -139,6 +160,17 @@ void CZVviewMosaicInput::OnRButtonUp(uint32_t f, QnPoint p) { buttonUp(f, p, 2);
 
 void CZVviewMosaicInput::OnMouseMove(uint32_t flags, QnPoint pt) {
   lastMouse_ = pt;
+  if (dragPending_) {
+    if (!(flags & MK_LBUTTON)) {
+      dragPending_ = false;
+    } else if (std::abs(pt.x - dragFrom_.x) + std::abs(pt.y - dragFrom_.y) >= QApplication::startDragDistance()) {
+      // The drag loop eats the release: the press ends here.
+      dragPending_ = false;
+      if (QnGetCapture() == this) QnReleaseCapture();
+      COleIrcDataSource::StartDrag(this);
+      return;
+    }
+  }
   if (mode_ && mode_->IsActive()) {
     if (!mode_->Move(pt)) mode_->End();
     return;
@@ -152,6 +184,12 @@ int CZVviewMosaicInput::DispatchMouseAction(uint8_t code, QnPoint pt) {
   if (m.Matches(ZV_MA_DYNAMIC_WL, code, exact) && order_) {
     const bool sharedWl = order_->Flags() & 2;
     if (!(IsCinePlaying() && sharedWl) && StartDynamicWL(code)) return 1;
+  }
+  // The left-button drag action: the active tile is dragged out once the pointer leaves the press point.
+  if (MouseActions::Button(code) == 0 && m.Matches(ZV_MA_DRAG_DROP, code, exact) && GetActiveIrc()) {
+    dragPending_ = true;
+    dragFrom_ = pt;
+    return 1;
   }
   if (!IsCinePlaying() && !IsSpecialDisplay()) {
     if (m.Matches(ZV_MA_STACK, code, exact)) return armModeTimer("ZV_DISPMODE_STACK", ZV_MA_STACK), 1;
@@ -671,6 +709,7 @@ void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
       irc->SetModified(false);
     }
   if (IsSpecialDisplay()) magnifier()->UpdateView();
+  if (dynamic_cast<ZVdispModeDynamicWL*>(mode_.get())) ZVviewBarUpdates::OnWindowLevelDrag(this, irc);
   update();
 }
 

@@ -115,6 +115,8 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void OnSize(uint32_t type, int cx, int cy) override;
   void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
   LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+  // The view's popup menu (the cine menu of the main frame while cine plays).
+  void OnContextMenu(QWidget* wnd, QPoint screenPt) override;
 
  private:
   void buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button);
@@ -139,6 +141,9 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   Identity identity_;
   bool ownIdentity_ = false;
   bool rightDown_ = false;
+  // A press of the drag action: the tile's drag starts once the pointer has moved far enough.
+  bool dragPending_ = false;
+  QnPoint dragFrom_{0, 0};
   QnPoint lastMouse_{0, 0};
   static bool s_shuffle;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 class QWidget;
+class StudyItem;
 
 class ZVselectionFacade {
  public:
@@ -60,6 +61,10 @@ class ZVselectionFacade {
     return false;
   }
   virtual bool IsStudyLevel() { return false; }
+  // A viewer study item that holds no series yet (its tree row was never expanded): whether the
+  // selection window can load them, and loading them; false when it cannot.
+  virtual bool CanExpandStudy(StudyItem*) { return false; }
+  virtual bool ExpandStudy(StudyItem*) { return false; }
 };
 
 class ZVreportFacade {

@@ -6,11 +6,13 @@
 
 #include "CContrastDialog.h"
 #include "CLutCorrectionDialog.h"
+#include "CQnMainFrame.h"
 #include "CZVoleZVviewDropTarget.h"
 #include "CZVviewMosaicInput.h"
 #include "QnUIdibSection.h"
 #include "ZVdisplayOrder.h"
 #include "ZVframe.h"
+#include "ZVframeHistogram.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
 
@@ -21,6 +23,10 @@ void ZVviewBarUpdates::Install(CZVviewMosaicInput* view) {
   auto* target = new CZVoleZVviewDropTarget(view);
   target->setParent(view);
   target->Register(view);
+}
+
+namespace {
+constexpr int kHistogramBins = 256;
 }
 
 void ZVviewBarUpdates::OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* ui) {
@@ -60,6 +66,13 @@ void ZVviewBarUpdates::OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* 
   rec->viewWindow = view->hwnd();
   rec->paletteIndex = std::max(0, a->GetPaletteIndex());
   rec->palette = CPaletteArray::GetPalette(int16_t(rec->paletteIndex));
+  // With histograms shown, the bar gets the frame's histogram over the default range whenever it
+  // reloads (another frame or level) and when it asks for one.
+  if (rec->showHistogram && (rec->changed || rec->histogramWanted)) {
+    float dlow = 0, dhigh = 0;
+    w->GetDefaultRange(&dlow, &dhigh);
+    if (ZVframeHistogram(f, dlow, dhigh, kHistogramBins, rec->histogram)) rec->changed = 1;
+  }
   rec->Enable(true);
 }
 
@@ -89,4 +102,17 @@ void ZVviewBarUpdates::OnContrastUpdate(CZVviewMosaicInput* view, QnCmdUI* ui) {
   const CSdc* order = view->GetDisplayOrder();
   rec->contrastByFrame = order && !(order->Flags() & CSdc::ShareWindowLevelFlag) ? 1 : 0;
   rec->Enable(true);
+}
+
+void ZVviewBarUpdates::OnWindowLevelDrag(CZVviewMosaicInput* view, CIrc* irc) {
+  CQnMainFrame* main = CQnMainFrame::instance();
+  ZVwindowLevel* w = irc ? irc->GetWindowLevel() : nullptr;
+  if (!main || !view || !w) return;
+  // Only a bar that shows this view's level: another level must not take the dragged values.
+  if (auto* c = dynamic_cast<CContrastDialog*>(main->contrastBar());
+      c && c->viewWindow() == view->hwnd() && c->viewWindowLevel() == w)
+    c->SetWindowValues(w->GetWidth(), w->GetCenter());
+  if (auto* l = dynamic_cast<CLutCorrectionDialog*>(main->lutCorrectionBar());
+      l && l->viewWindow() == view->hwnd() && l->windowLevel() == w)
+    l->Refresh(true);
 }

@@ -524,11 +524,19 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* w
       auto* study = static_cast<StudyItem*>(patient->Add(factory.Create(ZVitem::TypeStudy)));
       study->uid = uidOrEmpty(s->textField(0x0020000D));
       study->description = bounded(s->textField(0x00081030), 128);
+      study->studyDate = bounded(s->textField(0x00080020), 16);
       for (const DCDcore* r = s->firstChild(); r; r = r->next()) {
         if (r->getType() != DCD_SERIES) continue;
         auto* series = static_cast<SeriesItem*>(study->Add(factory.Create(ZVitem::TypeSeries)));
         series->uid = uidOrEmpty(r->textField(0x0020000E));
         series->description = bounded(r->textField(0x0008103E), 128);
+        series->scanningSequence = bounded(r->textField(0x00180020), 64);
+        series->seriesDate = bounded(r->textField(0x00080021), 16);
+        series->seriesTime = bounded(r->textField(0x00080031), 32);
+        series->seriesNumber = bounded(r->textField(0x00200011), 16);
+        bool numbered = false;
+        const int32_t number = r->intField(0x00200011, &numbered);
+        if (series->seriesNumber.empty() && numbered) series->seriesNumber = std::to_string(number);
         series->fileSetFolder = folder;
         ++seriesCount;
         for (const DCDcore* i = r->firstChild(); i; i = i->next()) {

@@ -149,6 +149,8 @@ class SeriesItem : public ZVitem {
 
   // The item whose document the template is making (the document's attach step takes it).
   static SeriesItem* s_opening;
+  // Texts of the series record that name it where it has no description.
+  std::string scanningSequence, seriesDate, seriesTime, seriesNumber;
 };
 
 class StudyItem : public ZVitem {
@@ -165,6 +167,7 @@ class StudyItem : public ZVitem {
   int SaveChanges();
   int32_t changesSaved = 0;
   std::string status;  // the study status (field 0xA823)
+  std::string studyDate;  // YYYYMMDD
 };
 
 class CZVsaveItemChange;

@@ -123,6 +123,7 @@ class CLutCorrectionDialog : public CQnUIdialogBarEx {
   CLutCurveDisplay* curve() const { return curve_; }
   CLutDisplay* lutDisplay() const { return lutDisplay_; }
   ZVlutCorrection* correction() const { return correction_; }
+  ZVwindowLevel* windowLevel() const { return level_; }
   QnHwnd viewWindow() const { return viewWnd_; }
   int gamma() const { return gamma_; }
   int center() const { return center_; }

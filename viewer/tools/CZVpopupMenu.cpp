@@ -64,7 +64,7 @@ bool CZVpopupMenu::build(ListMenuItem* items, QnMenu* into) {
       into->SetItemData(uint32_t(into->GetMenuItemCount() - 1), MF_BYPOSITION, data);
     } else if (it->IsTitle()) {
       const uint32_t id = nextFree_++;
-      into->AppendMenu(MF_OWNERDRAW | (IsMarked(it) ? MF_CHECKED : 0), id, it->text);
+      into->AppendMenu(MF_OWNERDRAW | (IsMarked(it) ? MF_CHECKED : 0) | (IsGreyed(it) ? MF_GRAYED : 0), id, it->text);
       into->SetItemData(uint32_t(into->GetMenuItemCount() - 1), MF_BYPOSITION, data);
       items_[id] = it;
     } else {

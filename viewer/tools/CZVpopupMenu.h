@@ -61,6 +61,8 @@ class CZVpopupMenu : public CQnUInewMenu {
  protected:
   // Whether an entry that is not a command carries the check mark.
   virtual bool IsMarked(const MenuItem*) const { return false; }
+  // Whether an entry that is not a command is shown greyed.
+  virtual bool IsGreyed(const MenuItem*) const { return false; }
   QWidget* widget_ = nullptr;
 
  private:

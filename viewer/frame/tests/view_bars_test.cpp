@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "COleIrcDataSource.h"
@@ -24,6 +25,8 @@
 #include "CZVviewMosaicInput.h"
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
+#include "ZVdisplayTextInfos.h"
+#include "ZVframeHistogram.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
@@ -305,15 +308,17 @@ TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarrie
   CQnUInewMenu::ListMenuItem* items = menu.items();
   ASSERT_NE(nullptr, items);
   // The navigation tree: two patients, each with its studies and their open series.
-  CQnUInewMenu::MenuItem* nav = items->GetAt(0);
+  CQnUInewMenu::MenuItem* nav = nullptr;
+  for (CQnUInewMenu::MenuItem* e : items->items)
+    if (e->IsPopup() && e->text == QnResString(6372)) nav = e;
   ASSERT_TRUE(nav && nav->IsPopup());
-  EXPECT_EQ(QnResString(6372), nav->text);
   ASSERT_EQ(2, nav->sub->GetCount());
   int seriesEntries = 0, marked = 0;
   std::function<void(CQnUInewMenu::ListMenuItem*)> walk = [&](CQnUInewMenu::ListMenuItem* l) {
     for (CQnUInewMenu::MenuItem* e : l->items) {
       if (e->IsPopup()) walk(e->sub);
-      if (auto* n = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e); n && n->type == 1) {
+      // The open windows (entries without one are their neighbours in the tree).
+      if (auto* n = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e); n && n->type == 1 && n->object) {
         ++seriesEntries;
         if (n->marked) {
           ++marked;
@@ -367,4 +372,511 @@ TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarrie
     EXPECT_FLOAT_EQ(w->GetLow(), v->GetActiveIrc()->GetWindowLevel()->GetLow());
   }
   CZVpopupMenu::SetTrackHook({});
+}
+
+TEST_F(ViewBarsTest, AShiftDragOfATileDroppedOnAnotherViewMovesItsSeriesThere) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* first = findSeries(root, "CT2");
+  SeriesItem* second = findSeries(root, "CR1");
+  ASSERT_TRUE(first && second);
+  for (SeriesItem* s : {first, second}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  CQnWinView* a = viewOf(first);
+  CQnWinView* b = viewOf(second);
+  ASSERT_TRUE(a && b);
+  DisplaySession::SetTileMode(0, 1, 2);
+  frame_->MDIActivate(b->GetParentFrame());
+  frame_->TileWindows(0, 0);  // b in cell 0, a in cell 1
+  pump(50);
+  const QRect cellOfB = b->GetParentFrame()->geometry();
+  ASSERT_NE(cellOfB, a->GetParentFrame()->geometry());
+
+  // The drag loop of the platform, replaced: the data is dragged over b and dropped at its centre as
+  // Qt delivers it.
+  int drags = 0;
+  std::vector<uint32_t> offered;
+  QnDataSource::SetDragHook([&](QWidget* source, QMimeData* data, uint32_t allowed) -> uint32_t {
+    ++drags;
+    EXPECT_EQ(a, source);
+    EXPECT_TRUE(allowed & DROPEFFECT_COPY);
+    for (const QString& f : data->formats())
+      if (uint32_t n = QnMimeTypeFormat(f)) offered.push_back(n);
+    const QPointF at(b->width() / 2, b->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &enter);
+    if (!enter.isAccepted()) return DROPEFFECT_NONE;
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &drop);
+    return drop.isAccepted() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  });
+  struct Unhook {
+    ~Unhook() { QnDataSource::SetDragHook({}); }
+  } unhook;
+
+  const QPoint press(a->width() / 2, a->height() / 2);
+  const int d = QApplication::startDragDistance();
+  // A plain left press is the window-level drag, not a tile drag; a Shift press that stays within the
+  // drag distance starts nothing either.
+  QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, press);
+  QTest::mouseMove(a, press + QPoint(d + 5, 0));
+  QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, press + QPoint(d + 5, 0));
+  pump(20);
+  QTest::mousePress(a, Qt::LeftButton, Qt::ShiftModifier, press);
+  QTest::mouseMove(a, press + QPoint(d - 1, 0));
+  QTest::mouseRelease(a, Qt::LeftButton, Qt::ShiftModifier, press + QPoint(d - 1, 0));
+  EXPECT_EQ(0, drags);
+  EXPECT_NE(cellOfB, a->GetParentFrame()->geometry());
+
+  // Shift and a move past the distance drag the tile out; dropped on b, a's window takes b's cell.
+  QTest::mousePress(a, Qt::LeftButton, Qt::ShiftModifier, press);
+  QTest::mouseMove(a, press + QPoint(d, 0));
+  EXPECT_EQ(1, drags);
+  for (uint32_t f : {uint32_t(CF_DIB), COleIrcDataSource::kFormatIrc, COleIrcDataSource::kFormatWindow})
+    EXPECT_NE(offered.end(), std::find(offered.begin(), offered.end(), f)) << "format " << f;
+  QTest::mouseMove(a, press + QPoint(2 * d, 0));
+  QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, press + QPoint(2 * d, 0));
+  EXPECT_EQ(1, drags) << "one press drags once";
+  pump(50);
+  EXPECT_EQ(cellOfB, a->GetParentFrame()->geometry()) << "the dragged series did not move into the cell";
+  EXPECT_EQ(a->GetParentFrame(), frame_->MDIGetActive());
+
+  // With the left button's drag mode chosen, a plain press drags too; choosing it again ends that.
+  auto* input = dynamic_cast<CZVviewMosaicInput*>(a);
+  ASSERT_NE(input, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    input->SendCommand(ID_LBUTTON_DRAG);
+    const int before = drags;
+    QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(a, press + QPoint(0, d + 2));
+    QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, press + QPoint(0, d + 2));
+    pump(20);
+    EXPECT_EQ(round == 0 ? before + 1 : before, drags) << "round " << round;
+  }
+}
+
+TEST_F(ViewBarsTest, TheLutBarShowsTheHistogramOfTheFramesDisplayedValues) {
+  // A CT frame with a rescale: the histogram counts the displayed values (stored x 2 - 1024).
+  const std::string path = (dir_ / "ct.dcm").string();
+  int status = 0;
+  const std::string expected = python(R"(
+import numpy as np, pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+m = FileMetaDataset()
+m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'
+m.MediaStorageSOPInstanceUID = generate_uid()
+m.TransferSyntaxUID = ExplicitVRLittleEndian
+d = Dataset(); d.file_meta = m
+d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+d.PatientName = 'Histo^Test'; d.PatientID = 'H1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
+d.Modality = 'CT'; d.InstanceNumber = 1; d.RescaleSlope = 2; d.RescaleIntercept = -1024
+d.Rows = 48; d.Columns = 40; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
+d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
+rng = np.random.default_rng(7)
+px = np.clip(rng.normal(1500, 400, (48, 40)), 0, 4095).astype(np.uint16)
+px[:4, :] = 200
+d.PixelData = px.tobytes()
+d.is_little_endian = True; d.is_implicit_VR = False
+d.save_as(')" + path + R"(', write_like_original=False)
+v = px.astype(np.float64) * 2 - 1024
+h, _ = np.histogram(v, bins=256, range=(v.min(), v.max()))
+print(v.min(), v.max(), *h)
+)",
+                                      &status);
+  ASSERT_EQ(status, 0) << expected;
+  std::istringstream in(expected);
+  double lo = 0, hi = 0;
+  in >> lo >> hi;
+  std::vector<float> want(256);
+  for (float& c : want) in >> c;
+  ASSERT_TRUE(in) << expected;
+
+  Series s;
+  s.item = ZVimageItem::Open(path);
+  ASSERT_NE(s.item, nullptr);
+  s.image = new CQnOriginalImage({s.item});
+  for (CZVframe* f : s.image->Frames()) static_cast<CQnOriginalFrame*>(f)->LoadNow();
+  s.view = new BarView();
+  series_.push_back(s);
+  s.view->resize(200, 200);
+  s.view->show();
+  s.view->OnInitialUpdate();
+  CIrc* irc = CIrc::NewIrc(s.image->GetFrame(0));
+  irc->CreateSeriesBlock();
+  irc->CreateGeometryBlock();
+  irc->CreateDisplayBlock();
+  irc->InitWLBlock(nullptr);
+  s.view->BuildDisplayOrder(irc, nullptr, false, 0);
+  irc->Release();
+  s.view->SetTileLayout(1, 1, false);
+  s.view->Refresh(true);
+  CIrc* a = s.view->GetActiveIrc();
+  ASSERT_TRUE(a && a->GetWindowLevel());
+  float dlow = 0, dhigh = 0;
+  a->GetWindowLevel()->GetDefaultRange(&dlow, &dhigh);
+  EXPECT_FLOAT_EQ(float(lo), dlow);
+  EXPECT_FLOAT_EQ(float(hi), dhigh);
+  std::vector<float> got;
+  ASSERT_TRUE(ZVframeHistogram(a->GetFrame(), dlow, dhigh, 256, got));
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], got[i]) << "bin " << i;
+  EXPECT_FALSE(ZVframeHistogram(a->GetFrame(), dhigh, dlow, 256, got)) << "an empty range";
+
+  // The bar asks for it when histograms are switched on and draws bars from it, the tallest as high as
+  // the curve display allows.
+  auto* lut = dynamic_cast<CLutCorrectionDialog*>(frame_->lutCorrectionBar());
+  ASSERT_NE(lut, nullptr);
+  frame_->ShowControlBar(lut, true);
+  pump(30);
+  std::vector<WPARAM> sent;
+  lut->SetSender([&](QnHwnd, uint32_t, WPARAM w, LPARAM) { sent.push_back(w); });
+  if (lut->showHistogram()) lut->OnShowHistogram();
+  lut->OnUpdateCmdUI(s.view, true);
+  ASSERT_TRUE(lut->histogram().empty());
+  lut->OnShowHistogram();
+  EXPECT_EQ(std::vector<WPARAM>{4}, sent);
+  lut->OnUpdateCmdUI(s.view, true);
+  ASSERT_FALSE(lut->histogram().empty());
+  const auto& bars = lut->curve()->bars;
+  ASSERT_FALSE(bars.empty());
+  const int outMax = std::min(lut->curve()->width(), lut->curve()->height());
+  EXPECT_EQ(outMax, int(*std::max_element(bars.begin(), bars.end())));
+  EXPECT_GT(std::count_if(bars.begin(), bars.end(), [](uint16_t b) { return b > 0; }), 10);
+  lut->OnShowHistogram();
+  lut->SetSender({});
+}
+
+TEST_F(ViewBarsTest, BarsFollowAWindowLevelDragAsItRuns) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  ASSERT_TRUE(ct && ct->Open() && waitLoaded(ct));
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  auto* contrast = dynamic_cast<CContrastDialog*>(frame_->contrastBar());
+  auto* lut = dynamic_cast<CLutCorrectionDialog*>(frame_->lutCorrectionBar());
+  ASSERT_TRUE(contrast && lut);
+  frame_->ShowControlBar(contrast, true);
+  frame_->ShowControlBar(lut, true);
+  pump(50);
+  contrast->OnUpdateCmdUI(v, true);
+  lut->OnUpdateCmdUI(v, true);
+  ASSERT_EQ(v->hwnd(), contrast->viewWindow());
+  ZVwindowLevel* w = v->GetActiveIrc()->GetWindowLevel();
+  ASSERT_EQ(w, contrast->viewWindowLevel());
+  const QString centreBefore = contrast->GetDlgItemText(CContrastDialog::IDC_CENTER);
+  const int lowMarkerBefore = lut->curve()->lowMarker;
+
+  // The left button's window-level mode starts after the double-click delay; moves feed it.
+  const QPoint at(v->width() / 2, v->height() / 2);
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at);
+  pump(QApplication::doubleClickInterval() + 150);
+  ASSERT_TRUE(v->displayMode() && v->displayMode()->IsActive());
+  QTest::mouseMove(v, at + QPoint(0, 60));
+  QTest::mouseMove(v, at + QPoint(60, 90));
+  // No idle update ran since the press: the bars show the dragged level already.
+  const QString centreNow = contrast->GetDlgItemText(CContrastDialog::IDC_CENTER);
+  EXPECT_NE(centreBefore, centreNow);
+  EXPECT_EQ(QString::fromStdString(ZVwindowLevelFormatValue(w->GetCenter())), centreNow);
+  EXPECT_EQ(QString::fromStdString(ZVwindowLevelFormatValue(w->GetWidth())),
+            contrast->GetDlgItemText(CContrastDialog::IDC_WIDTH));
+  EXPECT_NE(lowMarkerBefore, lut->curve()->lowMarker);
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 90));
+}
+
+namespace {
+// The selection window's side of a study whose series the tree has not loaded yet.
+class ExpandingSelection : public ZVselectionFacade {
+ public:
+  bool CanExpandStudy(StudyItem* s) override { return s == study; }
+  bool ExpandStudy(StudyItem* s) override {
+    if (s != study) return false;
+    ++expansions;
+    for (SeriesItem* x : held) s->appendChild(x, true);
+    held.clear();
+    return true;
+  }
+  StudyItem* study = nullptr;
+  std::vector<SeriesItem*> held;
+  int expansions = 0;
+};
+
+// The navigation entries as lines: "P" patient popups, "S" study popups, "E" entries (with "*" when
+// marked, "/" when italic), "-" separators; sub-menus indented.
+void flatten(const CQnUInewMenu::ListMenuItem* l, const std::string& indent, std::vector<std::string>& out) {
+  for (const CQnUInewMenu::MenuItem* e : l->items) {
+    if (e->IsSeparator()) {
+      out.push_back(indent + "-");
+      continue;
+    }
+    auto* v = dynamic_cast<const CZVpopupMenuView::MenuItemView*>(e);
+    std::string line = indent + (e->IsPopup() ? (e->image == 8 ? "P " : "S ") : "E ") + e->text.toStdString();
+    if (v && v->marked) line += " *";
+    if (e->IsItalic()) line += " /";
+    out.push_back(line);
+    if (e->IsPopup()) flatten(e->sub, indent + "  ", out);
+  }
+}
+}  // namespace
+
+TEST_F(ViewBarsTest, ViewPopupTreeGroupsOrdersAndNumbersTheOpenSeriesAndExpandsACollapsedStudy) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");    // Doe^Archibald, second study, series 2
+  SeriesItem* cr = findSeries(root, "CR3");    // Doe^Archibald, first study, series 3
+  SeriesItem* peter = findSeries(root, "CT5N");  // Doe^Peter, first study, series 5
+  ASSERT_TRUE(ct && cr && peter);
+  // The next study of Doe^Peter ("Carotids") has not been expanded: its series are held back until the
+  // selection window loads them.
+  StudyItem* carotids = nullptr;
+  for (StudyItem* st : peter->Patient()->Studies())
+    if (st->description == "Carotids") carotids = st;
+  ASSERT_NE(carotids, nullptr);
+  auto selection = std::make_unique<ExpandingSelection>();
+  ExpandingSelection* sel = selection.get();
+  sel->study = carotids;
+  for (SeriesItem* s : carotids->Series()) {
+    s->detach();
+    sel->held.push_back(s);
+  }
+  ASSERT_EQ(2u, sel->held.size());
+  ZVinstallSelectionFacade(std::move(selection));
+  struct Restore {
+    ExpandingSelection* sel;
+    ~Restore() {
+      if (sel->study) sel->ExpandStudy(sel->study);
+    }
+  } restore{sel};
+
+  for (SeriesItem* s : {ct, cr, peter}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  // A second window of the CT series.
+  frame_->MDIActivate(ct->childFrame);
+  frame_->SendCommand(ID_WINDOW_NEW);
+  pump(50);
+  int ctWindows = 0;
+  for (QnMDIChildFrame* c : frame_->children()) ctWindows += ZVseriesOfFrame(c) == ct ? 1 : 0;
+  ASSERT_EQ(2, ctWindows);
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+
+  CZVpopupMenuView menu(v);
+  menu.SetScreens(0, 2);
+  menu.SetOption(true);
+  ASSERT_TRUE(menu.Build());
+  CQnUInewMenu::MenuItem* nav = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResString(6372)) nav = e;
+  ASSERT_NE(nav, nullptr);
+  std::vector<std::string> lines;
+  flatten(nav->sub, "", lines);
+  // The patients, studies and series in the file set's order (dcmdump's record order); windows of one
+  // series numbered; the neighbours without a window bracketed in italics.
+  const std::string all = QnResString(6374).toStdString();
+  const std::vector<std::string> want = {
+      "P Doe, Archibald",
+      "  S XR C Spine Comp Min 4 Views",
+      "    E [ 2 ] /",
+      "    E 3",
+      "    -",
+      "    E " + all,
+      "  S CT, HEAD/BRAIN WO CONTRAST",
+      "    E 2 :1",
+      "    E 2 :2",
+      "    -",
+      "    E " + all,
+      "P Doe, Peter",
+      "  S ",
+      "    E [ 4 ] /",
+      "    E 5",
+      "    -",
+      "    E " + all,
+      "  E [ Carotids ] /",
+  };
+  ASSERT_EQ(want.size(), lines.size()) << ::testing::PrintToString(lines);
+  for (size_t i = 0; i < want.size(); ++i) {
+    std::string got = lines[i];
+    // Study texts start with the study date in the user's format: compared after it.
+    for (const char* tag : {"  S ", "  E [ "})
+      if (got.rfind(tag, 0) == 0 && want[i].rfind(tag, 0) == 0 && got.find(", ") != std::string::npos)
+        got = tag + got.substr(got.find(", ") + 2);
+    if (want[i] == "  E [ Carotids ] /") {
+      EXPECT_NE(std::string::npos, lines[i].find("Carotids ]")) << lines[i];
+      continue;
+    }
+    if (want[i].find(":1") != std::string::npos || want[i].find(":2") != std::string::npos) {
+      // The menu's own window is marked.
+      EXPECT_EQ(0u, got.find(want[i])) << got;
+      continue;
+    }
+    EXPECT_EQ(want[i], got) << "line " << i;
+  }
+  EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" *") != std::string::npos; }));
+
+  // Two screens, the view on the first: the screens popup names the second, its entries carry 1.
+  CQnUInewMenu::MenuItem* screens = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResFormat(6077, QStringLiteral("2"))) screens = e;
+  ASSERT_NE(screens, nullptr);
+  ASSERT_EQ(2, screens->sub->GetCount());
+  for (CQnUInewMenu::MenuItem* e : screens->sub->items) {
+    auto* s = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(1, s->value);
+  }
+  // Another patient has windows: all five close entries.
+  CQnUInewMenu::MenuItem* close = nullptr;
+  for (CQnUInewMenu::MenuItem* e : menu.items()->items)
+    if (e->IsPopup() && e->text == QnResString(6491)) close = e;
+  ASSERT_NE(close, nullptr);
+  std::vector<int> closeTypes;
+  for (CQnUInewMenu::MenuItem* e : close->sub->items)
+    if (auto* c = dynamic_cast<CZVpopupMenuView::MenuItemView*>(e)) closeTypes.push_back(c->type);
+  EXPECT_EQ((std::vector<int>{10, 11, 12, 13, 14}), closeTypes);
+
+  // Choosing the collapsed study expands it through the selection window and opens the menu again 64
+  // pixels right of and 32 below the click, now with its series; the choice there opens one.
+  ASSERT_TRUE(menu.Load(menu.items()));
+  auto idOf = [&](auto pred) {
+    for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id)
+      if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id)); e && pred(e)) return id;
+    return 0u;
+  };
+  const uint32_t studyId = idOf([&](auto* e) { return e->type == 1 && e->treeItem == carotids; });
+  ASSERT_NE(0u, studyId);
+  SeriesItem* mr2 = sel->held.back();
+  std::vector<QPoint> points;
+  uint32_t mr2Id = 0;
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint at) -> uint32_t {
+    points.push_back(at);
+    if (points.size() == 1) return studyId;
+    mr2Id = idOf([&](auto* e) { return e->type == 1 && e->treeItem == mr2; });
+    return mr2Id;
+  });
+  const uint32_t chosen = menu.Dispatch(100, 50);
+  CZVpopupMenu::SetTrackHook({});
+  EXPECT_EQ(1, sel->expansions);
+  sel->study = nullptr;
+  ASSERT_EQ(2u, points.size());
+  EXPECT_EQ(QPoint(100, 50), points[0]);
+  EXPECT_EQ(QPoint(164, 82), points[1]);
+  ASSERT_NE(0u, mr2Id);
+  EXPECT_EQ(mr2Id, chosen);
+  ASSERT_TRUE(mr2->childFrame) << "the series chosen in the reopened menu did not open";
+  EXPECT_TRUE(waitLoaded(mr2));
+
+  // The close entry for the other patients closes Doe^Peter's windows once the menu is gone.
+  CZVpopupMenuView again(v);
+  ASSERT_TRUE(again.Build());
+  ASSERT_TRUE(again.Load(again.items()));
+  uint32_t closeId = 0;
+  for (uint32_t id = again.highestCommand() + 1; id < again.nextFreeId(); ++id)
+    if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(again.FindItem(id)); e && e->type == 14) closeId = id;
+  ASSERT_NE(0u, closeId);
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return closeId; });
+  again.Dispatch(10, 10);
+  CZVpopupMenu::SetTrackHook({});
+  pump(100);
+  EXPECT_FALSE(peter->childFrame);
+  EXPECT_FALSE(mr2->childFrame);
+  EXPECT_TRUE(ct->childFrame && cr->childFrame);
+}
+
+TEST_F(ViewBarsTest, TheMdiAreaMenuSetsTheScreensTileLayoutAndListsTheOpenSeries) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  SeriesItem* cr = findSeries(root, "CR1");
+  ASSERT_TRUE(ct && cr);
+  for (SeriesItem* s : {ct, cr}) {
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+  }
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  CZVpopupMenuMainFrm menu(frame_, frame_, v, 0);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_EQ(2, menu.items()->GetCount());
+  EXPECT_EQ(QnResString(6426), menu.items()->GetAt(0)->text);
+  EXPECT_EQ(7, menu.items()->GetAt(0)->sub->GetCount());
+  EXPECT_EQ(QnResString(6372), menu.items()->GetAt(1)->text);
+  ASSERT_TRUE(menu.Load(menu.items()));
+  // The layouts in their order: 1 x 1, two rows, two columns, three rows, three columns.
+  const int want[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}};
+  for (const auto& w : want) {
+    uint32_t id = 0;
+    for (uint32_t i = menu.highestCommand() + 1; i < menu.nextFreeId(); ++i)
+      if (auto* e = dynamic_cast<CZVpopupMenuMainFrm::MenuItemMainFrm*>(menu.FindItem(i));
+          e && e->rows == w[0] && e->columns == w[1])
+        id = i;
+    ASSERT_NE(0u, id);
+    CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return id; });
+    menu.Dispatch(0, 0);
+    CZVpopupMenu::SetTrackHook({});
+    int32_t rows = 0, columns = 0;
+    DisplaySession::GetTileMode(0, rows, columns);
+    EXPECT_EQ(w[0], rows);
+    EXPECT_EQ(w[1], columns);
+  }
+  // Three columns, the last layout: the two windows side by side, the third cell empty.
+  int32_t rows = 0, columns = 0;
+  DisplaySession::GetTileMode(0, rows, columns);
+  ASSERT_EQ(3, columns);
+  pump(30);
+  EXPECT_EQ(ct->childFrame->geometry().top(), cr->childFrame->geometry().top());
+  EXPECT_NE(ct->childFrame->geometry().left(), cr->childFrame->geometry().left());
+
+  // Right clicks: on a view its own menu, on the empty cell of the area the area's menu.
+  std::vector<QString> shown;
+  CZVpopupMenu::SetTrackHook([&](QnMenu* m, QPoint) {
+    for (int i = 0; i < m->GetMenuItemCount(); ++i) shown.push_back(m->GetMenuString(uint32_t(i), MF_BYPOSITION));
+    shown.push_back("|");
+    return 0u;
+  });
+  QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+  QWidget* area = frame_->GetMDIClient()->viewport();
+  const QPoint empty(area->width() - 10, area->height() / 2);
+  ASSERT_EQ(nullptr, area->childAt(empty));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, empty, area->mapToGlobal(empty));
+  QApplication::sendEvent(area, &event);
+  CZVpopupMenu::SetTrackHook({});
+  const auto bar = std::find(shown.begin(), shown.end(), QStringLiteral("|"));
+  ASSERT_NE(shown.end(), bar) << "a right click on the view showed no menu";
+  EXPECT_NE(bar, std::find(shown.begin(), bar, QnResString(6491))) << "the view's menu has no close entries";
+  ASSERT_NE(shown.end(), bar + 1) << "a right click on the empty area showed no menu";
+  EXPECT_EQ(QnResString(6426), *(bar + 1));
+  EXPECT_EQ(2, std::count(shown.begin(), shown.end(), QStringLiteral("|"))) << "one menu per click";
+}
+
+TEST_F(ViewBarsTest, TheTextInformationEntriesChooseTheTilesConfiguration) {
+  Series s = open("ti.dcm", 600, 1600);
+  ASSERT_NE(s.view, nullptr);
+  CZVdisplayTextInfosList* list = CZVdisplayTextInfosList::GetInstance();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(nullptr, list->FindOrCreate("Popup choice"));
+  auto entries = [&](CZVpopupMenuView& menu) {
+    std::map<std::string, std::pair<uint32_t, bool>> out;  // text -> id, marked
+    for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id)
+      if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id)); e && e->type == 15)
+        out[e->text.toStdString()] = {id, e->marked};
+    return out;
+  };
+  const std::string none = QnResString(6058).toStdString();
+  for (const std::string& choice : {std::string("Popup choice"), none}) {
+    CZVpopupMenuView menu(s.view);
+    ASSERT_TRUE(menu.Build());
+    ASSERT_TRUE(menu.Load(menu.items()));
+    auto e = entries(menu);
+    ASSERT_EQ(size_t(list->GetCount()) + 1, e.size());
+    // The current choice is marked: none at first, then the configuration chosen before.
+    EXPECT_EQ(choice != none, e.at(none).second);
+    EXPECT_EQ(choice == none, e.at("Popup choice").second);
+    CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return e.at(choice).first; });
+    menu.Dispatch(5, 5);
+    CZVpopupMenu::SetTrackHook({});
+    EXPECT_EQ(choice == none ? std::string() : choice, s.view->TextInfoName());
+  }
+  list->Remove("Popup choice");
 }

@@ -663,15 +663,19 @@ CIrc* CZVviewMosaicInput::ModeIrc(QnPoint p) {
 
 void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
   if (!layout_ || !irc) return;
+  // Only the redrawn tiles are repainted (with the active-tile frame around them).
+  QRegion dirty;
   for (int t = 1; t <= layout_->GetTileCount(); ++t)
     if (layout_->GetTileIrc(t) == irc) {
-      irc->SetRect(layout_->GetTileRect(t));
+      const QnRect r = layout_->GetTileRect(t);
+      irc->SetRect(r);
       if (erase) layout_->EraseTile(t);
       layout_->DrawTile(t, nullptr, false, false, false, 0);
       irc->SetModified(false);
+      dirty += QRect(origin_.x + r.left - 2, origin_.y + r.top - 2, r.width() + 4, r.height() + 4);
     }
   if (IsSpecialDisplay()) magnifier()->UpdateView();
-  update();
+  if (!dirty.isEmpty()) update(dirty);
 }
 
 int CZVviewMosaicInput::ModeFramePosition() const { return order_ ? order_->GetElementIndex() : 0; }

@@ -484,3 +484,38 @@ TEST_F(MosaicInteractionTest, WheelWithLoopMode2ContinuesInTheNextSeriesWindow) 
   EXPECT_EQ(b->GetDisplayOrder()->GetElementIndex(), 0);
   CZVview::SetLoopMode(saved);
 }
+
+TEST_F(MosaicInteractionTest, MagnifierRendersTheTilesAgainAtItsFactor) {
+  // A 64 x 64 ramp (30 stored values per column) shrunk into a small tile: scaling the shown pixels
+  // up would repeat each of them, rendering the frame again shows the columns the tile skipped.
+  Series s = open("lens.dcm", 1, 1, 1, 32, 32);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  CIrc* a = v->GetActiveIrc();
+  ASSERT_LT(a->EffectiveZoom(), 0.5 + 1e-9);
+  v->SendCommand(ID_MAGNIFIER);
+  CMagnifierView* m = v->magnifier();
+  ASSERT_NE(m, nullptr);
+  m->SetFactor(2);
+  const QImage pic = m->picture().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(pic.isNull());
+  ASSERT_GE(pic.width(), 16);
+  const int y = pic.height() / 2;
+  for (int x = 1; x < 16; ++x)
+    EXPECT_GT(qGray(pic.pixel(x, y)), qGray(pic.pixel(x - 1, y))) << "column " << x;
+  // The copies share the parent's window level: a narrower window shows in the magnifier.
+  const int before = qGray(pic.pixel(8, y));
+  a->GetWindowLevelForChange()->SetCenterWidth(a->GetWindowLevel()->GetCenter() + 800, 200);
+  v->Refresh(false);
+  ASSERT_EQ(m->UpdateView(), 1);
+  EXPECT_NE(qGray(m->picture().pixel(8, y)), before);
+  // A larger factor shows fewer columns of the frame across the same window.
+  auto span = [&](int factor) {
+    m->SetFactor(factor);
+    a->GetWindowLevelForChange()->SetCenterWidth(2048, 4096);
+    m->UpdateView();
+    const QImage p = m->picture();
+    return qGray(p.pixel(15, y)) - qGray(p.pixel(0, y));
+  };
+  EXPECT_GT(span(2), span(8));
+}

@@ -11,11 +11,13 @@
 
 #include "CDIBlayout.h"
 #include "CMagnifierView.h"
+#include "CQnUItableCtrl.h"
 #include "CZVorderNav.h"
 #include "CZVviewMosaicInput.h"
 #include "GRmanager.h"
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
+#include "ZVdisplaySession.h"
 #include "ZVdropDownSelectors.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
@@ -518,4 +520,37 @@ TEST_F(MosaicInteractionTest, MagnifierRendersTheTilesAgainAtItsFactor) {
     return qGray(p.pixel(15, y)) - qGray(p.pixel(0, y));
   };
   EXPECT_GT(span(2), span(8));
+}
+
+TEST_F(MosaicInteractionTest, TileSelectorGridPickerAndTheScreensTileModes) {
+  // The custom grid button opens the panel's table picker; a click on the cell of row 2, column 3
+  // answers the panel, which closes with OK and the pair (rows 2, columns 3).
+  CZVtileModeSelectDlg d({100, 100}, false, frame_);
+  d.CreateModeless();
+  EXPECT_FALSE(d.OnChoice(6435));
+  CQnUItableCtrl* picker = d.picker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_EQ(std::make_pair(picker->rows(), picker->columns()), std::make_pair(4, 4));
+  const QPoint cell(2 * CQnUItableCtrl::kCellSize + 4, 1 * CQnUItableCtrl::kCellSize + 4);
+  QTest::mouseMove(picker, cell);
+  QTest::mouseRelease(picker, Qt::LeftButton, {}, cell);
+  pump(20);
+  int32_t rows = 0, columns = 0;
+  d.GetMode(&rows, &columns);
+  EXPECT_EQ(std::make_pair(rows, columns), std::make_pair(2, 3));
+  EXPECT_EQ(d.result(), 1);
+  EXPECT_FALSE(picker->isVisible());
+
+  // The frame stores a new choice for the screens and tiles them; the same choice again changes nothing.
+  DisplaySession::SetFullTileMode(0, false);
+  DisplaySession::SetTileMode(0, 1, 1);
+  EXPECT_TRUE(frame_->ApplyTileModeChoice(2, 3));
+  int32_t r = 0, c = 0;
+  DisplaySession::GetTileMode(0, r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(2, 3));
+  EXPECT_FALSE(frame_->ApplyTileModeChoice(2, 3));
+  EXPECT_TRUE(frame_->ApplyTileModeChoice(0, 0));
+  EXPECT_TRUE(DisplaySession::IsFullTileMode(0));
+  frame_->SetTileMode(1, 1, frame_->ScreenCount());
 }

@@ -22,6 +22,8 @@
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
+#include "ZVwindowLevelShortcuts.h"
+#include "QnUIconfig.h"
 
 using namespace seriestest;
 
@@ -553,4 +555,99 @@ TEST_F(MosaicInteractionTest, TileSelectorGridPickerAndTheScreensTileModes) {
   EXPECT_TRUE(frame_->ApplyTileModeChoice(0, 0));
   EXPECT_TRUE(DisplaySession::IsFullTileMode(0));
   frame_->SetTileMode(1, 1, frame_->ScreenCount());
+}
+
+namespace {
+
+class CmdState : public QnCmdUI {
+ public:
+  using QnCmdUI::QnCmdUI;
+  void SetCheck(int state) override { check = state; }
+  void Enable(bool on) override { enabled = on; }
+  int check = -1;
+  bool enabled = true;
+};
+
+CmdState cmdState(QnCmdTarget* t, uint32_t id) {
+  CmdState ui(id);
+  t->OnCmdMsg(id, QnCmdCode::Update, &ui);
+  return ui;
+}
+
+void writeShortcut(QnUIconfig::Registry* reg, const std::string& set, int key, const char* centre, const char* width) {
+  const std::string k = QnUIconfig::SectionKey(QnUIconfig::kProgramKey, kZVshortcutSection) + "\\" + set + "\\F" +
+                        std::to_string(key);
+  ASSERT_TRUE(reg->WriteString(k, "Center", centre));
+  ASSERT_TRUE(reg->WriteString(k, "Width", width));
+}
+
+}  // namespace
+
+TEST_F(MosaicInteractionTest, FunctionKeysApplyTheModalityShortcutElseTheDefaultOneAndSpaceTagsTheFrame) {
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  CQnWinView* v = viewOf(ct);
+  ASSERT_NE(v, nullptr);
+  CIrc* a = v->GetActiveIrc();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->GetImage()->GetModality(), "CT");
+  writeShortcut(reg(), "CT", 3, "40", "400");
+  writeShortcut(reg(), "All", 3, "1000", "50");  // hidden by the modality's F3
+  writeShortcut(reg(), "All", 5, "-600", "1500");
+  writeShortcut(reg(), "All", 10, "300", "2000");
+  writeShortcut(reg(), "All", 7, "12", "0");  // no width: not a window
+  writeShortcut(reg(), "MR", 8, "77", "77");  // another modality's
+
+  // Another view of the same study counts the window-level events the keys send.
+  Series other = open("other.dcm", 2, 1, 1);
+  ASSERT_TRUE(other.view);
+  int study = 0, patient = 0;
+  v->SetSynchroIdentity({&patient, &study, v});
+  other.view->SetSynchroIdentity({&patient, &study, other.view});
+  int sent = 0;
+  ZVsynchroHub::instance().SetEnabled(true);
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget* t) {
+    sent += e.Is("WL_SYNCHRO") && t == other.view;
+  });
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool applies;
+    float centre, width;
+  } keys[] = {{Qt::Key_F3, {}, true, 40, 400},     {Qt::Key_F5, {}, true, -600, 1500},
+              {Qt::Key_F10, {}, true, 300, 2000},  {Qt::Key_F3, {}, true, 40, 400},
+              {Qt::Key_F10, Qt::AltModifier, true, 300, 2000},
+              {Qt::Key_F7, {}, false, 0, 0},       {Qt::Key_F8, {}, false, 0, 0}};
+  v->setFocus();
+  for (const Key& k : keys) {
+    const float c0 = a->GetWindowLevel()->GetCenter(), w0 = a->GetWindowLevel()->GetWidth();
+    QTest::keyClick(v, k.key, k.mods);
+    const float c = a->GetWindowLevel()->GetCenter(), w = a->GetWindowLevel()->GetWidth();
+    if (k.applies) {
+      EXPECT_NEAR(c, k.centre, 0.51) << k.key;
+      EXPECT_NEAR(w, k.width, 1.01) << k.key;
+      EXPECT_EQ(a->GetWindowLevel()->GetState(), ZVwindowLevel::Modified) << k.key;
+    } else {
+      EXPECT_EQ(c, c0) << k.key;
+      EXPECT_EQ(w, w0) << k.key;
+    }
+  }
+  // Each applied key announced its change once.
+  EXPECT_EQ(sent, 5);
+  ZVsynchroHub::instance().SetObserver(nullptr);
+
+  // Space stores the active frame's window in its tag; a repeated Space does nothing.
+  ZVimageTagParameters* tag = a->GetTagParameters();
+  ASSERT_NE(tag, nullptr);
+  tag->Set(0, -1, 0);
+  QTest::keyClick(v, Qt::Key_Space);
+  EXPECT_EQ(tag->kind, 1);
+  EXPECT_FLOAT_EQ(tag->value, a->GetWindowLevel()->GetWidth());
+  EXPECT_EQ(tag->extra, int(a->GetWindowLevel()->GetCenter()));
+  tag->Set(0, -1, 0);
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QApplication::sendEvent(v, &repeated);
+  EXPECT_EQ(tag->kind, 0);
 }

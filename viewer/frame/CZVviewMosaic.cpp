@@ -433,11 +433,16 @@ void CZVviewMosaic::drawTextInfos(QPainter& p) {
   painter.Draw(dc, origin_.x - dibOrigin.x, origin_.y - dibOrigin.y, size.width(), size.height());
 }
 
-bool CZVviewMosaic::OnTagBoxClick(QnPoint client) {
+bool CZVviewMosaic::IsOverTagBox(QnPoint client) const {
   if (!textPainter_ || !layout_ || !layout_->IsValid() || !showOverlays_) return false;
   const QnPoint d = ZVdibTileLayout(*layout_).GetDibOrigin();
+  return textPainter_->IsOverTagBox(client.x - origin_.x + d.x, client.y - origin_.y + d.y);
+}
+
+bool CZVviewMosaic::OnTagBoxClick(QnPoint client) {
+  if (!IsOverTagBox(client)) return false;
+  const QnPoint d = ZVdibTileLayout(*layout_).GetDibOrigin();
   const QnPoint at{client.x - origin_.x + d.x, client.y - origin_.y + d.y};
-  if (!textPainter_->IsOverTagBox(at.x, at.y)) return false;
   const int tile = layout_->TileFromPoint(QnPoint{client.x - origin_.x, client.y - origin_.y});
   CIrc* c = tile >= 1 ? layout_->GetTileIrc(tile) : nullptr;
   std::unique_ptr<ZVircInfoContext> ctx;

@@ -58,6 +58,7 @@ class CZVviewMosaic : public CZVview {
   // A left click at a client point on a tile's tag box (as last drawn) toggles the frame's tag; false
   // when no tag box is there.
   bool OnTagBoxClick(QnPoint client);
+  bool IsOverTagBox(QnPoint client) const;
   // Tile-layout commands by id (the view's command handler).
   void OnMosaicCommand(uint32_t id);
 

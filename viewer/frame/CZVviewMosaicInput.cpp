@@ -68,7 +68,6 @@ CZVviewMosaicInput::CZVviewMosaicInput() : factory_(this) {
   });
   onCommand(ID_MESROIMAXAVG, [this] {
     // Exactly one selected annotation of the active frame takes the label; anything else beeps.
-    syncAnnotationFrames();
     std::vector<CGRcore*> selected;
     if (annotations_ && annotations_->GetActiveFrame()) annotations_->GetSelectedObjects(&selected);
     if (selected.size() != 1) QnMessageBeep();

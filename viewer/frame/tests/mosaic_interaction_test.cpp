@@ -651,3 +651,146 @@ TEST_F(MosaicInteractionTest, FunctionKeysApplyTheModalityShortcutElseTheDefault
   QApplication::sendEvent(v, &repeated);
   EXPECT_EQ(tag->kind, 0);
 }
+
+TEST_F(MosaicInteractionTest, InvertStackReversesTheKeyOfItsPairAndKeepsThePosition) {
+  Series a = open("inv-a.dcm", 16, 1, 1), b = open("inv-b.dcm", 16, 1, 1);
+  ASSERT_TRUE(a.view && b.view);
+  CSdc* o = a.view->GetDisplayOrder();
+  struct Case {
+    int primary, secondary, expectPrimary, expectSecondary;
+    bool enabled;
+  } cases[] = {{0, -1, 1, -1, true}, {1, -1, 0, -1, true}, {4, 2, 4, 3, true},
+               {0, 5, 0, 4, true},   {0, 6, 0, 6, false},  {0, 7, 0, 7, false}};
+  for (const Case& c : cases) {
+    o->SetSortKeys(c.primary, c.secondary);
+    EXPECT_EQ(cmdState(a.view, ID_INVERT_STACK).enabled, c.enabled) << c.primary << "/" << c.secondary;
+    a.view->SendCommand(ID_INVERT_STACK);
+    EXPECT_EQ(o->GetPrimaryKey(), c.expectPrimary) << c.primary << "/" << c.secondary;
+    EXPECT_EQ(o->GetSecondaryKey(), c.expectSecondary) << c.primary << "/" << c.secondary;
+  }
+  // Reversing the frames keeps the element index: the fourth place now shows the thirteenth frame.
+  o->SetSortKeys(0, -1);
+  a.view->FillTiles(0, 3, false, true);
+  CZVframe* thirteenth = o->At(0, 12)->GetFrame();
+  int group = 0, patient = 0;
+  a.view->SetSynchroIdentity({&patient, &group, a.view});
+  b.view->SetSynchroIdentity({&patient, &group, b.view});
+  b.view->GetDisplayOrder()->SetSortKeys(0, -1);
+  int events = 0;
+  ZVsynchroHub::instance().SetEnabled(true);
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget*) { events += e.Is("CMD_SYNCHRO"); });
+  a.view->SendCommand(ID_INVERT_STACK);
+  EXPECT_EQ(o->GetElementIndex(), 3);
+  EXPECT_EQ(a.view->GetActiveIrc()->GetFrame(), thirteenth);
+  // The other view of the group reverses too, once, without sending it back.
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(b.view->GetDisplayOrder()->GetPrimaryKey(), 1);
+}
+
+TEST_F(MosaicInteractionTest, ByFrameSwitchesAndTheColourBar) {
+  Series s = open("share.dcm", 4, 2, 2, 300, 300);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  CSdc* o = v->GetDisplayOrder();
+  // Each switch turns its sharing on when off and off when on, with the check mark following.
+  struct Sw {
+    uint32_t id;
+    uint8_t bit;
+  } switches[] = {{ID_DISP_BY_FRAME, CSdc::ShareDisplayFlag}, {ID_CNT_BY_FRAME, CSdc::ShareWindowLevelFlag}};
+  for (const Sw& w : switches) {
+    const bool before = o->Flags() & w.bit;
+    EXPECT_EQ(cmdState(v, w.id).check, before ? 1 : 0);
+    v->SendCommand(w.id);
+    EXPECT_EQ(bool(o->Flags() & w.bit), !before) << w.id;
+    EXPECT_EQ(cmdState(v, w.id).check, before ? 0 : 1);
+    v->SendCommand(w.id);
+    EXPECT_EQ(bool(o->Flags() & w.bit), before) << w.id;
+  }
+  // Shared window level: a change on the active frame is every frame's.
+  if (!(o->Flags() & CSdc::ShareWindowLevelFlag)) v->SendCommand(ID_CNT_BY_FRAME);
+  EXPECT_EQ(o->At(0, 0)->GetWindowLevel(), o->At(0, 3)->GetWindowLevel());
+  // Disabled while the magnifier is open.
+  v->SendCommand(ID_MAGNIFIER);
+  EXPECT_FALSE(cmdState(v, ID_CNT_BY_FRAME).enabled);
+  v->SendCommand(ID_MAGNIFIER);
+
+  // The colour bar: 16 pixels at the right edge of the DIB, the window's top value white at the top,
+  // black at the bottom, and inverted video turns it upside down.
+  EXPECT_EQ(cmdState(v, ID_COLOUR_BAR).check, 0);
+  v->SendCommand(ID_COLOUR_BAR);
+  EXPECT_EQ(cmdState(v, ID_COLOUR_BAR).check, 1);
+  v->repaint();
+  const QImage shown = v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QSize dib = v->GetDIBlayout()->GetSize();
+  const QPoint o0(v->DibOrigin().x, v->DibOrigin().y);
+  const int x = o0.x() + dib.width() - 8;
+  EXPECT_EQ(qGray(shown.pixel(x, o0.y())), 255);
+  EXPECT_EQ(qGray(shown.pixel(x, o0.y() + dib.height() - 1)), 0);
+  for (int y = o0.y() + 1; y < o0.y() + dib.height(); ++y)
+    ASSERT_LE(qGray(shown.pixel(x, y)), qGray(shown.pixel(x, y - 1))) << y;
+  EXPECT_EQ(v->ColourBar().size(), QSize(16, dib.height()));
+  v->GetActiveIrc()->SetInverseVideo(true);
+  const QImage inverted = v->ColourBar();
+  EXPECT_EQ(qGray(inverted.pixel(8, 0)), 0);
+  EXPECT_EQ(qGray(inverted.pixel(8, inverted.height() - 1)), 255);
+  v->SendCommand(ID_COLOUR_BAR);
+  EXPECT_TRUE(v->ColourBar().isNull());
+}
+
+TEST_F(MosaicInteractionTest, TagBoxClickTogglesTheTagAndTheMaxAverageLabelTakesTheSelectedAnnotation) {
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  CQnWinView* v = viewOf(ct);
+  ASSERT_NE(v, nullptr);
+  v->SetTileLayout(1, 1, false);
+  v->SetTextInfoName("Standard");
+  v->Refresh(true);
+  v->repaint();
+  // The tag box as drawn: the first client point over it.
+  QPoint box(-1, -1);
+  for (int y = 0; y < v->height() && box.x() < 0; ++y)
+    for (int x = 0; x < v->width(); ++x)
+      if (v->IsOverTagBox({x, y})) {
+        box = QPoint(x + 4, y + 4);  // inside its frame
+        break;
+      }
+  ASSERT_GE(box.x(), 0) << "no tag box drawn";
+  ASSERT_TRUE(v->IsOverTagBox({box.x(), box.y()}));
+  CIrc* a = v->GetActiveIrc();
+  ZVimageTagParameters* tag = a->GetTagParameters();
+  tag->Set(0, -1, 0);
+  v->repaint();
+  const QRgb clear = v->grab().toImage().pixel(box);
+  QTest::mouseClick(v, Qt::LeftButton, {}, box);
+  pump(20);
+  EXPECT_EQ(tag->kind, 1);
+  EXPECT_FLOAT_EQ(tag->value, a->GetWindowLevel()->GetWidth());
+  EXPECT_EQ(v->displayMode() ? v->displayMode()->IsActive() : false, false);  // the click went no further
+  v->repaint();
+  EXPECT_NE(v->grab().toImage().pixel(box), clear);  // the box is filled
+  QTest::mouseClick(v, Qt::LeftButton, {}, box);
+  pump(20);
+  EXPECT_EQ(tag->kind, 0);
+
+  // Maximum/average: refused without a selected annotation, then attached to the one selected.
+  v->SendCommand(ID_MESROIMAXAVG);
+  EXPECT_TRUE(v->annotations()->Objects().empty());
+  const QPoint c = v->rect().center();
+  v->annotations()->SetTool(6, false);  // a rectangle
+  QTest::mousePress(v, Qt::LeftButton, {}, c - QPoint(30, 30));
+  QTest::mouseMove(v, c + QPoint(30, 30));
+  QTest::mouseRelease(v, Qt::LeftButton, {}, c + QPoint(30, 30));
+  std::vector<CGRcore*> selected;
+  v->annotations()->GetSelectedObjects(&selected);
+  ASSERT_EQ(selected.size(), 1u);
+  ASSERT_EQ(selected[0]->GetListener(), nullptr);
+  v->SendCommand(ID_MESROIMAXAVG);
+  ASSERT_NE(selected[0]->GetListener(), nullptr);
+  EXPECT_EQ(selected[0]->GetListener()->GetType(), 10);
+  // A second time the annotation already has its label: nothing changes.
+  CGRcoreListener* first = selected[0]->GetListener();
+  v->SendCommand(ID_MESROIMAXAVG);
+  EXPECT_EQ(selected[0]->GetListener(), first);
+}

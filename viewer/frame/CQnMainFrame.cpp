@@ -369,6 +369,8 @@ void CQnMainFrame::LoadSettings() {
   session_.Load(reg.get());
   DisplaySession::LoadTileModes(reg.get());
   settings_.Load(reg.get());
+  // "ShowOverlay" decides whether the images' overlay planes are drawn.
+  ZVsetShowOverlays(settings_.showOverlay);
 }
 
 void CQnMainFrame::SaveSettings() {

@@ -18,6 +18,7 @@
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
 #include "ZVdisplaySession.h"
+#include "ZVframeSettings.h"
 #include "ZVdropDownSelectors.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
@@ -793,4 +794,18 @@ TEST_F(MosaicInteractionTest, TagBoxClickTogglesTheTagAndTheMaxAverageLabelTakes
   CGRcoreListener* first = selected[0]->GetListener();
   v->SendCommand(ID_MESROIMAXAVG);
   EXPECT_EQ(selected[0]->GetListener(), first);
+}
+
+TEST_F(MosaicInteractionTest, ShowOverlaySettingDecidesWhetherOverlayPlanesAreDrawn) {
+  const std::string key = ZVframeSettings::kProgramKey;
+  for (uint32_t stored : {1u, 0u, 1u}) {
+    ASSERT_TRUE(reg()->WriteDword(key, "ShowOverlay", stored));
+    frame_->LoadSettings();
+    EXPECT_EQ(ZVshowOverlays(), stored != 0);
+  }
+  // Missing: the default, off.
+  reg()->DeleteValue(key, "ShowOverlay");
+  frame_->LoadSettings();
+  EXPECT_FALSE(ZVshowOverlays());
+  ZVsetShowOverlays(true);
 }

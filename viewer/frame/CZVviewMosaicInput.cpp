@@ -353,7 +353,7 @@ bool CZVviewMosaicInput::ApplyWindowLevelToTags() {
 void CZVviewMosaicInput::InvertStack(bool synchronise) {
   if (!order_) return;
   const int a = order_->GetPrimaryKey(), b = order_->GetSecondaryKey();
-  if (b == 6 || b > 5) return;
+  if (b > 5) return;  // ordered by the integer key (6, 7): nothing to reverse
   // Keys come in pairs (0/1, 2/3, 4/5), one per direction.
   int na = a, nb = b;
   if (b >= 0) nb = b ^ 1;

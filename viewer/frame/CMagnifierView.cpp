@@ -157,20 +157,27 @@ void CMagnifierView::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   dragging_ = true;
   grab_ = e->position().toPoint();
+  // The lower right corner is the sizing frame; everywhere else the window moves.
+  sizing_ = grab_.x() >= width() - kGrip && grab_.y() >= height() - kGrip;
+  grabSize_ = size();
 }
 
 void CMagnifierView::mouseMoveEvent(QMouseEvent* e) {
   if (!dragging_) return;
-  // The whole window behaves as a caption: it moves with the pointer and takes the centre along.
   const QPoint d = e->position().toPoint() - grab_;
-  setGeometry(Constrain(geometry().translated(d)));
+  if (sizing_) {
+    setGeometry(Constrain(QRect(geometry().topLeft(), grabSize_ + QSize(d.x(), d.y()))));
+  } else {
+    // The whole window behaves as a caption: it moves with the pointer and takes the centre along.
+    setGeometry(Constrain(geometry().translated(d)));
+  }
   SetCentre(geometry());
   moved_ = true;
   UpdateView();
 }
 
 void CMagnifierView::mouseReleaseEvent(QMouseEvent*) {
-  dragging_ = false;
+  dragging_ = sizing_ = false;
   if (moved_ && view_) view_->update();
   moved_ = false;
 }

@@ -49,7 +49,9 @@ class CMagnifierView : public QWidget {
   int factor_ = 2;
   bool moved_ = false;
   QPoint grab_;
-  bool dragging_ = false;
+  bool dragging_ = false, sizing_ = false;
+  QSize grabSize_;
+  static constexpr int kGrip = 6;  // the sizing corner
   // Copies of the parent's tile contexts, sharing their window levels and parameter blocks; remade
   // when the parent's tiles show other contexts.
   bool makeCopies();

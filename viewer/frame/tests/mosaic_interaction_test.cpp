@@ -523,6 +523,18 @@ TEST_F(MosaicInteractionTest, MagnifierRendersTheTilesAgainAtItsFactor) {
     return qGray(p.pixel(15, y)) - qGray(p.pixel(0, y));
   };
   EXPECT_GT(span(2), span(8));
+
+  // Sizing by the lower right corner: 13 pixels wide makes a window (and a picture) 16 wide.
+  v->resize(200, 200);
+  m->setGeometry(m->Constrain(QRect(20, 20, 60, 40)));
+  const QPoint corner(m->width() - 2, m->height() - 2);
+  QTest::mousePress(m, Qt::LeftButton, {}, corner);
+  QTest::mouseMove(m, corner - QPoint(60 - 13, 0));
+  QTest::mouseRelease(m, Qt::LeftButton, {}, corner - QPoint(60 - 13, 0));
+  EXPECT_EQ(m->width(), 16);
+  EXPECT_EQ(m->height(), 40);
+  EXPECT_EQ(m->pos(), QPoint(20, 20));
+  EXPECT_EQ(m->picture().width(), 16);
 }
 
 TEST_F(MosaicInteractionTest, TileSelectorGridPickerAndTheScreensTileModes) {

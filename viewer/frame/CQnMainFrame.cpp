@@ -293,6 +293,7 @@ void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
 
 bool CQnMainFrame::ApplyTileModeChoice(int32_t rows, int32_t columns) {
   const int count = std::min(ScreenCount(), int(DisplaySession::kScreens));
+  if (count <= 0) return false;
   auto modeOf = [](int s) {
     int32_t r = 0, c = 0;
     if (!DisplaySession::IsFullTileMode(s)) DisplaySession::GetTileMode(s, r, c);

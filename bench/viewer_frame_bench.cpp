@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -165,7 +166,33 @@ void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::Mouse
   QApplication::sendEvent(w, &e);
 }
 
-// 0: one render of the tile; 1: a window/level drag step; 2: a zoom drag step.
+// The median time of one render of the context into a separate image of the tile's size, each with
+// a new window level; the context's rectangle and level are put back.
+double medianRenderMs(CIrc* c, const QnRect& tile, int runs) {
+  GPobject* dib = GPtempObject(GP_KIND_IMAGE, "DibImage");
+  GPallocate(dib, tile.width(), tile.height(), 0, 1, 'L');
+  ZVwindowLevel* w = c->GetWindowLevel();
+  const float low = w->GetLow(), high = w->GetHigh();
+  c->SetRect(QnRect(0, 0, tile.width(), tile.height()));
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    w->SetCenterWidth(float(1000 + (i & 63)), 2000);
+    c->SetModified(true);
+    QnRect area(0, 0, tile.width(), tile.height());
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(c->Render(dib, area, 0, 0, false, 0));
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  GPfreeObject(dib);
+  w->SetRange(low, high);
+  c->SetRect(tile);
+  c->SetModified(true);
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// 0: one render of the tile; 1: a window/level drag step; 2: a zoom drag step. The drags also report
+// "vs_render": their mean step over the median render of the same tile measured in the same run.
 void BM_InteractiveRepaint(benchmark::State& state) {
   app();
   const int kind = int(state.range(0));
@@ -201,6 +228,8 @@ void BM_InteractiveRepaint(benchmark::State& state) {
     GPfreeObject(dib);
     return;
   }
+  const double renderMs = medianRenderMs(c, r, 200);
+  view.Refresh(true);
   const Qt::KeyboardModifiers mods = kind == 2 ? Qt::ControlModifier : Qt::NoModifier;
   const Qt::MouseButton button = kind == 2 ? Qt::RightButton : Qt::LeftButton;
   const QPoint start(514, 514);
@@ -214,13 +243,18 @@ void BM_InteractiveRepaint(benchmark::State& state) {
     return;
   }
   int step = 0;
+  double total = 0;
   for (auto _ : state) {
     // Back and forth so that the zoom stays within its limits.
     const int d = (step++ % 40) < 20 ? step % 20 : 20 - step % 20;
+    const auto t0 = std::chrono::steady_clock::now();
     mouse(&view, QEvent::MouseMove, start + QPoint(d, d), Qt::NoButton, button, mods);
     view.repaint();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   mouse(&view, QEvent::MouseButtonRelease, start, button, Qt::NoButton, mods);
+  state.counters["render_ms"] = renderMs;
+  if (step > 0 && renderMs > 0) state.counters["vs_render"] = total / step / renderMs;
 }
 BENCHMARK(BM_InteractiveRepaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

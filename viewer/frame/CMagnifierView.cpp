@@ -11,15 +11,66 @@
 #include "CZVview.h"
 #include "QnResources.h"
 #include "ZVinterpolationNames.h"
+#include "ZVirc.h"
 
 CMagnifierView::CMagnifierView() : QWidget(nullptr) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
+CMagnifierView::~CMagnifierView() {
+  releaseCopies();
+  delete layout_;
+}
+
 bool CMagnifierView::Create(CZVview* parent, const QRect& r) {
-  if (!parent || !parent->GetDIBlayout() || !parent->GetDIBlayout()->IsValid()) return false;
+  CDIBlayout* pl = parent ? parent->GetDIBlayout() : nullptr;
+  if (!pl || !pl->IsValid() || !pl->GetLayoutTemplate()) return false;
   view_ = parent;
   setParent(parent);
   setGeometry(Constrain(r));
   SetCentre(geometry());
+  layout_ = new CDIBlayout(this);
+  layout_->SetLayoutTemplate(pl->GetLayoutTemplate(), false);
+  // The DIB covers the window; the tiles are laid out at each update, for the magnified parent.
+  if (!layout_->CreateDib((std::max(8, width()) + 3) & ~3, std::max(8, height())) || !makeCopies()) {
+    delete layout_;
+    layout_ = nullptr;
+    view_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void CMagnifierView::releaseCopies() {
+  if (layout_) layout_->SetIrcList(nullptr);
+  if (copies_) copies_->Release();
+  copies_ = nullptr;
+  sources_.clear();
+}
+
+bool CMagnifierView::makeCopies() {
+  CDIBlayout* pl = view_ ? view_->GetDIBlayout() : nullptr;
+  if (!pl || !layout_) return false;
+  std::vector<CIrc*> sources;
+  for (int t = 1; t <= pl->GetTileCount(); ++t) {
+    CIrc* c = pl->GetTileIrc(t);
+    if (!c) break;  // the tiles are filled in order: the rest are empty
+    sources.push_back(c);
+  }
+  if (copies_ && sources == sources_) return true;
+  releaseCopies();
+  ZVircCopyOptions opt;
+  opt.shareSeries = opt.shareGeometry = opt.shareWLBlock = opt.shareWindowLevel = 1;
+  auto* list = new CZVlistIrc();
+  for (CIrc* c : sources) {
+    CIrc* copy = c->Duplicate(nullptr, opt);
+    if (!copy) {
+      list->Release();
+      return false;
+    }
+    list->AddTail(copy);
+    copy->Release();
+  }
+  copies_ = list;
+  sources_ = std::move(sources);
   return true;
 }
 
@@ -45,22 +96,51 @@ QRect CMagnifierView::Constrain(const QRect& r) const {
   return QRect(x, y, w, h);
 }
 
+QImage CMagnifierView::picture() const { return layout_ && layout_->IsValid() ? layout_->GetImage() : QImage(); }
+
 int CMagnifierView::UpdateView() {
-  if (!view_ || !view_->GetDIBlayout() || !view_->GetDIBlayout()->IsValid()) {
-    close();
+  CDIBlayout* pl = view_ ? view_->GetDIBlayout() : nullptr;
+  bool ok = pl && pl->IsValid() && layout_ && makeCopies();
+  if (ok) {
+    // The DIB covers the window; the tiles are the parent's, magnified, and the layout is placed so
+    // that the magnified centre falls in the middle of the window.
+    const int w = (std::max(8, width()) + 3) & ~3, h = std::max(8, height());
+    if (layout_->GetSize() != QSize(w, h)) ok = layout_->CreateDib(w, h) != 0;
+    const QnPoint ls = pl->LayoutSize();
+    QnPoint big{ls.x * factor_, ls.y * factor_};
+    ok = ok && layout_->ComputeTiles(big, nullptr, true, 3 * factor_) && layout_->SetIrcList(copies_);
+    if (ok) {
+      const QnPoint po = view_->DibOrigin();
+      layout_->SetOrigin(QnPoint{(centre_.x - po.x) * factor_ - w / 2, (centre_.y - po.y) * factor_ - h / 2});
+      for (int t = 1; t <= layout_->GetTileCount(); ++t) {
+        CIrc* copy = layout_->GetTileIrc(t);
+        CIrc* src = t <= int(sources_.size()) ? sources_[size_t(t - 1)] : nullptr;
+        if (!copy || !src) continue;
+        // The parent's current zoom, centre and orientation, magnified.
+        ZVircCopyOptions opt;
+        opt.shareSeries = opt.shareGeometry = opt.shareWLBlock = opt.shareWindowLevel = 1;
+        copy->CopyFrom(src, nullptr, opt);
+        copy->SetRect(layout_->GetTileRect(t));
+        copy->SetZoomMode(1);
+        copy->SetZoom(src->EffectiveZoom() * factor_);
+      }
+      layout_->EraseBackground();
+      for (int t = 1; t <= layout_->GetTileCount(); ++t)
+        if (layout_->GetTileIrc(t) && layout_->DrawTile(t, nullptr, false, false, false, 0) != 0) {
+          // A tile outside the window (or showing a sliver of it) draws nothing; only a failure
+          // where it shows counts.
+          const QnRect r = layout_->GetTileRect(t);
+          const QnPoint o = layout_->Origin();
+          const int vw = std::min(r.right, o.x + w) - std::max(r.left, o.x);
+          const int vh = std::min(r.bottom, o.y + h) - std::max(r.top, o.y);
+          if (vw > 2 && vh > 2) ok = false;
+        }
+    }
+  }
+  if (!ok) {
+    OnMenuCommand(101);  // the magnifier closes itself
     return 0;
   }
-  const QImage& src = view_->GetDIBlayout()->GetImage();
-  const QnPoint o = view_->DibOrigin();
-  const int sw = std::max(1, width() / factor_), sh = std::max(1, height() / factor_);
-  const QRect area(centre_.x - o.x - sw / 2, centre_.y - o.y - sh / 2, sw, sh);
-  QImage part(sw, sh, QImage::Format_RGB32);
-  part.fill(Qt::black);
-  {
-    QPainter p(&part);
-    p.drawImage(QPoint(0, 0), src, area);
-  }
-  picture_ = part.scaled(sw * factor_, sh * factor_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   update();
   return 1;
 }
@@ -68,7 +148,7 @@ int CMagnifierView::UpdateView() {
 void CMagnifierView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  p.drawImage(QPoint(0, 0), picture_);
+  if (layout_ && layout_->IsValid()) p.drawImage(QPoint(0, 0), layout_->GetImage());
   p.setPen(Qt::gray);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
@@ -77,20 +157,27 @@ void CMagnifierView::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   dragging_ = true;
   grab_ = e->position().toPoint();
+  // The lower right corner is the sizing frame; everywhere else the window moves.
+  sizing_ = grab_.x() >= width() - kGrip && grab_.y() >= height() - kGrip;
+  grabSize_ = size();
 }
 
 void CMagnifierView::mouseMoveEvent(QMouseEvent* e) {
   if (!dragging_) return;
-  // The whole window behaves as a caption: it moves with the pointer and takes the centre along.
   const QPoint d = e->position().toPoint() - grab_;
-  setGeometry(Constrain(geometry().translated(d)));
+  if (sizing_) {
+    setGeometry(Constrain(QRect(geometry().topLeft(), grabSize_ + QSize(d.x(), d.y()))));
+  } else {
+    // The whole window behaves as a caption: it moves with the pointer and takes the centre along.
+    setGeometry(Constrain(geometry().translated(d)));
+  }
   SetCentre(geometry());
   moved_ = true;
   UpdateView();
 }
 
 void CMagnifierView::mouseReleaseEvent(QMouseEvent*) {
-  dragging_ = false;
+  dragging_ = sizing_ = false;
   if (moved_ && view_) view_->update();
   moved_ = false;
 }

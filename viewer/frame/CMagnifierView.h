@@ -4,14 +4,20 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "QnDialog.h"
 #include "QnGdi.h"
 
+class CDIBlayout;
+class CIrc;
+class CZVlistIrc;
 class CZVview;
 
 class CMagnifierView : public QWidget {
  public:
   CMagnifierView();
+  ~CMagnifierView() override;
   // Over `parent` at `r` (the parent's client coordinates); false without the parent's layout.
   bool Create(CZVview* parent, const QRect& r);
   // The centre becomes the middle of the lens rectangle, held inside the parent's client area.
@@ -26,7 +32,9 @@ class CMagnifierView : public QWidget {
   // The factor menu's entries (ids 102 to 108 and 101), checked id first.
   static int CheckedEntry(int factor) { return factor + 100; }
   void OnMenuCommand(int id);
-  const QImage& picture() const { return picture_; }
+  // What the window shows: its own layout's DIB.
+  QImage picture() const;
+  CDIBlayout* layout() const { return layout_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -41,8 +49,16 @@ class CMagnifierView : public QWidget {
   int factor_ = 2;
   bool moved_ = false;
   QPoint grab_;
-  bool dragging_ = false;
-  QImage picture_;
+  bool dragging_ = false, sizing_ = false;
+  QSize grabSize_;
+  static constexpr int kGrip = 6;  // the sizing corner
+  // Copies of the parent's tile contexts, sharing their window levels and parameter blocks; remade
+  // when the parent's tiles show other contexts.
+  bool makeCopies();
+  void releaseCopies();
+  CDIBlayout* layout_ = nullptr;
+  CZVlistIrc* copies_ = nullptr;
+  std::vector<CIrc*> sources_;
 };
 
 class CInterpolationDialog : public QnDialog {

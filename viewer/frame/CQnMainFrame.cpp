@@ -283,9 +283,39 @@ void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
     return;
   }
   if (id == 38183) {
-    // The tile grid: the choice arrives as the custom tile message.
-    SendCommand(38160);
+    CZVtileModeSelectDlg d(anchor, g_bigToolbars, this);
+    int32_t rows = 0, columns = 0;
+    if (!DisplaySession::IsFullTileMode(0)) DisplaySession::GetTileMode(0, rows, columns);
+    d.SetMode(rows, columns);
+    if (d.DoModal() != 1) return;
+    d.GetMode(&rows, &columns);
+    ApplyTileModeChoice(rows, columns);
   }
+}
+
+bool CQnMainFrame::ApplyTileModeChoice(int32_t rows, int32_t columns) {
+  const int count = std::min(ScreenCount(), int(DisplaySession::kScreens));
+  if (count <= 0) return false;
+  auto modeOf = [](int s) {
+    int32_t r = 0, c = 0;
+    if (!DisplaySession::IsFullTileMode(s)) DisplaySession::GetTileMode(s, r, c);
+    return std::make_pair(r, c);
+  };
+  bool uniform = true, same = true;
+  for (int s = 0; s < count; ++s) {
+    uniform = uniform && modeOf(s) == modeOf(0);
+    same = same && modeOf(s) == std::make_pair(rows, columns);
+  }
+  int active = 0;
+  if (QnMDIChildFrame* c = MDIGetActive())
+    if (auto* v = dynamic_cast<ZVframeView*>(c->GetActiveView())) active = std::clamp(v->ScreenIndex(), 0, count - 1);
+  if (uniform ? same : modeOf(active) == std::make_pair(rows, columns)) return false;
+  SetTileMode(rows, columns, uniform ? ScreenCount() : active);
+  int32_t r0 = 0, c0 = 0;
+  if (!DisplaySession::IsFullTileMode(0)) DisplaySession::GetTileMode(0, r0, c0);
+  setTileImage(r0, c0);
+  for (int s = 0; s < count; ++s) TileWindows(s, -1);
+  return true;
 }
 
 void CQnMainFrame::createDialogBars() {
@@ -342,6 +372,8 @@ void CQnMainFrame::LoadSettings() {
   session_.Load(reg.get());
   DisplaySession::LoadTileModes(reg.get());
   settings_.Load(reg.get());
+  // "ShowOverlay" decides whether the images' overlay planes are drawn.
+  ZVsetShowOverlays(settings_.showOverlay);
 }
 
 void CQnMainFrame::SaveSettings() {

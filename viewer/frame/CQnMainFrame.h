@@ -83,6 +83,10 @@ class CQnMainFrame : public QnMDIFrame {
   QnDocument* OpenDocumentFile(const QString& path);
   void TileWindows(int screen, int cell);
   void SetTileMode(int32_t rows, int32_t columns, int screen);
+  // The tile selector's choice (rows, columns): when it differs from the screens' modes it is stored
+  // for every screen (when they all had one mode) or for the active one, and every screen is tiled.
+  // False when nothing changed.
+  bool ApplyTileModeChoice(int32_t rows, int32_t columns);
   int ScreenCount() const;
 
   // Cine.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -263,17 +264,30 @@ void CZVview::OnDraw(QnDC* dc) {
     DrawActiveFrame(*p);
     return;
   }
-  // Everything goes through one bitmap of the update area so that nothing flickers.
-  const QRect update = rect();
-  QImage mem(update.size(), QImage::Format_RGB32);
-  mem.fill(Qt::black);
-  {
-    QPainter mp(&mem);
-    mp.translate(-update.topLeft());
-    mp.drawImage(QPoint(origin_.x, origin_.y), l->GetImage());
-    DrawTiles(mp, update, showOverlays_);
+  // The window's backing store already double-buffers the paint, so the DIB goes straight into it:
+  // only the part that meets the update rectangle, the rest of that rectangle black, overlays on top.
+  const QRect update = paintRect_.isValid() ? paintRect_.intersected(rect()) : rect();
+  const QImage& dib = l->GetImage();
+  const QRect dibRect(QPoint(origin_.x, origin_.y), dib.size());
+  const QRect shown = update.intersected(dibRect);
+  if (shown != update) {
+    QRegion around(update);
+    around -= shown;
+    for (const QRect& r : around) p->fillRect(r, Qt::black);
   }
-  p->drawImage(update.topLeft(), mem);
+  if (!shown.isEmpty()) {
+    const QPainter::CompositionMode mode = p->compositionMode();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(shown.topLeft(), dib, shown.translated(-dibRect.topLeft()));
+    p->setCompositionMode(mode);
+  }
+  DrawTiles(*p, update, showOverlays_);
+}
+
+void CZVview::paintEvent(QPaintEvent* e) {
+  paintRect_ = e ? e->rect() : QRect();
+  QnView::paintEvent(e);
+  paintRect_ = QRect();
 }
 
 QImage CZVview::RenderActiveTileAlone(const ZVcaptureInfo&) { return {}; }

@@ -99,6 +99,7 @@ class CZVview : public CBaseView, public ZVframeView {
 
  protected:
   void OnDraw(QnDC* dc) override;
+  void paintEvent(QPaintEvent* e) override;
   void OnPrint(QnDC* dc, QnPrintInfo* info) override;
   bool OnPreparePrinting(QnPrintInfo* info) override;
   // Draws the overlays of the tiles (active-tile frame, value scales, texts).
@@ -131,6 +132,7 @@ class CZVview : public CBaseView, public ZVframeView {
   bool printing_ = false;
   bool showOverlays_ = true;
   QnRect printClient_;
+  QRect paintRect_;  // the rectangle of the paint event being handled
 
  private:
   static const QnCmdMap<CZVview>& commandMap();

@@ -437,10 +437,30 @@ void CZVviewMosaic::drawTextInfos(QPainter& p) {
   const QnPoint dibOrigin = tiles.GetDibOrigin();
   const QSize size = layout_->GetSize();
   QnDC dc(&p);
-  ZVtextInfoPainter painter;
+  if (!textPainter_) textPainter_ = std::make_unique<ZVtextInfoPainter>();
+  ZVtextInfoPainter& painter = *textPainter_;
   painter.Layout(dc, config, &tiles, QnRect::fromQRect(rect()), nullptr, size.width(), size.height());
   // The tile rectangles are the DIB's; the DIB is drawn at the view's origin.
   painter.Draw(dc, origin_.x - dibOrigin.x, origin_.y - dibOrigin.y, size.width(), size.height());
+}
+
+bool CZVviewMosaic::IsOverTagBox(QnPoint client) const {
+  if (!textPainter_ || !layout_ || !layout_->IsValid() || !showOverlays_) return false;
+  const QnPoint d = ZVdibTileLayout(*layout_).GetDibOrigin();
+  return textPainter_->IsOverTagBox(client.x - origin_.x + d.x, client.y - origin_.y + d.y);
+}
+
+bool CZVviewMosaic::OnTagBoxClick(QnPoint client) {
+  if (!IsOverTagBox(client)) return false;
+  const QnPoint d = ZVdibTileLayout(*layout_).GetDibOrigin();
+  const QnPoint at{client.x - origin_.x + d.x, client.y - origin_.y + d.y};
+  const int tile = layout_->TileFromPoint(QnPoint{client.x - origin_.x, client.y - origin_.y});
+  CIrc* c = tile >= 1 ? layout_->GetTileIrc(tile) : nullptr;
+  std::unique_ptr<ZVircInfoContext> ctx;
+  if (c) ctx = std::make_unique<ZVircInfoContext>(c);
+  textPainter_->OnTagBoxClick(at.x, at.y, ctx.get(), this);
+  update();
+  return true;
 }
 
 QImage CZVviewMosaic::RenderActiveTileAlone(const ZVcaptureInfo& info) {

@@ -2,6 +2,7 @@
 // the tiles of the DIB layout, and the layout, zoom, single-tile and sharing commands.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ZVdisplayOrder.h"
 
 class CZVframe;
+class ZVtextInfoPainter;
 
 class CZVviewMosaic : public CZVview {
  public:
@@ -53,6 +55,10 @@ class CZVviewMosaic : public CZVview {
   // The screen text-information configuration of the tiles' overlays; empty for the default one.
   const std::string& TextInfoName() const { return textInfoName_; }
   void SetTextInfoName(const std::string& name) { textInfoName_ = name; }
+  // A left click at a client point on a tile's tag box (as last drawn) toggles the frame's tag; false
+  // when no tag box is there.
+  bool OnTagBoxClick(QnPoint client);
+  bool IsOverTagBox(QnPoint client) const;
   // Tile-layout commands by id (the view's command handler).
   void OnMosaicCommand(uint32_t id);
   // The colour bar of the active frame (command 38035; ZVviewColorBar.cpp): shown while the active
@@ -85,6 +91,7 @@ class CZVviewMosaic : public CZVview {
   bool partialDrawing_ = false;
   int32_t annotationsAllowed_ = 1;
   std::string textInfoName_;
+  std::unique_ptr<ZVtextInfoPainter> textPainter_;  // the texts as last drawn, for the clicks on them
 
  private:
   void drawTextInfos(QPainter& p);

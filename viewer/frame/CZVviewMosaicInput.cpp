@@ -21,6 +21,8 @@
 #include "ZVregisteredMessages.h"
 #include "ZVviewerItems.h"
 #include "ZVwindowLevel.h"
+#include "ZVwindowLevelShortcuts.h"
+#include "ZVmesRoi.h"
 
 bool CZVviewMosaicInput::s_shuffle = false;
 
@@ -51,6 +53,25 @@ CZVviewMosaicInput::CZVviewMosaicInput() : factory_(this) {
     if (CIrc* a = GetActiveIrc()) d.code = a->GetInterpolation();
     if (d.DoModal() == 1) SetInterpolation(d.code);
   });
+  onCommand(ID_INVERT_STACK, [this] { InvertStack(); });
+  onUpdate(ID_INVERT_STACK, [this](QnCmdUI* ui) { ui->Enable(order_ && order_->GetSecondaryKey() <= 5); });
+  onCommand(ID_DISP_BY_FRAME, [this] { ShareDisplayByFrame(); });
+  onCommand(ID_CNT_BY_FRAME, [this] { ShareContrastByFrame(); });
+  for (uint32_t id : {ID_DISP_BY_FRAME, ID_CNT_BY_FRAME})
+    onUpdate(id, [this, id](QnCmdUI* ui) {
+      const uint8_t bit = id == ID_DISP_BY_FRAME ? CSdc::ShareDisplayFlag : CSdc::ShareWindowLevelFlag;
+      ui->Enable(order_ && !IsCinePlaying() && !IsSpecialDisplay());
+      ui->SetCheck(order_ && (order_->Flags() & bit) ? 1 : 0);
+    });
+  onCommand(ID_MESROIMAXAVG, [this] {
+    // Exactly one selected annotation of the active frame takes the label; anything else beeps.
+    std::vector<CGRcore*> selected;
+    if (annotations_ && annotations_->GetActiveFrame()) annotations_->GetSelectedObjects(&selected);
+    if (selected.size() != 1) QnMessageBeep();
+    else ZVstartRoiMaxAvg(annotations_.get(), GetActiveIrc());  // beeps itself when refused
+  });
+  onCommand(ID_MASKING_AND, [] {});
+  onCommand(ID_MASKING_NAND, [] {});
   onUpdate(ID_ORDER_NAVIGATE, [this](QnCmdUI* ui) {
     if (auto* nav = ui->as<CZVorderNavCmdUI>()) FillOrderNav(nav);
     else ui->Enable(order_ && !IsCinePlaying() && !IsSpecialDisplay());
@@ -101,6 +122,8 @@ void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick
     rightDown_ = true;
     viewFlags_ |= 2;
   }
+  // A click on a tile's tag box toggles the frame's tag and goes no further.
+  if (button == 0 && !doubleClick && OnTagBoxClick(pt)) return;
   if (button == 0 && annotations_ && annotations_->GetTool() != 0) {
     syncAnnotationFrames();
     const int taken = doubleClick ? annotations_->OnLButtonDblClk(this, flags, pt.x, pt.y)
@@ -204,6 +227,7 @@ int CZVviewMosaicInput::DispatchMouseAction(uint8_t code, QnPoint pt) {
     ToggleMosaicMode();
   }
   if (code == m.Code(ZV_MA_PICK_MAX_WL) && GetActiveIrc()) {
+    PickPoint(dibPoint(pt));
     Refresh(false);
     handled = true;
   }
@@ -302,6 +326,9 @@ void CZVviewMosaicInput::OnKeyDown(uint32_t vk, uint32_t, uint32_t flags) {
     case VK_DELETE:
       if (annotations_) annotations_->Delete(this);
       break;
+    case VK_SPACE:
+      if (!(flags & QN_KF_REPEAT)) ApplyWindowLevelToTags();
+      break;
     case VK_NEXT: StepCommand(ID_PAGEFORWARD); break;
     case VK_PRIOR: StepCommand(ID_PAGEBACKWARD); break;
     case VK_RIGHT:
@@ -312,8 +339,86 @@ void CZVviewMosaicInput::OnKeyDown(uint32_t vk, uint32_t, uint32_t flags) {
     case VK_END: StepToStart(true); break;
     case VK_ADD: StepCommand(ID_FORWARD); break;
     case VK_SUBTRACT: StepCommand(ID_BACKWARD); break;
-    default: (void)flags; break;
+    default:
+      if (vk >= VK_F1 + 1 && vk <= VK_F1 + 11) ApplyShortcutPreset(int(vk - VK_F1) + 1);
+      break;
   }
+}
+
+void CZVviewMosaicInput::OnSysKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) {
+  // F10 arrives as a system key, with or without Alt.
+  if (vk == VK_F10) ApplyShortcutPreset(10);
+  else CZVviewMosaic::OnSysKeyDown(vk, repeat, flags);
+}
+
+bool CZVviewMosaicInput::ApplyShortcutPreset(int number) {
+  CIrc* a = GetActiveIrc();
+  if (!a || !a->GetWindowLevel()) return false;
+  CZVimage* im = a->GetImage();
+  ZVwindowLevelShortcut k;
+  if (!ZVfindWindowLevelShortcut(im ? im->GetModality() : std::string(), number, &k)) return false;
+  ZVwindowLevel* w = a->GetWindowLevelForChange();
+  if (!w) return false;
+  w->SetCenterWidth(k.center, k.width);
+  w->SetState(ZVwindowLevel::Modified);
+  a->SetModified(true);
+  SendMessage(g_WM_ZVVIEWSETINFO, 1, 0);
+  return true;
+}
+
+bool CZVviewMosaicInput::ApplyWindowLevelToTags() {
+  CIrc* c = nullptr;
+  if (auto* stack = dynamic_cast<ZVdispModeStackNavigation*>(mode_.get()); stack && stack->IsActive()) {
+    // The frame the running stack navigation shows in the tile it started on.
+    const int tile = layout_ ? layout_->TileFromPoint(dibPoint(stack->GetStart())) : -1;
+    c = tile >= 1 ? layout_->GetTileIrc(tile) : nullptr;
+  }
+  if (!c) c = GetActiveIrc();
+  ZVimageTagParameters* tag = c ? c->GetTagParameters() : nullptr;
+  if (!tag) return false;
+  const ZVwindowLevel* w = c->GetWindowLevel();
+  tag->Set(1, w ? w->GetWidth() : 0, w ? int(w->GetCenter()) : 0);
+  InvalidateTiles(true);
+  Refresh(false);
+  return true;
+}
+
+void CZVviewMosaicInput::InvertStack(bool synchronise) {
+  if (!order_) return;
+  const int a = order_->GetPrimaryKey(), b = order_->GetSecondaryKey();
+  if (b > 5) return;  // ordered by the integer key (6, 7): nothing to reverse
+  // Keys come in pairs (0/1, 2/3, 4/5), one per direction.
+  int na = a, nb = b;
+  if (b >= 0) nb = b ^ 1;
+  else if (a >= 0 && a <= 5) na = a ^ 1;
+  else return;
+  const int li = order_->GetListIndex(), e = order_->GetElementIndex();
+  order_->SetSortKeys(na, nb);
+  const int lists = order_->GetListCount();
+  const int l = std::clamp(li, 0, std::max(0, lists - 1));
+  CZVlistIrc* list = order_->GetList(l);
+  FillTiles(l, std::clamp(e, 0, list ? std::max(0, list->GetCount() - 1) : 0), false, true);
+  tilesStale_ = true;
+  Refresh(false);
+  if (synchronise)
+    if (CSynchroBase* ev = CreateSynchro("CMD_SYNCHRO", ZV_SCOPE_GROUP)) {
+      ev->SetCommand(ID_INVERT_STACK);
+      ev->Fire();
+    }
+}
+
+void CZVviewMosaicInput::ShareDisplayByFrame() {
+  if (!order_ || IsCinePlaying() || IsSpecialDisplay()) return;
+  CIrc* a = GetActiveIrc();
+  order_->ShareDisplay(!(order_->Flags() & CSdc::ShareDisplayFlag), a ? a->GetDisplayBlock() : nullptr);
+  tilesStale_ = true;
+  Refresh(false);
+}
+
+void CZVviewMosaicInput::ShareContrastByFrame() {
+  if (!order_ || IsCinePlaying() || IsSpecialDisplay()) return;
+  ShareWindowLevel(!(order_->Flags() & CSdc::ShareWindowLevelFlag));
+  Refresh(false);
 }
 
 // ---- stepping
@@ -685,6 +790,7 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     else if (id == ID_ZV_FIT_ZOOM) SetZoomMode(1, false);
     else if (id >= ID_FLIP_VERTICAL && id <= ID_FLIP_ROTATE_RESET) Orientation(id, false);
     else if (id >= ID_CINELOOP_DECR_SPEED && id <= ID_CINELOOP_INCR_SPEED) OnCineCommand(id, false);
+    else if (id == ID_INVERT_STACK) InvertStack(false);
   } else if (e.Is("INTERPOLATION_SYNCHRO")) {
     SetInterpolation(e.Value(), false);
   }
@@ -701,16 +807,20 @@ CIrc* CZVviewMosaicInput::ModeIrc(QnPoint p) {
 
 void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
   if (!layout_ || !irc) return;
+  // Only the redrawn tiles are repainted (with the active-tile frame around them).
+  QRegion dirty;
   for (int t = 1; t <= layout_->GetTileCount(); ++t)
     if (layout_->GetTileIrc(t) == irc) {
-      irc->SetRect(layout_->GetTileRect(t));
+      const QnRect r = layout_->GetTileRect(t);
+      irc->SetRect(r);
       if (erase) layout_->EraseTile(t);
       layout_->DrawTile(t, nullptr, false, false, false, 0);
       irc->SetModified(false);
+      dirty += QRect(origin_.x + r.left - 2, origin_.y + r.top - 2, r.width() + 4, r.height() + 4);
     }
   if (IsSpecialDisplay()) magnifier()->UpdateView();
   if (dynamic_cast<ZVdispModeDynamicWL*>(mode_.get())) ZVviewBarUpdates::OnWindowLevelDrag(this, irc);
-  update();
+  if (!dirty.isEmpty()) update(dirty);
 }
 
 int CZVviewMosaicInput::ModeFramePosition() const { return order_ ? order_->GetElementIndex() : 0; }

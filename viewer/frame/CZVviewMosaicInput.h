@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 #include "CZVviewMosaic.h"
 #include "ZVdispModeFactory.h"
@@ -24,7 +25,9 @@ constexpr uint32_t ID_FORWARD = 38008, ID_BACKWARD = 38010, ID_PAGEFORWARD = 380
                    ID_ZV_FIT_ORIGINAL = 38193, ID_ZV_FIT_TRUE_SIZE_CMD = 38204, ID_ZV_FIT_ZOOM = 38194,
                    ID_LBUTTON_DWL = 38152, ID_LBUTTON_ROAM = 38153, ID_LBUTTON_ZOOM = 38154,
                    ID_LBUTTON_STACK = 38155, ID_LBUTTON_DRAG = 38163, ID_INTERPOLATION = 38137,
-                   ID_GREY_PALETTE = 38027, ID_ORDER_NAVIGATE = 6046, ID_ORDER_BAR = 6515;
+                   ID_GREY_PALETTE = 38027, ID_ORDER_NAVIGATE = 6046, ID_ORDER_BAR = 6515,
+                   ID_DISP_BY_FRAME = 38052, ID_CNT_BY_FRAME = 38055, ID_COLOUR_BAR = 38035,
+                   ID_MESROIMAXAVG = 38004, ID_MASKING_AND = 38118, ID_MASKING_NAND = 38119;
 
 // The order-navigation record the bar and the view exchange.
 class CZVorderNavCmdUI;
@@ -89,6 +92,20 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   }
   void OnSynchroCommand(const CSynchroBase& e) override;
 
+  // Keys and commands of the view.
+  // F2 to F12: the window level of that key for the image's modality (else the default set) on the
+  // active frame, announced as a window-level change; false when there is none.
+  bool ApplyShortcutPreset(int number);
+  // Space: the window level of the running stack mode's frame, else of the active frame, into the
+  // frame's tag parameters (set, width and centre); false without a frame.
+  bool ApplyWindowLevelToTags();
+  // Reverses the direction of the secondary sort key (else of the primary), keeping the position.
+  void InvertStack(bool synchronise = true);
+  void ShareDisplayByFrame();
+  void ShareContrastByFrame();
+  // The "pick max and set window level" action at a point of the DIB: nothing in this view.
+  virtual void PickPoint(QnPoint dibPoint) {}
+
   // The navigation state for the order bar, and its answer.
   void FillOrderNav(CZVorderNavCmdUI* ui) const;
   void ApplyOrderNav(const CZVorderNavCmdUI& ui);
@@ -112,6 +129,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void OnMouseMove(uint32_t flags, QnPoint pt) override;
   bool OnMouseWheel(uint32_t flags, int16_t zDelta, QnPoint screenPt) override;
   void OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+  void OnSysKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
   void OnSize(uint32_t type, int cx, int cy) override;
   void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
   LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;

@@ -82,6 +82,7 @@ class ZVtemporaryDisplayMode {
   virtual int Commit();
   virtual void End();
   CIrc* GetIrc() const { return irc_; }
+  QnPoint GetStart() const { return start_; }
   virtual bool IsRealTime() const { return false; }
   int GetModeId() const;
   // The mouse action that started the mode (5 to 8).

@@ -1,5 +1,7 @@
 #include "ZVdropDownSelectors.h"
 
+#include "CQnUItableCtrl.h"
+
 namespace {
 std::vector<ZVvalueSelectDlg::Choice> fitChoices(bool extra) {
   std::vector<ZVvalueSelectDlg::Choice> c = {{6502, 6513, 2}, {6499, 6499, 0}};
@@ -61,6 +63,31 @@ CZVtileModeSelectDlg::CZVtileModeSelectDlg(QPoint anchor, bool large, QWidget* p
                         {6003, 6411, 0}, {6436, 6435, 0}, {6000, 6408, 0}, {6004, 6412, 0}},
                        large, parent) {}
 
+CZVtileModeSelectDlg::~CZVtileModeSelectDlg() = default;
+
+void CZVtileModeSelectDlg::ShowPicker() {
+  if (!picker_) {
+    picker_ = std::make_unique<CQnUItableCtrl>();
+    picker_->SetOwner(this);
+    pickerMessage_ = registerWindowMessage(CQnUItableCtrl::kMessage);
+    picker_->SetMessage(pickerMessage_);
+    picker_->SetMaximum(CQnUItableCtrl::kCells, CQnUItableCtrl::kCells);
+  }
+  picker_->SetSelection(4, 4);
+  QPoint at = mapToGlobal(QPoint(width(), 0));
+  for (int i = 0; i < buttonCount(); ++i)
+    if (CQnUIDDDbutton* b = button(i); b && b->iconId() == 6435) at = b->mapToGlobal(QPoint(b->width(), 0));
+  picker_->Popup(at);
+}
+
+LRESULT CZVtileModeSelectDlg::windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != 0 && msg == pickerMessage_) {
+    OnGridSelected(uint32_t(wParam));
+    return 0;
+  }
+  return ZVvalueSelectDlg::windowProc(msg, wParam, lParam);
+}
+
 bool CZVtileModeSelectDlg::OnChoice(int32_t iconId) {
   struct Pair {
     int32_t icon, first, second;
@@ -70,6 +97,7 @@ bool CZVtileModeSelectDlg::OnChoice(int32_t iconId) {
   if (iconId == 6435) {
     custom_ = true;
     if (openPicker) openPicker(this);
+    else ShowPicker();
     return false;  // the panel stays until the picker answers
   }
   for (const Pair& p : kPairs)

@@ -4,8 +4,12 @@
 
 #include "CQnUIdropDownDialog.h"
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
+
+class CQnUItableCtrl;
 
 // A panel of icon buttons, each standing for a value.
 class ZVvalueSelectDlg : public CQnUIdropDownDialog {
@@ -61,6 +65,7 @@ class CZVlineWidthSelectDlg : public ZVvalueSelectDlg {
 class CZVtileModeSelectDlg : public ZVvalueSelectDlg {
  public:
   CZVtileModeSelectDlg(QPoint anchor, bool large, QWidget* parent = nullptr);
+  ~CZVtileModeSelectDlg() override;
   void SetMode(int32_t first, int32_t second) {
     first_ = first;
     second_ = second;
@@ -75,10 +80,18 @@ class CZVtileModeSelectDlg : public ZVvalueSelectDlg {
   // are non-zero; false otherwise.
   bool OnGridSelected(uint32_t packed);
   bool custom() const { return custom_; }
-  // Opens the picker for the custom grid (tests replace it).
+  // Opens the picker for the custom grid: the panel's own table picker at the right edge and top of
+  // the grid button, unless replaced.
   std::function<void(CZVtileModeSelectDlg*)> openPicker;
+  void ShowPicker();
+  CQnUItableCtrl* picker() const { return picker_.get(); }
+
+ protected:
+  LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   int32_t first_ = 1, second_ = 1;
   bool custom_ = false;
+  std::unique_ptr<CQnUItableCtrl> picker_;
+  uint32_t pickerMessage_ = 0;
 };

@@ -347,6 +347,10 @@ double ZVscreenPixelSizeY();
 
 // Render flags.
 enum : int { ZV_RENDER_NO_OVERLAYS = 2, ZV_RENDER_OVERLAY_SINGLE_COLOUR = 4 };
+// The application's overlay display setting: overlay planes are drawn only while it is on (on until
+// the application sets it from its settings).
+void ZVsetShowOverlays(bool on);
+bool ZVshowOverlays();
 
 class CZVlistIrc : public ZVcounted<CZVlistIrc> {
  public:

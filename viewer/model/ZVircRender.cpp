@@ -2,6 +2,7 @@
 // resampled once from frame pixels to display pixels through one composed LUT (grey path) or
 // directly (colour frames), oriented, then shutters, overlays and the SUV colour bar go on top.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "ZVirc.h"
 #include "ZVlutTable.h"
 #include "ZVwindowLevel.h"
+
+namespace {
+std::atomic<bool> g_showOverlays{true};
+}  // namespace
+
+void ZVsetShowOverlays(bool on) { g_showOverlays.store(on, std::memory_order_relaxed); }
+bool ZVshowOverlays() { return g_showOverlays.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -184,7 +192,7 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
 
     // Overlays, sampled per destination pixel so that they stay solid when magnified: the image's
     // planes (one bit each in the overlay image) and the planes the presentation state carries.
-    const bool overlaysOn = !(renderFlags & ZV_RENDER_NO_OVERLAYS) && !(flags & OverlaysOff);
+    const bool overlaysOn = !(renderFlags & ZV_RENDER_NO_OVERLAYS) && !(flags & OverlaysOff) && ZVshowOverlays();
     GPobject* ovl = overlaysOn ? frame_->GetOverlayImage() : nullptr;
     std::vector<const DCODpresentationStateOvr*> stateBitmaps;
     uint32_t colours[16];

@@ -11,15 +11,20 @@
 
 #include "CDIBlayout.h"
 #include "CMagnifierView.h"
+#include "CQnUItableCtrl.h"
 #include "CZVorderNav.h"
 #include "CZVviewMosaicInput.h"
 #include "GRmanager.h"
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
+#include "ZVdisplaySession.h"
+#include "ZVframeSettings.h"
 #include "ZVdropDownSelectors.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
+#include "ZVwindowLevelShortcuts.h"
+#include "QnUIconfig.h"
 
 using namespace seriestest;
 
@@ -483,4 +488,333 @@ TEST_F(MosaicInteractionTest, WheelWithLoopMode2ContinuesInTheNextSeriesWindow) 
   EXPECT_EQ(frame_->GetActiveSeriesView(), b);
   EXPECT_EQ(b->GetDisplayOrder()->GetElementIndex(), 0);
   CZVview::SetLoopMode(saved);
+}
+
+TEST_F(MosaicInteractionTest, MagnifierRendersTheTilesAgainAtItsFactor) {
+  // A 64 x 64 ramp (30 stored values per column) shrunk into a small tile: scaling the shown pixels
+  // up would repeat each of them, rendering the frame again shows the columns the tile skipped.
+  Series s = open("lens.dcm", 1, 1, 1, 32, 32);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  CIrc* a = v->GetActiveIrc();
+  ASSERT_LT(a->EffectiveZoom(), 0.5 + 1e-9);
+  v->SendCommand(ID_MAGNIFIER);
+  CMagnifierView* m = v->magnifier();
+  ASSERT_NE(m, nullptr);
+  m->SetFactor(2);
+  const QImage pic = m->picture().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(pic.isNull());
+  ASSERT_GE(pic.width(), 16);
+  const int y = pic.height() / 2;
+  for (int x = 1; x < 16; ++x)
+    EXPECT_GT(qGray(pic.pixel(x, y)), qGray(pic.pixel(x - 1, y))) << "column " << x;
+  // The copies share the parent's window level: a narrower window shows in the magnifier.
+  const int before = qGray(pic.pixel(8, y));
+  a->GetWindowLevelForChange()->SetCenterWidth(a->GetWindowLevel()->GetCenter() + 800, 200);
+  v->Refresh(false);
+  ASSERT_EQ(m->UpdateView(), 1);
+  EXPECT_NE(qGray(m->picture().pixel(8, y)), before);
+  // A larger factor shows fewer columns of the frame across the same window.
+  auto span = [&](int factor) {
+    m->SetFactor(factor);
+    a->GetWindowLevelForChange()->SetCenterWidth(2048, 4096);
+    m->UpdateView();
+    const QImage p = m->picture();
+    return qGray(p.pixel(15, y)) - qGray(p.pixel(0, y));
+  };
+  EXPECT_GT(span(2), span(8));
+
+  // Sizing by the lower right corner: 13 pixels wide makes a window (and a picture) 16 wide.
+  v->resize(200, 200);
+  m->setGeometry(m->Constrain(QRect(20, 20, 60, 40)));
+  const QPoint corner(m->width() - 2, m->height() - 2);
+  QTest::mousePress(m, Qt::LeftButton, {}, corner);
+  QTest::mouseMove(m, corner - QPoint(60 - 13, 0));
+  QTest::mouseRelease(m, Qt::LeftButton, {}, corner - QPoint(60 - 13, 0));
+  EXPECT_EQ(m->width(), 16);
+  EXPECT_EQ(m->height(), 40);
+  EXPECT_EQ(m->pos(), QPoint(20, 20));
+  EXPECT_EQ(m->picture().width(), 16);
+}
+
+TEST_F(MosaicInteractionTest, TileSelectorGridPickerAndTheScreensTileModes) {
+  // The custom grid button opens the panel's table picker; a click on the cell of row 2, column 3
+  // answers the panel, which closes with OK and the pair (rows 2, columns 3).
+  CZVtileModeSelectDlg d({100, 100}, false, frame_);
+  d.CreateModeless();
+  EXPECT_FALSE(d.OnChoice(6435));
+  CQnUItableCtrl* picker = d.picker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_EQ(std::make_pair(picker->rows(), picker->columns()), std::make_pair(4, 4));
+  const QPoint cell(2 * CQnUItableCtrl::kCellSize + 4, 1 * CQnUItableCtrl::kCellSize + 4);
+  QTest::mouseMove(picker, cell);
+  QTest::mouseRelease(picker, Qt::LeftButton, {}, cell);
+  pump(20);
+  int32_t rows = 0, columns = 0;
+  d.GetMode(&rows, &columns);
+  EXPECT_EQ(std::make_pair(rows, columns), std::make_pair(2, 3));
+  EXPECT_EQ(d.result(), 1);
+  EXPECT_FALSE(picker->isVisible());
+
+  // The frame stores a new choice for the screens and tiles them; the same choice again changes nothing.
+  DisplaySession::SetFullTileMode(0, false);
+  DisplaySession::SetTileMode(0, 1, 1);
+  EXPECT_TRUE(frame_->ApplyTileModeChoice(2, 3));
+  int32_t r = 0, c = 0;
+  DisplaySession::GetTileMode(0, r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(2, 3));
+  EXPECT_FALSE(frame_->ApplyTileModeChoice(2, 3));
+  EXPECT_TRUE(frame_->ApplyTileModeChoice(0, 0));
+  EXPECT_TRUE(DisplaySession::IsFullTileMode(0));
+  frame_->SetTileMode(1, 1, frame_->ScreenCount());
+}
+
+namespace {
+
+class CmdState : public QnCmdUI {
+ public:
+  using QnCmdUI::QnCmdUI;
+  void SetCheck(int state) override { check = state; }
+  void Enable(bool on) override { enabled = on; }
+  int check = -1;
+  bool enabled = true;
+};
+
+CmdState cmdState(QnCmdTarget* t, uint32_t id) {
+  CmdState ui(id);
+  t->OnCmdMsg(id, QnCmdCode::Update, &ui);
+  return ui;
+}
+
+void writeShortcut(QnUIconfig::Registry* reg, const std::string& set, int key, const char* centre, const char* width) {
+  const std::string k = QnUIconfig::SectionKey(QnUIconfig::kProgramKey, kZVshortcutSection) + "\\" + set + "\\F" +
+                        std::to_string(key);
+  ASSERT_TRUE(reg->WriteString(k, "Center", centre));
+  ASSERT_TRUE(reg->WriteString(k, "Width", width));
+}
+
+}  // namespace
+
+TEST_F(MosaicInteractionTest, FunctionKeysApplyTheModalityShortcutElseTheDefaultOneAndSpaceTagsTheFrame) {
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  CQnWinView* v = viewOf(ct);
+  ASSERT_NE(v, nullptr);
+  CIrc* a = v->GetActiveIrc();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->GetImage()->GetModality(), "CT");
+  writeShortcut(reg(), "CT", 3, "40", "400");
+  writeShortcut(reg(), "All", 3, "1000", "50");  // hidden by the modality's F3
+  writeShortcut(reg(), "All", 5, "-600", "1500");
+  writeShortcut(reg(), "All", 10, "300", "2000");
+  writeShortcut(reg(), "All", 7, "12", "0");  // no width: not a window
+  writeShortcut(reg(), "MR", 8, "77", "77");  // another modality's
+
+  // Another view of the same study counts the window-level events the keys send.
+  Series other = open("other.dcm", 2, 1, 1);
+  ASSERT_TRUE(other.view);
+  int study = 0, patient = 0;
+  v->SetSynchroIdentity({&patient, &study, v});
+  other.view->SetSynchroIdentity({&patient, &study, other.view});
+  int sent = 0;
+  ZVsynchroHub::instance().SetEnabled(true);
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget* t) {
+    sent += e.Is("WL_SYNCHRO") && t == other.view;
+  });
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool applies;
+    float centre, width;
+  } keys[] = {{Qt::Key_F3, {}, true, 40, 400},     {Qt::Key_F5, {}, true, -600, 1500},
+              {Qt::Key_F10, {}, true, 300, 2000},  {Qt::Key_F3, {}, true, 40, 400},
+              {Qt::Key_F10, Qt::AltModifier, true, 300, 2000},
+              {Qt::Key_F7, {}, false, 0, 0},       {Qt::Key_F8, {}, false, 0, 0}};
+  v->setFocus();
+  for (const Key& k : keys) {
+    const float c0 = a->GetWindowLevel()->GetCenter(), w0 = a->GetWindowLevel()->GetWidth();
+    QTest::keyClick(v, k.key, k.mods);
+    const float c = a->GetWindowLevel()->GetCenter(), w = a->GetWindowLevel()->GetWidth();
+    if (k.applies) {
+      EXPECT_NEAR(c, k.centre, 0.51) << k.key;
+      EXPECT_NEAR(w, k.width, 1.01) << k.key;
+      EXPECT_EQ(a->GetWindowLevel()->GetState(), ZVwindowLevel::Modified) << k.key;
+    } else {
+      EXPECT_EQ(c, c0) << k.key;
+      EXPECT_EQ(w, w0) << k.key;
+    }
+  }
+  // Each applied key announced its change once.
+  EXPECT_EQ(sent, 5);
+  ZVsynchroHub::instance().SetObserver(nullptr);
+
+  // Space stores the active frame's window in its tag; a repeated Space does nothing.
+  ZVimageTagParameters* tag = a->GetTagParameters();
+  ASSERT_NE(tag, nullptr);
+  tag->Set(0, -1, 0);
+  QTest::keyClick(v, Qt::Key_Space);
+  EXPECT_EQ(tag->kind, 1);
+  EXPECT_FLOAT_EQ(tag->value, a->GetWindowLevel()->GetWidth());
+  EXPECT_EQ(tag->extra, int(a->GetWindowLevel()->GetCenter()));
+  tag->Set(0, -1, 0);
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QApplication::sendEvent(v, &repeated);
+  EXPECT_EQ(tag->kind, 0);
+}
+
+TEST_F(MosaicInteractionTest, InvertStackReversesTheKeyOfItsPairAndKeepsThePosition) {
+  Series a = open("inv-a.dcm", 16, 1, 1), b = open("inv-b.dcm", 16, 1, 1);
+  ASSERT_TRUE(a.view && b.view);
+  CSdc* o = a.view->GetDisplayOrder();
+  struct Case {
+    int primary, secondary, expectPrimary, expectSecondary;
+    bool enabled;
+  } cases[] = {{0, -1, 1, -1, true}, {1, -1, 0, -1, true}, {4, 2, 4, 3, true},
+               {0, 5, 0, 4, true},   {0, 6, 0, 6, false},  {0, 7, 0, 7, false}};
+  for (const Case& c : cases) {
+    o->SetSortKeys(c.primary, c.secondary);
+    EXPECT_EQ(cmdState(a.view, ID_INVERT_STACK).enabled, c.enabled) << c.primary << "/" << c.secondary;
+    a.view->SendCommand(ID_INVERT_STACK);
+    EXPECT_EQ(o->GetPrimaryKey(), c.expectPrimary) << c.primary << "/" << c.secondary;
+    EXPECT_EQ(o->GetSecondaryKey(), c.expectSecondary) << c.primary << "/" << c.secondary;
+  }
+  // Reversing the frames keeps the element index: the fourth place now shows the thirteenth frame.
+  o->SetSortKeys(0, -1);
+  a.view->FillTiles(0, 3, false, true);
+  CZVframe* thirteenth = o->At(0, 12)->GetFrame();
+  int group = 0, patient = 0;
+  a.view->SetSynchroIdentity({&patient, &group, a.view});
+  b.view->SetSynchroIdentity({&patient, &group, b.view});
+  b.view->GetDisplayOrder()->SetSortKeys(0, -1);
+  int events = 0;
+  ZVsynchroHub::instance().SetEnabled(true);
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget*) { events += e.Is("CMD_SYNCHRO"); });
+  a.view->SendCommand(ID_INVERT_STACK);
+  EXPECT_EQ(o->GetElementIndex(), 3);
+  EXPECT_EQ(a.view->GetActiveIrc()->GetFrame(), thirteenth);
+  // The other view of the group reverses too, once, without sending it back.
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(b.view->GetDisplayOrder()->GetPrimaryKey(), 1);
+}
+
+TEST_F(MosaicInteractionTest, ByFrameSwitchesAndTheColourBar) {
+  Series s = open("share.dcm", 4, 2, 2, 300, 300);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  CSdc* o = v->GetDisplayOrder();
+  // Each switch turns its sharing on when off and off when on, with the check mark following.
+  struct Sw {
+    uint32_t id;
+    uint8_t bit;
+  } switches[] = {{ID_DISP_BY_FRAME, CSdc::ShareDisplayFlag}, {ID_CNT_BY_FRAME, CSdc::ShareWindowLevelFlag}};
+  for (const Sw& w : switches) {
+    const bool before = o->Flags() & w.bit;
+    EXPECT_EQ(cmdState(v, w.id).check, before ? 1 : 0);
+    v->SendCommand(w.id);
+    EXPECT_EQ(bool(o->Flags() & w.bit), !before) << w.id;
+    EXPECT_EQ(cmdState(v, w.id).check, before ? 0 : 1);
+    v->SendCommand(w.id);
+    EXPECT_EQ(bool(o->Flags() & w.bit), before) << w.id;
+  }
+  // Shared window level: a change on the active frame is every frame's.
+  if (!(o->Flags() & CSdc::ShareWindowLevelFlag)) v->SendCommand(ID_CNT_BY_FRAME);
+  EXPECT_EQ(o->At(0, 0)->GetWindowLevel(), o->At(0, 3)->GetWindowLevel());
+  // Disabled while the magnifier is open.
+  v->SendCommand(ID_MAGNIFIER);
+  EXPECT_FALSE(cmdState(v, ID_CNT_BY_FRAME).enabled);
+  v->SendCommand(ID_MAGNIFIER);
+
+  // The colour bar: the command switches it with its check mark; its picture runs from the largest
+  // value at the top down to the smallest, and inverted video turns it upside down.
+  EXPECT_EQ(cmdState(v, ID_COLOUR_BAR).check, 0);
+  v->SendCommand(ID_COLOUR_BAR);
+  EXPECT_EQ(cmdState(v, ID_COLOUR_BAR).check, 1);
+  EXPECT_TRUE(v->IsColorBarShown());
+  const QSize dib = v->GetDIBlayout()->GetSize();
+  const QImage bar = v->ColorBarImage(dib.height());
+  ASSERT_FALSE(bar.isNull());
+  EXPECT_GT(qGray(bar.pixel(8, 0)), qGray(bar.pixel(8, bar.height() - 1)));
+  for (int y = 1; y < bar.height(); ++y) ASSERT_LE(qGray(bar.pixel(8, y)), qGray(bar.pixel(8, y - 1))) << y;
+  EXPECT_EQ(v->ColorBarImage(dib.height()).size(), QSize(16, dib.height()));
+  v->GetActiveIrc()->SetInverseVideo(true);
+  const QImage inverted = v->ColorBarImage(dib.height());
+  for (int y = 0; y < bar.height(); ++y)
+    ASSERT_EQ(qGray(inverted.pixel(8, y)), 255 - qGray(bar.pixel(8, y))) << y;
+  v->SendCommand(ID_COLOUR_BAR);
+  EXPECT_FALSE(v->IsColorBarShown());
+}
+
+TEST_F(MosaicInteractionTest, TagBoxClickTogglesTheTagAndTheMaxAverageLabelTakesTheSelectedAnnotation) {
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  CQnWinView* v = viewOf(ct);
+  ASSERT_NE(v, nullptr);
+  v->SetTileLayout(1, 1, false);
+  v->SetTextInfoName("Standard");
+  v->Refresh(true);
+  v->repaint();
+  // The tag box as drawn: the first client point over it.
+  QPoint box(-1, -1);
+  for (int y = 0; y < v->height() && box.x() < 0; ++y)
+    for (int x = 0; x < v->width(); ++x)
+      if (v->IsOverTagBox({x, y})) {
+        box = QPoint(x + 4, y + 4);  // inside its frame
+        break;
+      }
+  ASSERT_GE(box.x(), 0) << "no tag box drawn";
+  ASSERT_TRUE(v->IsOverTagBox({box.x(), box.y()}));
+  CIrc* a = v->GetActiveIrc();
+  ZVimageTagParameters* tag = a->GetTagParameters();
+  tag->Set(0, -1, 0);
+  v->repaint();
+  const QRgb clear = v->grab().toImage().pixel(box);
+  QTest::mouseClick(v, Qt::LeftButton, {}, box);
+  pump(20);
+  EXPECT_EQ(tag->kind, 1);
+  EXPECT_FLOAT_EQ(tag->value, a->GetWindowLevel()->GetWidth());
+  EXPECT_EQ(v->displayMode() ? v->displayMode()->IsActive() : false, false);  // the click went no further
+  v->repaint();
+  EXPECT_NE(v->grab().toImage().pixel(box), clear);  // the box is filled
+  QTest::mouseClick(v, Qt::LeftButton, {}, box);
+  pump(20);
+  EXPECT_EQ(tag->kind, 0);
+
+  // Maximum/average: refused without a selected annotation, then attached to the one selected.
+  v->SendCommand(ID_MESROIMAXAVG);
+  EXPECT_TRUE(v->annotations()->Objects().empty());
+  const QPoint c = v->rect().center();
+  v->annotations()->SetTool(6, false);  // a rectangle
+  QTest::mousePress(v, Qt::LeftButton, {}, c - QPoint(30, 30));
+  QTest::mouseMove(v, c + QPoint(30, 30));
+  QTest::mouseRelease(v, Qt::LeftButton, {}, c + QPoint(30, 30));
+  std::vector<CGRcore*> selected;
+  v->annotations()->GetSelectedObjects(&selected);
+  ASSERT_EQ(selected.size(), 1u);
+  ASSERT_EQ(selected[0]->GetListener(), nullptr);
+  v->SendCommand(ID_MESROIMAXAVG);
+  ASSERT_NE(selected[0]->GetListener(), nullptr);
+  EXPECT_EQ(selected[0]->GetListener()->GetType(), 10);
+  // A second time the annotation already has its label: nothing changes.
+  CGRcoreListener* first = selected[0]->GetListener();
+  v->SendCommand(ID_MESROIMAXAVG);
+  EXPECT_EQ(selected[0]->GetListener(), first);
+}
+
+TEST_F(MosaicInteractionTest, ShowOverlaySettingDecidesWhetherOverlayPlanesAreDrawn) {
+  const std::string key = ZVframeSettings::kProgramKey;
+  for (uint32_t stored : {1u, 0u, 1u}) {
+    ASSERT_TRUE(reg()->WriteDword(key, "ShowOverlay", stored));
+    frame_->LoadSettings();
+    EXPECT_EQ(ZVshowOverlays(), stored != 0);
+  }
+  // Missing: the default, off.
+  reg()->DeleteValue(key, "ShowOverlay");
+  frame_->LoadSettings();
+  EXPECT_FALSE(ZVshowOverlays());
+  ZVsetShowOverlays(true);
 }

@@ -316,6 +316,18 @@ TEST(RenderContext, OverlayBitsAreYellowExactly) {
   area = QnRect(0, 0, w, h);
   d.irc->Render(d.dib, area, 0, 0, false, 0);
   for (int i = 0; i < w * h; ++i) ASSERT_NE(d.pixels()[i], 0xFFFF00u);
+  // The application's overlay setting off: none either, and on again they are back.
+  d.irc->flags &= ~CIrc::OverlaysOff;
+  ZVsetShowOverlays(false);
+  area = QnRect(0, 0, w, h);
+  d.irc->Render(d.dib, area, 0, 0, false, 0);
+  ZVsetShowOverlays(true);
+  for (int i = 0; i < w * h; ++i) ASSERT_NE(d.pixels()[i], 0xFFFF00u);
+  area = QnRect(0, 0, w, h);
+  d.irc->Render(d.dib, area, 0, 0, false, 0);
+  int back = 0;
+  for (int i = 0; i < w * h; ++i) back += d.pixels()[i] == 0xFFFF00u;
+  EXPECT_EQ(back, set);
 }
 
 TEST(RenderContext, InsertOrderedNeverDuplicatesHeadOrTail) {

@@ -50,12 +50,13 @@ const Case kCases[] = {
     {777, 8, 259, 3, 130, 3, 1, 'c', 'L', 'C'},
     {500, 40, 499, 13, 499, 13, 1, 'S', 'L', 'L'},
     {600, 90, 150, 30, 150, 30, 2, 's', 'L', 'L'},
-    // Whole-number shrinks by two and four of 16-bit sources (cells read eight at a time), windows that
-    // start and end inside the image and at its edges.
+    // Whole-number shrinks by two and four along x (every column on a sample; cells of 16-bit sources read
+    // eight at a time), along y as well (every pixel on a sample) or not; windows inside and at the edges.
     {2048, 9, 512, 3, 300, 3, 1, 'S', 'L', 'L'},
-    {998, 10, 499, 5, 250, 5, 2, 'S', 'C', 'L'},
-    {804, 12, 201, 3, 201, 3, 0, 's', 'L', 'C'},
+    {998, 10, 499, 7, 250, 7, 2, 'S', 'C', 'L'},
+    {804, 12, 201, 29, 201, 29, 0, 's', 'L', 'C'},
     {262, 14, 131, 7, 97, 7, 1, 's', 'L', 'L'},
+    {1200, 15, 300, 11, 300, 11, 1, 'c', 'L', 'L'},
     // Zooms near 1, mixed axes, tall sources (long column solves), one-sample axes.
     {400, 30, 401, 29, 401, 29, 0, 'S', 'L', 'L'},
     {333, 41, 280, 97, 280, 31, 2, 's', 'L', 'L'},

@@ -57,6 +57,9 @@ const Case kCases[] = {
     {804, 12, 201, 29, 201, 29, 0, 's', 'L', 'C'},
     {262, 14, 131, 7, 97, 7, 1, 's', 'L', 'L'},
     {1200, 15, 300, 11, 300, 11, 1, 'c', 'L', 'L'},
+    // Whole-number shrinks along y only (every destination row on a source row).
+    {333, 40, 280, 10, 280, 10, 1, 'S', 'L', 'L'},
+    {500, 64, 333, 16, 200, 16, 2, 's', 'L', 'C'},
     // Zooms near 1, mixed axes, tall sources (long column solves), one-sample axes.
     {400, 30, 401, 29, 401, 29, 0, 'S', 'L', 'L'},
     {333, 41, 280, 97, 280, 31, 2, 's', 'L', 'L'},

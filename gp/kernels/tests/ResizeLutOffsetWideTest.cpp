@@ -107,4 +107,32 @@ TEST_F(LutOffset, WideCasesMatchTheReferenceInEveryBuild) {
   ASSERT_EQ(GPregisterLutOffsetKernels(), 0);
 }
 
+// Destinations too large for the caches (written past them in the wider build): every pixel is written,
+// and the same as in the baseline build, for rows that start at any alignment.
+TEST_F(LutOffset, LargeDestinationsAreWrittenWhole) {
+  if (!GPresizeLutOffsetAvx2Kernels()) GTEST_SKIP() << "only the baseline build exists here";
+  std::mt19937 rng(77);
+  struct Call {
+    int32_t m, sw, sh, Wv, Hv, dw, dh;
+  } calls[] = {{BL, 701, 334, 2103, 1002, 2101, 1001},
+               {BLI, 701, 334, 2103, 1002, 2101, 1001},
+               {BLI, 2250, 1100, 2150, 1050, 2101, 1001}};
+  for (const Call& c : calls) {
+    SCOPED_TRACE(std::string(kMethods[c.m]) + " " + std::to_string(c.sw) + " -> " + std::to_string(c.Wv));
+    const Image im = imageOf('s', c.sw, c.sh, rng);
+    Array s = source('s', c.sw, c.sh, im.v);
+    std::vector<uint32_t> entries(65536);
+    for (uint32_t& e : entries) e = uint32_t(rng()) & 0x7FFFFFFFu;  // never the sentinel
+    Array l = lut('L', entries);
+    const Params p = Params::scaled(c.Wv, c.Hv, 1, 1, 32768);
+    Array narrow = destination('L', c.dw, c.dh), wide = destination('L', c.dw, c.dh, 0xFFFFFFFFu);
+    ASSERT_EQ(GPregisterLutOffsetKernelsOf(false), 0);
+    ASSERT_EQ(run(c.m, l.get(), s.get(), p, narrow.get()), 0);
+    ASSERT_EQ(GPregisterLutOffsetKernelsOf(true), 0);
+    ASSERT_EQ(run(c.m, l.get(), s.get(), p, wide.get()), 0);
+    EXPECT_TRUE(pixels(narrow.get()) == pixels(wide.get()));
+  }
+  ASSERT_EQ(GPregisterLutOffsetKernels(), 0);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #pragma GCC target("avx2")
 #define GP_LUT_OFFSET_VARIANT GPlutOffsetAvx2
 #define GP_LUT_OFFSET_WIDE 1  // the kernels may use AVX2 intrinsics
+#include "GPresizeLutOffsetStore.inc"
 #include "GPresizeLutOffsetNN.inc"
 #include "GPresizeLutOffsetBL.inc"
 #include "GPresizeLutOffsetBLI.inc"

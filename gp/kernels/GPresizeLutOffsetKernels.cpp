@@ -1,5 +1,6 @@
 // The offset LUT resize families built for the baseline instruction set.
 #define GP_LUT_OFFSET_VARIANT GPlutOffsetBase
+#include "GPresizeLutOffsetStore.inc"
 #include "GPresizeLutOffsetNN.inc"
 #include "GPresizeLutOffsetBL.inc"
 #include "GPresizeLutOffsetBLI.inc"

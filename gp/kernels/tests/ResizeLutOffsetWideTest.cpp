@@ -50,6 +50,16 @@ const Case kCases[] = {
     {777, 8, 259, 3, 130, 3, 1, 'c', 'L', 'C'},
     {500, 40, 499, 13, 499, 13, 1, 'S', 'L', 'L'},
     {600, 90, 150, 30, 150, 30, 2, 's', 'L', 'L'},
+    // Whole-number shrinks by two and four along x (every column on a sample; cells of 16-bit sources read
+    // eight at a time), along y as well (every pixel on a sample) or not; windows inside and at the edges.
+    {2048, 9, 512, 3, 300, 3, 1, 'S', 'L', 'L'},
+    {998, 10, 499, 7, 250, 7, 2, 'S', 'C', 'L'},
+    {804, 12, 201, 29, 201, 29, 0, 's', 'L', 'C'},
+    {262, 14, 131, 7, 97, 7, 1, 's', 'L', 'L'},
+    {1200, 15, 300, 11, 300, 11, 1, 'c', 'L', 'L'},
+    // Whole-number shrinks along y only (every destination row on a source row).
+    {333, 40, 280, 10, 280, 10, 1, 'S', 'L', 'L'},
+    {500, 64, 333, 16, 200, 16, 2, 's', 'L', 'C'},
     // Zooms near 1, mixed axes, tall sources (long column solves), one-sample axes.
     {400, 30, 401, 29, 401, 29, 0, 'S', 'L', 'L'},
     {333, 41, 280, 97, 280, 31, 2, 's', 'L', 'L'},
@@ -93,6 +103,34 @@ TEST_F(LutOffset, WideCasesMatchTheReferenceInEveryBuild) {
             ADD_FAILURE() << "pixel " << i % size_t(c.dw) << "," << i / size_t(c.dw);
       }
     }
+  }
+  ASSERT_EQ(GPregisterLutOffsetKernels(), 0);
+}
+
+// Destinations too large for the caches (written past them in the wider build): every pixel is written,
+// and the same as in the baseline build, for rows that start at any alignment.
+TEST_F(LutOffset, LargeDestinationsAreWrittenWhole) {
+  if (!GPresizeLutOffsetAvx2Kernels()) GTEST_SKIP() << "only the baseline build exists here";
+  std::mt19937 rng(77);
+  struct Call {
+    int32_t m, sw, sh, Wv, Hv, dw, dh;
+  } calls[] = {{BL, 701, 334, 2103, 1002, 2101, 1001},
+               {BLI, 701, 334, 2103, 1002, 2101, 1001},
+               {BLI, 2250, 1100, 2150, 1050, 2101, 1001}};
+  for (const Call& c : calls) {
+    SCOPED_TRACE(std::string(kMethods[c.m]) + " " + std::to_string(c.sw) + " -> " + std::to_string(c.Wv));
+    const Image im = imageOf('s', c.sw, c.sh, rng);
+    Array s = source('s', c.sw, c.sh, im.v);
+    std::vector<uint32_t> entries(65536);
+    for (uint32_t& e : entries) e = uint32_t(rng()) & 0x7FFFFFFFu;  // never the sentinel
+    Array l = lut('L', entries);
+    const Params p = Params::scaled(c.Wv, c.Hv, 1, 1, 32768);
+    Array narrow = destination('L', c.dw, c.dh), wide = destination('L', c.dw, c.dh, 0xFFFFFFFFu);
+    ASSERT_EQ(GPregisterLutOffsetKernelsOf(false), 0);
+    ASSERT_EQ(run(c.m, l.get(), s.get(), p, narrow.get()), 0);
+    ASSERT_EQ(GPregisterLutOffsetKernelsOf(true), 0);
+    ASSERT_EQ(run(c.m, l.get(), s.get(), p, wide.get()), 0);
+    EXPECT_TRUE(pixels(narrow.get()) == pixels(wide.get()));
   }
   ASSERT_EQ(GPregisterLutOffsetKernels(), 0);
 }

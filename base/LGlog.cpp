@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "SYdiagnostic.h"
+
 namespace {
 
 // The filter's control block: null until a log is configured, which this edition never does.
@@ -36,6 +38,18 @@ void LGdiagnostic(int facility, int level, const char* format, ...) {
   LGvdiagnostic(facility, level, format, args);
   va_end(args);
 }
+
+namespace {
+
+static_assert(sys::SY_DIAGNOSTIC_ERROR == LG_LEVEL_ERROR && sys::SY_DIAGNOSTIC_WARNING == LG_LEVEL_WARNING);
+
+// The platform layer lies below the filter: its diagnostics come here, under the base facility, from
+// the start of the program.
+void platformDiagnostic(int level, const char* format, va_list args) { LGvdiagnostic(LG_BASE, level, format, args); }
+
+[[maybe_unused]] const bool kPlatformHookInstalled = (sys::SYsetDiagnosticHook(&platformDiagnostic), true);
+
+}  // namespace
 
 void LGaudit::actorConfiguration(const char* source, const char* message) {
   if (!isEnabled(LGauditEvent::ActorConfiguration)) return;

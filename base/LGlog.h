@@ -29,7 +29,8 @@ constexpr int LG_LEVEL_WARNING = 2;
 
 // The one-line diagnostics of the procedural layers ("fn: what happened\n", printf-style) go here.
 // The line goes through the filter; while no log is configured (always, in this edition) it is written
-// to the standard error stream, as the layers always did.
+// to the standard error stream, as the layers always did. The platform layer's diagnostics (SYdiagnostic)
+// come here too, under LG_BASE, through the hook the filter installs at start-up.
 void LGdiagnostic(int facility, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void LGvdiagnostic(int facility, int level, const char* format, va_list args);
 

@@ -45,7 +45,3 @@ function(qnzv_tests name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# Paths from the top of the source tree ("platform/gui/QnDialog.h"), for the few modules that still
-# include that way; modules otherwise include by file name.
-add_library(qnzv_source_root INTERFACE)
-target_include_directories(qnzv_source_root INTERFACE ${PROJECT_SOURCE_DIR})

@@ -12,7 +12,7 @@
 #include "BAstream.h"
 #include "BAtext.h"
 #include "DCframe.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 namespace {
 

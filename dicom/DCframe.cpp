@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "BAstream.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 namespace {
 

@@ -8,5 +8,5 @@
 #include "DCframe.h"
 #include "DCiso2022.h"
 #include "DClut.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "DCvalues.h"

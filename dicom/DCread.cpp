@@ -17,7 +17,7 @@
 #include "DCiso2022.h"
 #include "DCreadInternal.h"
 #include "DCreadStreams.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "LGlog.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "DCdictionary.h"
 #include "DCread.h"
 #include "DCreadInternal.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "LGlog.h"
 #include "SYfile.h"
 

@@ -17,7 +17,7 @@
 #include "BAstream.h"
 #include "DCdataset.h"
 #include "DCread.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "IFcodecBuffer.h"
 #include "IFcodecCallbacks.h"
 #include "IFjpegDriver.h"

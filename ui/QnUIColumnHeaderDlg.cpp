@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/gui/QnUser.h"
+#include "QnUser.h"
 
 CQnUIColumnHeaderDlg::CQnUIColumnHeaderDlg(QWidget* parent) : QnDialog(kTemplate, parent) {
   OnCommand(IDC_LIST, LBN_SELCHANGE, [this] { SelectionChanged(); });

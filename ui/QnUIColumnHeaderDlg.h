@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/QnDialog.h"
+#include "QnDialog.h"
 
 class CQnUIColumnHeaderDlg : public QnDialog {
  public:

@@ -25,7 +25,7 @@
 
 #include "QnUIscrolledTreeHeader.h"
 #include "QnUIscrolledTreeRows.h"
-#include "base/BAtree.h"
+#include "BAtree.h"
 
 class CQnUIscrolledTree;
 class CQnUIscrolledTreeListCtrl;

@@ -13,7 +13,7 @@
 #include "QnUIscrolledTree.h"
 #include "QnUItreeImageList.h"
 #include "TitleTip.h"
-#include "platform/gui/QnResources.h"
+#include "QnResources.h"
 
 namespace {
 constexpr int kIndent = 16;

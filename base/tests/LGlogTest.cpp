@@ -1,4 +1,5 @@
 #include "LGlog.h"
+#include "SYdiagnostic.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,14 @@ TEST(LGlog, DiagnosticsWithoutALogGoToStandardError) {
       EXPECT_EQ(err, line);
     }
   }
+}
+
+// The platform layer's diagnostics go through the filter from the start of the program: the filter's
+// hook is in place before any test runs, and a line keeps its text on the standard error stream.
+TEST(LGlog, PlatformDiagnosticsGoThroughTheFilter) {
+  sys::SYdiagnosticHook hook = sys::SYdiagnosticHookInstalled();
+  ASSERT_NE(hook, nullptr);
+  testing::internal::CaptureStderr();
+  sys::SYdiagnostic(sys::SY_DIAGNOSTIC_ERROR, "RegHive: %s: %s\n", "/cfg/HKEY_CURRENT_USER.reg", "line 1: not a registry file");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "RegHive: /cfg/HKEY_CURRENT_USER.reg: line 1: not a registry file\n");
 }

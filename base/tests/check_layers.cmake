@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
 # Fails when a source of a lower layer includes a Qt header or a header of platform/gui: those
 # layers build and run without Qt. Fails too when one of their library sources writes a diagnostic
-# to the standard error stream itself instead of through the log filter (LGdiagnostic); the platform
-# layer lies below the filter, tests and developer tools are not the library.
+# to the standard error stream itself instead of through the log filter (LGdiagnostic; below the
+# filter, the platform layer's SYdiagnostic, which the filter hooks); tests and developer tools are not
+# the library.
 # Run as: cmake -DROOT=<source tree> -P check_layers.cmake
 set(lower base config objects dicom imageio gp platform/sys OB_DB netfile)
 file(GLOB gui_headers RELATIVE ${ROOT}/platform/gui ${ROOT}/platform/gui/*.h)
@@ -27,13 +28,10 @@ endif()
 
 set(direct "")
 foreach(layer IN LISTS lower)
-  if(layer STREQUAL "platform/sys")
-    continue()
-  endif()
   file(GLOB_RECURSE sources ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.inc)
   foreach(f IN LISTS sources)
     file(RELATIVE_PATH rel ${ROOT} ${f})
-    if(rel MATCHES "/(tests|tools|testing)/" OR rel STREQUAL "base/LGlog.cpp")
+    if(rel MATCHES "/(tests|tools|testing)/" OR rel STREQUAL "base/LGlog.cpp" OR rel STREQUAL "platform/sys/SYdiagnostic.cpp")
       continue()
     endif()
     file(STRINGS ${f} writes REGEX "fprintf\\(stderr|std::cerr|perror\\(|fputs\\([^;]*stderr\\)")

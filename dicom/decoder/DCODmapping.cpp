@@ -10,8 +10,8 @@
 #include "DCODdecoder.h"
 #include "DCdataset.h"
 #include "DCread.h"
+#include "DCsyntax.h"
 #include "DCtags.h"
-#include "DCutil.h"
 #include "OB.h"
 
 namespace {

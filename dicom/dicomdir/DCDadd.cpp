@@ -10,7 +10,7 @@
 #include "DCDdicomdir.h"
 #include "DCdataset.h"
 #include "DCread.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 namespace {
 

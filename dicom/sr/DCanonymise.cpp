@@ -14,7 +14,7 @@
 #include "DCdictionary.h"
 #include "DCiso2022.h"
 #include "DCread.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "SYsha1.h"
 
 const uint32_t DCanonymBuiltinTags[DC_ANONYM_BUILTIN_COUNT] = {

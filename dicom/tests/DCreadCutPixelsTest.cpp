@@ -7,7 +7,7 @@
 #include <string>
 
 #include "DCreadTestUtil.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 using dctest::Ctx;
 using dctest::ex;

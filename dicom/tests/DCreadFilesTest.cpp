@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DCreadTestUtil.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 using dctest::Ctx;
 namespace fs = std::filesystem;

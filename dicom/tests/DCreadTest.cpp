@@ -9,7 +9,7 @@
 
 #include "DCreadInternal.h"
 #include "DCreadTestUtil.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 using dctest::Ctx;
 using dctest::ex;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DCreadTestUtil.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "DCwrite.h"
 
 using dctest::Ctx;

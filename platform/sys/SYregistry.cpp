@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "SYdiagnostic.h"
 #include "SYfile.h"
 
 namespace sys {
@@ -733,7 +734,7 @@ bool RegHive::refreshLocked() {
     error_ = path_ + ": " + r.error;
     broken_ = true;
     // Once per change of the file: its values are ignored and it is never overwritten.
-    std::fprintf(stderr, "RegHive: %s\n", error_.c_str());
+    SYdiagnostic(SY_DIAGNOSTIC_ERROR, "RegHive: %s\n", error_.c_str());
     return false;
   }
   tree_ = std::move(fresh);

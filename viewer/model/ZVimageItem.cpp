@@ -7,7 +7,7 @@
 #include "DClut.h"
 #include "DCODdecoder.h"
 #include "DCdataset.h"
-#include "DCutil.h"
+#include "DCsyntax.h"
 #include "IFimageInfo.h"
 #include "OB.h"
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "QnzvTest.h"
+#include "SYdiagnostic.h"
 #include "SYregistry.h"
 
 using namespace sys;
@@ -324,4 +326,57 @@ TEST(RegFormat, MultiStringIsWrittenInTheRegistryEditorsForm) {
   RegKey empty("HKEY_CURRENT_USER");
   empty.ensure("K")->setValue(RegValue::makeMulti("None", {}));
   EXPECT_NE(regFormat(empty, "HKEY_CURRENT_USER").find("\"None\"=hex(7):00,00\n"), std::string::npos);
+}
+
+namespace {
+
+std::vector<std::string> gDiagnostics;
+int gDiagnosticLevel = 0;
+
+void captureDiagnostic(int level, const char* format, va_list args) {
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  gDiagnostics.emplace_back(line);
+  gDiagnosticLevel = level;
+}
+
+}  // namespace
+
+// A hive that does not parse is reported once per change of its file, through the layer's diagnostic
+// hook; with no hook installed the same line reaches the standard error stream.
+TEST(RegHive, AnUnparsableHiveIsReportedOncePerChangeThroughTheHook) {
+  TempDir d;
+  std::string p = hivePath(d);
+  std::filesystem::create_directories(d / "cfg");
+  qnzvtest::writeFile(p, "this is not a hive\n");
+
+  SYdiagnosticHook before = SYdiagnosticHookInstalled();
+  gDiagnostics.clear();
+  SYsetDiagnosticHook(&captureDiagnostic);
+  {
+    RegHive h("HKEY_CURRENT_USER", p);
+    RegValue v;
+    EXPECT_FALSE(h.getValue("K", "a", v));
+    EXPECT_FALSE(h.getValue("K", "b", v));
+    ASSERT_EQ(gDiagnostics.size(), 1u);
+    EXPECT_EQ(gDiagnostics[0], "RegHive: " + h.lastError() + "\n");
+    EXPECT_EQ(gDiagnostics[0].rfind("RegHive: " + p + ": ", 0), 0u) << gDiagnostics[0];
+    EXPECT_EQ(gDiagnosticLevel, SY_DIAGNOSTIC_ERROR);
+
+    qnzvtest::writeFile(p, "still not a hive, and longer\n");
+    EXPECT_FALSE(h.getValue("K", "a", v));
+    EXPECT_EQ(gDiagnostics.size(), 2u);
+  }
+
+  SYsetDiagnosticHook(nullptr);
+  {
+    testing::internal::CaptureStderr();
+    RegHive h("HKEY_CURRENT_USER", p);
+    RegValue v;
+    EXPECT_FALSE(h.getValue("K", "a", v));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "RegHive: " + h.lastError() + "\n");
+  }
+  SYsetDiagnosticHook(before);
+  EXPECT_EQ(gDiagnostics.size(), 2u);
 }

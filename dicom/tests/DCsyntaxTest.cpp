@@ -1,4 +1,4 @@
-// Utility routines: file-id prefixes, photometric codes, syntax tests and byte swapping.
+// Helpers: file-id prefixes, photometric codes, syntax tests and byte swapping.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "DClib.h"
 #include "tools/testing/QnzvTest.h"
 
-TEST(DCutil, SopClassPrefix) {
+TEST(DCsyntax, SopClassPrefix) {
   struct Case {
     const char* suffix;
     const char* prefix;
@@ -23,7 +23,7 @@ TEST(DCutil, SopClassPrefix) {
   EXPECT_STREQ(DCsopClassPrefix(nullptr), "");
 }
 
-TEST(DCutil, PhotometricCodes) {
+TEST(DCsyntax, PhotometricCodes) {
   struct Case {
     const char* text;
     int code;
@@ -35,7 +35,7 @@ TEST(DCutil, PhotometricCodes) {
   for (const auto& c : cases) EXPECT_EQ(DCphotometricCode(c.text), c.code) << (c.text ? c.text : "null");
 }
 
-TEST(DCutil, SyntaxTests) {
+TEST(DCsyntax, SyntaxTests) {
   struct Case {
     const char* uid;
     int order, explicitVr, encapsulated, lossy;
@@ -59,7 +59,7 @@ TEST(DCutil, SyntaxTests) {
   }
 }
 
-TEST(DCutil, ByteSwapping) {
+TEST(DCsyntax, ByteSwapping) {
   unsigned char w[4] = {1, 2, 3, 4};
   DCswap32(w);
   EXPECT_EQ(std::memcmp(w, "\x04\x03\x02\x01", 4), 0);
@@ -76,7 +76,7 @@ TEST(DCutil, ByteSwapping) {
   DCswapQuads(nullptr, 4);
 }
 
-TEST(DCutil, TextsAndStreams) {
+TEST(DCsyntax, TextsAndStreams) {
   char text[] = "AB  ";
   EXPECT_STREQ(DCtrimRight(text), "AB");
   char blanks[] = "   ";

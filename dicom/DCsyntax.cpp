@@ -1,5 +1,5 @@
 // Transfer-syntax and byte-level helpers of the DC library.
-#include "DCutil.h"
+#include "DCsyntax.h"
 
 #include <cmath>
 #include <cstdlib>

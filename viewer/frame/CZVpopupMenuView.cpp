@@ -694,8 +694,9 @@ uint32_t CZVpopupMenuMainFrm::Dispatch(int x, int y) {
   CQnMainFrame* main = CQnMainFrame::instance();
   if (!chosen || !main) return id;
   if (auto* t = dynamic_cast<MenuItemMainFrm*>(chosen)) {
-    // The picker of a tile size is not offered here; its entry does nothing.
-    if (!t->picker) {
+    if (t->picker) {
+      main->ShowTablePicker(QPoint(x, y));  // where the menu was opened
+    } else {
       main->SetTileMode(t->rows, t->columns, screen_);
       main->TileWindows(screen_, -1);
     }

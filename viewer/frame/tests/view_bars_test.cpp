@@ -18,6 +18,7 @@
 #include "CLutCorrectionDialog.h"
 #include "CZVoleZVviewDropTarget.h"
 #include "CZVpopupMenuView.h"
+#include "CQnUItableCtrl.h"
 #include "ZVdisplaySession.h"
 #include "CDIBlayout.h"
 #include "CLutSelect.h"
@@ -848,6 +849,60 @@ TEST_F(ViewBarsTest, TheMdiAreaMenuSetsTheScreensTileLayoutAndListsTheOpenSeries
   ASSERT_NE(shown.end(), bar + 1) << "a right click on the empty area showed no menu";
   EXPECT_EQ(QnResString(6426), *(bar + 1));
   EXPECT_EQ(2, std::count(shown.begin(), shown.end(), QStringLiteral("|"))) << "one menu per click";
+}
+
+TEST_F(ViewBarsTest, TheFramesGridPickerRetilesTheViewOrTheScreen) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  // A click in the picker on the cell of `row` and `column` (1-based), then the picker is gone.
+  auto pick = [&](int row, int column) {
+    CQnUItableCtrl* t = frame_->tablePicker();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->isVisible());
+    EXPECT_EQ(std::make_pair(t->rows(), t->columns()), std::make_pair(4, 4));
+    const QPoint cell((column - 1) * CQnUItableCtrl::kCellSize + 4, (row - 1) * CQnUItableCtrl::kCellSize + 4);
+    QTest::mouseMove(t, cell);
+    QTest::mouseClick(t, Qt::LeftButton, {}, cell);
+    pump(30);
+    EXPECT_FALSE(t->isVisible());
+  };
+
+  // The view's custom grid command: two rows of three tiles.
+  ASSERT_TRUE(v->SendCommand(38160));
+  pick(2, 3);
+  EXPECT_EQ(v->Columns(), 3);
+  EXPECT_EQ(v->Rows(), 2);
+  EXPECT_EQ(v->GetDIBlayout()->GetTileCount(), 6);
+
+  // The MDI area menu's size picker: three rows of two windows on the screen.
+  DisplaySession::SetFullTileMode(0, false);
+  DisplaySession::SetTileMode(0, 1, 1);
+  CZVpopupMenuMainFrm menu(frame_, frame_, v, 0);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_TRUE(menu.Load(menu.items()));
+  uint32_t id = 0;
+  for (uint32_t i = menu.highestCommand() + 1; i < menu.nextFreeId(); ++i)
+    if (auto* e = dynamic_cast<CZVpopupMenuMainFrm::MenuItemMainFrm*>(menu.FindItem(i)); e && e->picker) id = i;
+  ASSERT_NE(0u, id);
+  QWidget* area = frame_->GetMDIClient()->viewport();
+  const QPoint at = area->mapToGlobal(QPoint(area->width() / 2, area->height() / 2));
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return id; });
+  menu.Dispatch(at.x(), at.y());
+  CZVpopupMenu::SetTrackHook({});
+  ASSERT_NE(frame_->tablePicker(), nullptr);
+  EXPECT_LE((frame_->tablePicker()->geometry().topLeft() - at).manhattanLength(), 4) << "not opened at the click";
+  pick(3, 2);
+  int32_t rows = 0, columns = 0;
+  DisplaySession::GetTileMode(0, rows, columns);
+  EXPECT_EQ(std::make_pair(rows, columns), std::make_pair(3, 2));
+  // The view's grid is left as it was.
+  EXPECT_EQ(v->Columns(), 3);
+  EXPECT_EQ(v->Rows(), 2);
 }
 
 TEST_F(ViewBarsTest, TheTextInformationEntriesChooseTheTilesConfiguration) {

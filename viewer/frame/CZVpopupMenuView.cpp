@@ -158,10 +158,19 @@ CZVpopupMenuView::MenuItemView::~MenuItemView() {
   if ((type == ApplyState || type == DeleteState) && object) static_cast<DCODpresentationState*>(object)->release();
 }
 
-CZVpopupMenuView::CZVpopupMenuView(CZVviewMosaicInput* view) : CZVpopupMenu(view, view), view_(view) {}
+namespace {
+// The menus' image list: 16-pixel images on magenta.
+void loadImages(CQnUInewMenu& m) { m.LoadImageList(6414, 16, QColor(255, 0, 255)); }
+}  // namespace
+
+CZVpopupMenuView::CZVpopupMenuView(CZVviewMosaicInput* view) : CZVpopupMenu(view, view), view_(view) {
+  loadImages(*this);
+}
 
 CZVpopupMenuView::CZVpopupMenuView(QnCmdTarget* owner, QWidget* widget, CZVviewMosaicInput* view)
-    : CZVpopupMenu(owner, widget), view_(view) {}
+    : CZVpopupMenu(owner, widget), view_(view) {
+  loadImages(*this);
+}
 
 CZVpopupMenuView::~CZVpopupMenuView() = default;
 

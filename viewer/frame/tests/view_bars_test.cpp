@@ -851,6 +851,81 @@ TEST_F(ViewBarsTest, TheMdiAreaMenuSetsTheScreensTileLayoutAndListsTheOpenSeries
   EXPECT_EQ(2, std::count(shown.begin(), shown.end(), QStringLiteral("|"))) << "one menu per click";
 }
 
+TEST_F(ViewBarsTest, ThePopupsEntriesShowTheirImagesFromTheMenuImageList) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  const QImage strip = QnResources::instance().bitmap(6414).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(strip.size(), QSize(21 * 16, 15));
+  const QColor magenta(255, 0, 255);
+  // Whether the drawn entry holds image `index` of the strip somewhere in its image column: every
+  // pixel of the image but its magenta ones at one offset.
+  auto showsImage = [&](const QImage& drawn, int index) {
+    const QImage icon = strip.copy(index * 16, 0, 16, 15);
+    for (int oy = 0; oy <= drawn.height() - 15; ++oy)
+      for (int ox = 0; ox <= 8; ++ox) {
+        bool all = true;
+        for (int y = 0; y < 15 && all; ++y)
+          for (int x = 0; x < 16 && all; ++x)
+            if (QColor(icon.pixel(x, y)) != magenta) all = drawn.pixel(ox + x, oy + y) == icon.pixel(x, y);
+        if (all) return true;
+      }
+    return false;
+  };
+  auto draw = [](CQnUInewMenu& menu, QnMenuItem& e) {
+    QImage img(200, 21, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    menu.DrawItem(p, img.rect(), e, false);
+    return img;
+  };
+  // The images differ from each other: a match says which one is drawn.
+  ASSERT_NE(strip.copy(2 * 16, 0, 16, 15), strip.copy(4 * 16, 0, 16, 15));
+
+  CZVpopupMenuView menu(v);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_TRUE(menu.Load(menu.items()));
+  ASSERT_TRUE(menu.hasImageList());
+  EXPECT_EQ(menu.imageCount(), 21);
+  QnMenuItem* copy = menu.GetMenu()->FindItem(57634, MF_BYCOMMAND);
+  ASSERT_NE(copy, nullptr);
+  const QImage copyDrawn = draw(menu, *copy);
+  EXPECT_TRUE(showsImage(copyDrawn, 4)) << "the copy entry lacks its image";
+  EXPECT_FALSE(showsImage(copyDrawn, 2));
+  QnMenuItem* series = nullptr;
+  for (int i = 0; i < menu.GetMenu()->GetMenuItemCount(); ++i)
+    if (QnMenuItem* e = menu.GetMenu()->FindItem(uint32_t(i), MF_BYPOSITION); e->text == QnResString(6372)) series = e;
+  ASSERT_NE(series, nullptr);
+  EXPECT_TRUE(showsImage(draw(menu, *series), 2)) << "the series tree entry lacks its image";
+  // The entries of a sub-menu draw through the same list: the series of the view, image 0.
+  ASSERT_NE(series->sub, nullptr);
+  bool seriesImage = false;
+  std::function<void(QnMenu*)> walk = [&](QnMenu* m) {
+    for (int i = 0; i < m->GetMenuItemCount(); ++i) {
+      QnMenuItem& e = *m->FindItem(uint32_t(i), MF_BYPOSITION);
+      if (e.sub) walk(e.sub.get());
+      else if (auto* mi = reinterpret_cast<CQnUInewMenu::MenuItem*>(e.data); mi && mi->image == 0)
+        seriesImage = seriesImage || showsImage(draw(menu, e), 0);
+    }
+  };
+  walk(series->sub.get());
+  EXPECT_TRUE(seriesImage);
+
+  // The MDI area's menu: the tile layouts carry images 12 to 18.
+  CZVpopupMenuMainFrm area(frame_, frame_, v, 0);
+  ASSERT_TRUE(area.Build());
+  ASSERT_TRUE(area.Load(area.items()));
+  QnMenu* layouts = area.GetMenu()->items().front().sub.get();
+  ASSERT_NE(layouts, nullptr);
+  ASSERT_EQ(layouts->GetMenuItemCount(), 7);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_TRUE(showsImage(draw(area, *layouts->FindItem(uint32_t(i), MF_BYPOSITION)), 12 + i)) << i;
+}
+
 TEST_F(ViewBarsTest, TheFramesGridPickerRetilesTheViewOrTheScreen) {
   ZVitem* root = loadDicomDir();
   SeriesItem* ct = findSeries(root, "CT2");

@@ -1318,6 +1318,11 @@ bool CSLdesktop::OpenImage(SLitem* image, bool taggedOnly) {
   WaitCursor wait;
   if (!CanQueueImage(image)) return false;
   SLitem* series = image->Parent();
+  // The series window opens where the image was placed (a drop's screen and cell).
+  if (series) {
+    series->firstKey = image->firstKey;
+    series->sortIndex = image->sortIndex;
+  }
   if (image->Has(SLitem::HeaderLoaded) || image->GetAttachedList()) {
     if (!image->GetAttachedList()) {
       if (series && !series->Open()) return false;

@@ -206,6 +206,16 @@ bool CQnUInewMenu::AddToolBarImages(uint32_t toolbarId) {
   return true;
 }
 
+bool CQnUInewMenu::LoadImageList(int32_t bitmapId, int width, QColor mask) {
+  CQnUInewMenu* r = root();
+  if (r != this) return r->LoadImageList(bitmapId, width, mask);
+  std::vector<QPixmap> list = QnCutImageList(QnResources::instance().bitmap(bitmapId), width, mask);
+  if (list.empty()) return false;
+  images_ = std::move(list);
+  imagesCreated_ = 0;
+  return true;
+}
+
 CQnUInewMenu::MenuItem* CQnUInewMenu::GetMenuItem(uint32_t item, bool byPosition) const {
   if (!menu_) return nullptr;
   QnMenuItem* e = menu_->FindItem(item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);

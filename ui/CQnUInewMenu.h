@@ -5,6 +5,7 @@
 
 #include "QnMenu.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 
@@ -102,6 +103,9 @@ class CQnUInewMenu {
   // Gives each entry without an image whose command is a button of the toolbar resource that
   // button's image.
   bool AddToolBarImages(uint32_t toolbarId);
+  // Makes the bitmap resource `bitmapId`, cut into images `width` pixels wide with the `mask` colour
+  // transparent, the menu's images (indexed by MenuItem::image); false when there is no such bitmap.
+  bool LoadImageList(int32_t bitmapId, int width, QColor mask);
 
   bool SetItemBold(uint32_t item, bool byPosition);
   bool GetItemText(uint32_t item, QString& text, bool byPosition) const;

@@ -324,7 +324,16 @@ TEST_F(AppTest, ASeriesUriOpensTheSeriesFromTheTreeInAMosaicWindow) {
 
 #include <QDropEvent>
 
-TEST_F(AppTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) {
+namespace {
+class AppDragTest : public AppTest {
+ protected:
+  // Drags a row of a series (or, with `imageRow`, of one of its images) from the desktop onto the right
+  // one of two windows side by side: the series opens in a new window in that cell.
+  void dragRowOntoAView(bool imageRow);
+};
+}  // namespace
+
+void AppDragTest::dragRowOntoAView(bool imageRow) {
   ZVstartupRegistration();
   const fs::path root = dir_ / "root";
   makeRoot(root);
@@ -378,13 +387,22 @@ TEST_F(AppTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) {
   find(static_cast<SLitem*>(d->Tree().GetFirstItem()));
   ASSERT_NE(series, nullptr);
   const std::string draggedUid = series->GetUIDText();
+  SLitem* dragged = series;
+  if (imageRow) {
+    // Series rows show their images.
+    window->Manager()->SetImageLevel(2);
+    d->ExpandItem(series, false);
+    for (SLitem* i = series->FirstChild(); i && dragged == series; i = i->Next())
+      if (auto* h = static_cast<const OBheader*>(i->GetObject()); h && OBisImageType(h->type)) dragged = i;
+    ASSERT_NE(dragged, series) << "the series has no image";
+  }
   std::vector<SLitem*> parents;
-  for (SLitem* p = series->Parent(); p; p = p->Parent()) parents.insert(parents.begin(), p);
+  for (SLitem* p = dragged->Parent(); p; p = p->Parent()) parents.insert(parents.begin(), p);
   d->Tree().SelectOnly(parents.front());  // the second pane shows the selected patient's studies
   for (SLitem* p : parents) d->Tree().Expand(p, 0);
-  d->Tree().SelectOnly(series);
-  const int pane = d->Tree().PaneOf(series), row = d->Tree().RowOf(series);
-  ASSERT_GE(row, 0) << "the series row is not shown";
+  d->Tree().SelectOnly(dragged);
+  const int pane = d->Tree().PaneOf(dragged), row = d->Tree().RowOf(dragged);
+  ASSERT_GE(row, 0) << "the dragged row is not shown";
 
   int drops = 0;
   QnDataSource::SetDragHook([&](QWidget*, QMimeData* data, uint32_t) -> uint32_t {
@@ -400,7 +418,7 @@ TEST_F(AppTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) {
   EXPECT_TRUE(d->BeginDrag(pane, row));
   QnDataSource::SetDragHook({});
   EXPECT_EQ(drops, 1);
-  ASSERT_EQ(f->children().size(), 3u) << "the dropped series opened no window";
+  ASSERT_EQ(f->children().size(), 3u) << "the dropped row opened no window";
   SeriesItem* opened = nullptr;
   for (QnMDIChildFrame* c : f->children())
     if (SeriesItem* s = ZVseriesOfFrame(c); s && s->GetSeriesUID() == draggedUid) opened = s;
@@ -416,3 +434,7 @@ TEST_F(AppTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) {
   while (opened->framesPending > 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(a.ExitInstance(), 0);
 }
+
+TEST_F(AppDragTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) { dragRowOntoAView(false); }
+
+TEST_F(AppDragTest, ImageDraggedFromTheSelectionWindowOpensItsSeriesInTheViewsCell) { dragRowOntoAView(true); }

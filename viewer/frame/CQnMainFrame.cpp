@@ -13,6 +13,7 @@
 
 #include "BAmemoryStatus.h"
 #include "CCustomToolBar.h"
+#include "CQnUItableCtrl.h"
 #include "QnUIcolorSelect.h"
 #include "QnUItoolbarConfigFile.h"
 #include "BApath.h"
@@ -70,6 +71,7 @@ const QnMsgMap<CQnMainFrame>& CQnMainFrame::messageMap() {
       {"WM_QNZV_CLOSEOTHERPATIENTS", &CQnMainFrame::onCloseOtherPatients},
       {"WM_QNZV_SHOWACTIVESERIES", &CQnMainFrame::onShowActiveSeries},
       {"WM_QNZV_TILEMODECUSTOM_SET", &CQnMainFrame::onTileModeCustom},
+      {CQnUItableCtrl::kMessage, &CQnMainFrame::onTablePicked},
       {"WM_QNZV_PSEUDOCOLORCHANGED", &CQnMainFrame::onPseudoColorChanged},
       {"WM_QNZV_NEWSELECT", &CQnMainFrame::onNewSelect},
       {"WM_BGNDpixelRead_MSG", &CQnMainFrame::onBackgroundRead},
@@ -697,6 +699,26 @@ LRESULT CQnMainFrame::onTileModeCustom(WPARAM w, LPARAM l) {
   if (screen < 0) screen = 0;
   SetTileMode(rows, columns, screen);
   TileWindows(screen, -1);
+  return 0;
+}
+
+void CQnMainFrame::ShowTablePicker(QPoint globalPos, QnWnd* view) {
+  if (!picker_) {
+    picker_ = std::make_unique<CQnUItableCtrl>();
+    picker_->SetOwner(this);
+    picker_->SetMaximum(CQnUItableCtrl::kCells, CQnUItableCtrl::kCells);
+  }
+  pickerView_ = view ? view->hwnd() : 0;
+  // A view's pick comes back here first: the picker answers rows first, the view takes columns first.
+  picker_->SetMessage(view ? registerWindowMessage(CQnUItableCtrl::kMessage) : g_WM_QNZV_TILEMODECUSTOM_SET);
+  picker_->SetSelection(4, 4);
+  picker_->Popup(globalPos);
+}
+
+LRESULT CQnMainFrame::onTablePicked(WPARAM w, LPARAM) {
+  const uint32_t rows = QnLoWord(w), columns = QnHiWord(w);
+  if (pickerView_ && rows > 0 && columns > 0)
+    QnPostMessage(pickerView_, g_WM_QNZV_VIEWMOSAICCUSTOM_SET, WPARAM((rows << 16) | columns), 0);
   return 0;
 }
 

@@ -21,6 +21,7 @@ class QnDocument;
 class QnDocTemplate;
 class QnToolBar;
 class CCustomToolBar;
+class CQnUItableCtrl;
 class QnSingleInstance;
 
 // What the frame asks of a series view (the mosaic view implements it).
@@ -88,6 +89,11 @@ class CQnMainFrame : public QnMDIFrame {
   // False when nothing changed.
   bool ApplyTileModeChoice(int32_t rows, int32_t columns);
   int ScreenCount() const;
+  // The frame's table picker (16 x 16 cells, 4 x 4 at first), opened at a screen point and holding the
+  // mouse. The grid chosen goes to `view` as "WM_QNZV_VIEWMOSAICCUSTOM_SET" (columns low, rows high);
+  // without a view it becomes the tile mode of the screen under the click ("WM_QNZV_TILEMODECUSTOM_SET").
+  void ShowTablePicker(QPoint globalPos, QnWnd* view = nullptr);
+  CQnUItableCtrl* tablePicker() const { return picker_.get(); }
 
   // Cine.
   void CineAdd(QnWnd* view, int32_t speed);
@@ -169,6 +175,7 @@ class CQnMainFrame : public QnMDIFrame {
   LRESULT onCloseOtherPatients(WPARAM, LPARAM);
   LRESULT onShowActiveSeries(WPARAM, LPARAM);
   LRESULT onTileModeCustom(WPARAM, LPARAM);
+  LRESULT onTablePicked(WPARAM, LPARAM);
   LRESULT onPseudoColorChanged(WPARAM, LPARAM);
   LRESULT onNewSelect(WPARAM, LPARAM);
   LRESULT onBackgroundRead(WPARAM, LPARAM);
@@ -229,4 +236,6 @@ class CQnMainFrame : public QnMDIFrame {
   int textSizeIndex_ = 1;
   int statusPhase_ = 0;
   QPointer<QnSingleInstance> handover_;
+  std::unique_ptr<CQnUItableCtrl> picker_;
+  QnHwnd pickerView_ = 0;  // the view a pick goes to; 0 for the screens' tile mode
 };

@@ -158,10 +158,19 @@ CZVpopupMenuView::MenuItemView::~MenuItemView() {
   if ((type == ApplyState || type == DeleteState) && object) static_cast<DCODpresentationState*>(object)->release();
 }
 
-CZVpopupMenuView::CZVpopupMenuView(CZVviewMosaicInput* view) : CZVpopupMenu(view, view), view_(view) {}
+namespace {
+// The menus' image list: 16-pixel images on magenta.
+void loadImages(CQnUInewMenu& m) { m.LoadImageList(6414, 16, QColor(255, 0, 255)); }
+}  // namespace
+
+CZVpopupMenuView::CZVpopupMenuView(CZVviewMosaicInput* view) : CZVpopupMenu(view, view), view_(view) {
+  loadImages(*this);
+}
 
 CZVpopupMenuView::CZVpopupMenuView(QnCmdTarget* owner, QWidget* widget, CZVviewMosaicInput* view)
-    : CZVpopupMenu(owner, widget), view_(view) {}
+    : CZVpopupMenu(owner, widget), view_(view) {
+  loadImages(*this);
+}
 
 CZVpopupMenuView::~CZVpopupMenuView() = default;
 
@@ -694,8 +703,9 @@ uint32_t CZVpopupMenuMainFrm::Dispatch(int x, int y) {
   CQnMainFrame* main = CQnMainFrame::instance();
   if (!chosen || !main) return id;
   if (auto* t = dynamic_cast<MenuItemMainFrm*>(chosen)) {
-    // The picker of a tile size is not offered here; its entry does nothing.
-    if (!t->picker) {
+    if (t->picker) {
+      main->ShowTablePicker(QPoint(x, y));  // where the menu was opened
+    } else {
       main->SetTileMode(t->rows, t->columns, screen_);
       main->TileWindows(screen_, -1);
     }

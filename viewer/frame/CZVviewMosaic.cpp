@@ -1,5 +1,6 @@
 #include "CZVviewMosaic.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QScreen>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "CDIBlayout.h"
+#include "CQnMainFrame.h"
 #include "DicomLayoutTemplate.h"
 #include "QnUIconfig.h"
 #include "QnUser.h"
@@ -25,8 +27,8 @@ namespace {
 
 constexpr uint32_t ID_MOSAIC1_1 = 38170, ID_MOSAIC1_2 = 38020, ID_MOSAIC2_1 = 38007, ID_MOSAIC2_2 = 38018,
                    ID_MOSAIC1_4 = 38034, ID_MOSAIC2_4 = 38017, ID_MOSAIC3_4 = 38021, ID_MOSAIC4_4 = 38019,
-                   ID_MOSAICINCREASE = 38022, ID_MOSAICDECREASE = 38171, ID_ZV_FIT = 38159, ID_SCALEONE = 38023,
-                   ID_ZV_FIT_TRUE_SIZE = 38204, ID_RENUMBER = 6514;
+                   ID_MOSAICINCREASE = 38022, ID_MOSAICDECREASE = 38171, ID_MOSAICCUSTOM = 38160, ID_ZV_FIT = 38159,
+                   ID_SCALEONE = 38023, ID_ZV_FIT_TRUE_SIZE = 38204, ID_RENUMBER = 6514;
 constexpr int kTileGap = 2;
 
 struct MosaicEntry {
@@ -44,6 +46,10 @@ CZVviewMosaic::CZVviewMosaic() {
   for (const MosaicEntry& e : kMosaics) onCommand(e.id, [this, id = e.id] { onMosaic(id); });
   onCommand(ID_MOSAICINCREASE, [this] { onMosaic(ID_MOSAICINCREASE); });
   onCommand(ID_MOSAICDECREASE, [this] { onMosaic(ID_MOSAICDECREASE); });
+  // The grid picked comes back as "WM_QNZV_VIEWMOSAICCUSTOM_SET".
+  onCommand(ID_MOSAICCUSTOM, [this] {
+    if (CQnMainFrame* f = CQnMainFrame::instance()) f->ShowTablePicker(QCursor::pos(), this);
+  });
   onCommand(ID_ZV_FIT, [this] { onFit(); });
   onCommand(ID_SCALEONE, [this] { onOneToOne(); });
   onCommand(ID_ZV_FIT_TRUE_SIZE, [this] { onTrueSize(); });

@@ -18,6 +18,7 @@
 #include "CLutCorrectionDialog.h"
 #include "CZVoleZVviewDropTarget.h"
 #include "CZVpopupMenuView.h"
+#include "CQnUItableCtrl.h"
 #include "ZVdisplaySession.h"
 #include "CDIBlayout.h"
 #include "CLutSelect.h"
@@ -848,6 +849,135 @@ TEST_F(ViewBarsTest, TheMdiAreaMenuSetsTheScreensTileLayoutAndListsTheOpenSeries
   ASSERT_NE(shown.end(), bar + 1) << "a right click on the empty area showed no menu";
   EXPECT_EQ(QnResString(6426), *(bar + 1));
   EXPECT_EQ(2, std::count(shown.begin(), shown.end(), QStringLiteral("|"))) << "one menu per click";
+}
+
+TEST_F(ViewBarsTest, ThePopupsEntriesShowTheirImagesFromTheMenuImageList) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  const QImage strip = QnResources::instance().bitmap(6414).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(strip.size(), QSize(21 * 16, 15));
+  const QColor magenta(255, 0, 255);
+  // Whether the drawn entry holds image `index` of the strip somewhere in its image column: every
+  // pixel of the image but its magenta ones at one offset.
+  auto showsImage = [&](const QImage& drawn, int index) {
+    const QImage icon = strip.copy(index * 16, 0, 16, 15);
+    for (int oy = 0; oy <= drawn.height() - 15; ++oy)
+      for (int ox = 0; ox <= 8; ++ox) {
+        bool all = true;
+        for (int y = 0; y < 15 && all; ++y)
+          for (int x = 0; x < 16 && all; ++x)
+            if (QColor(icon.pixel(x, y)) != magenta) all = drawn.pixel(ox + x, oy + y) == icon.pixel(x, y);
+        if (all) return true;
+      }
+    return false;
+  };
+  auto draw = [](CQnUInewMenu& menu, QnMenuItem& e) {
+    QImage img(200, 21, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    menu.DrawItem(p, img.rect(), e, false);
+    return img;
+  };
+  // The images differ from each other: a match says which one is drawn.
+  ASSERT_NE(strip.copy(2 * 16, 0, 16, 15), strip.copy(4 * 16, 0, 16, 15));
+
+  CZVpopupMenuView menu(v);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_TRUE(menu.Load(menu.items()));
+  ASSERT_TRUE(menu.hasImageList());
+  EXPECT_EQ(menu.imageCount(), 21);
+  QnMenuItem* copy = menu.GetMenu()->FindItem(57634, MF_BYCOMMAND);
+  ASSERT_NE(copy, nullptr);
+  const QImage copyDrawn = draw(menu, *copy);
+  EXPECT_TRUE(showsImage(copyDrawn, 4)) << "the copy entry lacks its image";
+  EXPECT_FALSE(showsImage(copyDrawn, 2));
+  QnMenuItem* series = nullptr;
+  for (int i = 0; i < menu.GetMenu()->GetMenuItemCount(); ++i)
+    if (QnMenuItem* e = menu.GetMenu()->FindItem(uint32_t(i), MF_BYPOSITION); e->text == QnResString(6372)) series = e;
+  ASSERT_NE(series, nullptr);
+  EXPECT_TRUE(showsImage(draw(menu, *series), 2)) << "the series tree entry lacks its image";
+  // The entries of a sub-menu draw through the same list: the series of the view, image 0.
+  ASSERT_NE(series->sub, nullptr);
+  bool seriesImage = false;
+  std::function<void(QnMenu*)> walk = [&](QnMenu* m) {
+    for (int i = 0; i < m->GetMenuItemCount(); ++i) {
+      QnMenuItem& e = *m->FindItem(uint32_t(i), MF_BYPOSITION);
+      if (e.sub) walk(e.sub.get());
+      else if (auto* mi = reinterpret_cast<CQnUInewMenu::MenuItem*>(e.data); mi && mi->image == 0)
+        seriesImage = seriesImage || showsImage(draw(menu, e), 0);
+    }
+  };
+  walk(series->sub.get());
+  EXPECT_TRUE(seriesImage);
+
+  // The MDI area's menu: the tile layouts carry images 12 to 18.
+  CZVpopupMenuMainFrm area(frame_, frame_, v, 0);
+  ASSERT_TRUE(area.Build());
+  ASSERT_TRUE(area.Load(area.items()));
+  QnMenu* layouts = area.GetMenu()->items().front().sub.get();
+  ASSERT_NE(layouts, nullptr);
+  ASSERT_EQ(layouts->GetMenuItemCount(), 7);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_TRUE(showsImage(draw(area, *layouts->FindItem(uint32_t(i), MF_BYPOSITION)), 12 + i)) << i;
+}
+
+TEST_F(ViewBarsTest, TheFramesGridPickerRetilesTheViewOrTheScreen) {
+  ZVitem* root = loadDicomDir();
+  SeriesItem* ct = findSeries(root, "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_TRUE(waitLoaded(ct));
+  auto* v = dynamic_cast<CZVviewMosaicInput*>(viewOf(ct));
+  ASSERT_NE(v, nullptr);
+  // A click in the picker on the cell of `row` and `column` (1-based), then the picker is gone.
+  auto pick = [&](int row, int column) {
+    CQnUItableCtrl* t = frame_->tablePicker();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->isVisible());
+    EXPECT_EQ(std::make_pair(t->rows(), t->columns()), std::make_pair(4, 4));
+    const QPoint cell((column - 1) * CQnUItableCtrl::kCellSize + 4, (row - 1) * CQnUItableCtrl::kCellSize + 4);
+    QTest::mouseMove(t, cell);
+    QTest::mouseClick(t, Qt::LeftButton, {}, cell);
+    pump(30);
+    EXPECT_FALSE(t->isVisible());
+  };
+
+  // The view's custom grid command: two rows of three tiles.
+  ASSERT_TRUE(v->SendCommand(38160));
+  pick(2, 3);
+  EXPECT_EQ(v->Columns(), 3);
+  EXPECT_EQ(v->Rows(), 2);
+  EXPECT_EQ(v->GetDIBlayout()->GetTileCount(), 6);
+
+  // The MDI area menu's size picker: three rows of two windows on the screen.
+  DisplaySession::SetFullTileMode(0, false);
+  DisplaySession::SetTileMode(0, 1, 1);
+  CZVpopupMenuMainFrm menu(frame_, frame_, v, 0);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_TRUE(menu.Load(menu.items()));
+  uint32_t id = 0;
+  for (uint32_t i = menu.highestCommand() + 1; i < menu.nextFreeId(); ++i)
+    if (auto* e = dynamic_cast<CZVpopupMenuMainFrm::MenuItemMainFrm*>(menu.FindItem(i)); e && e->picker) id = i;
+  ASSERT_NE(0u, id);
+  QWidget* area = frame_->GetMDIClient()->viewport();
+  const QPoint at = area->mapToGlobal(QPoint(area->width() / 2, area->height() / 2));
+  CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return id; });
+  menu.Dispatch(at.x(), at.y());
+  CZVpopupMenu::SetTrackHook({});
+  ASSERT_NE(frame_->tablePicker(), nullptr);
+  EXPECT_LE((frame_->tablePicker()->geometry().topLeft() - at).manhattanLength(), 4) << "not opened at the click";
+  pick(3, 2);
+  int32_t rows = 0, columns = 0;
+  DisplaySession::GetTileMode(0, rows, columns);
+  EXPECT_EQ(std::make_pair(rows, columns), std::make_pair(3, 2));
+  // The view's grid is left as it was.
+  EXPECT_EQ(v->Columns(), 3);
+  EXPECT_EQ(v->Rows(), 2);
 }
 
 TEST_F(ViewBarsTest, TheTextInformationEntriesChooseTheTilesConfiguration) {

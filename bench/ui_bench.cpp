@@ -14,16 +14,14 @@
 
 #include "QnUIscrolledTree.h"
 #include "QnUIscrolledTreeListCtrl.h"
+#include "QnzvQtTest.h"
 
 namespace {
 
 QApplication* app() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
+    return qnzvtest::qtApp("bench");
   }();
   return a;
 }

@@ -22,6 +22,7 @@
 #include "GPobjectApi.h"
 #include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
+#include "QnzvQtTest.h"
 #include "ZVframe.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
@@ -29,14 +30,11 @@
 namespace {
 
 QApplication* app() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     GPregisterResizeKernels();
     GPregisterLutOffsetKernels();
-    return new QApplication(argc, argv);
+    return qnzvtest::qtApp("bench");
   }();
   return a;
 }

@@ -20,6 +20,7 @@
 #include "BGNDpixelReader.h"
 #include "IFcodecCallbacks.h"
 #include "QnOriginalImage.h"
+#include "QnzvSeries.h"
 #include "QnzvTest.h"
 #include "ZVimageItem.h"
 #include "ZVpixelLoading.h"
@@ -75,13 +76,7 @@ bool ensureSeries() {
   return true;
 }
 
-std::vector<std::string> files(const std::string& kind) {
-  std::vector<std::string> v;
-  for (auto& e : fs::directory_iterator(seriesDir(kind)))
-    if (e.path().extension() == ".dcm") v.push_back(e.path().string());
-  std::sort(v.begin(), v.end());
-  return v;
-}
+std::vector<std::string> files(const std::string& kind) { return qnzvtest::sortedFiles(seriesDir(kind), ".dcm"); }
 
 QApplication& app() {
   static int argc = 1;
@@ -144,10 +139,12 @@ void load(benchmark::State& state, const std::string& kind) {
   const auto list = files(kind);
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<ZVimageItem*> items;
-    for (const auto& f : list) items.push_back(ZVimageItem::Open(f));
-    auto* image = new CQnOriginalImage(items);
-    for (auto* it : items) it->Release();
+    auto* image = qnzvtest::openSeries(list);
+    if (!image) {
+      state.ResumeTiming();
+      state.SkipWithError("a file of the series does not open");
+      break;
+    }
     const double plain = plainFramesPerSecond(list, kind != "native");
     const double fresh = kind == "native" ? freshFramesPerSecond(list) : 0;
     state.ResumeTiming();

@@ -62,6 +62,63 @@ struct PenScope {
   }
 };
 
+// An open line in the pen, its last point set too (a line leaves out its end).
+void drawOpenLine(QnDC* dc, const std::vector<QnPoint>& pts, const QnPen& pen) {
+  PenScope s(dc, pen, QnBrush::null());
+  dc->polyline(pts);
+  dc->setPixel(pts.back().x, pts.back().y, pen.color());
+}
+
+bool hitPointHandle(const std::vector<QnPoint>& pts, int x, int y, int* index, int* kind) {
+  for (int i = 0; i < int(pts.size()); ++i)
+    if (GRhandleRect(pts[i]).contains(x, y)) {
+      if (index) *index = i;
+      if (kind) *kind = GR_KIND_POINT;
+      return true;
+    }
+  return false;
+}
+
+// Moves the middle handles (points `first` and `first` + 1) of two segments to where their ends put them.
+void syncSegmentMiddles(CGRcoreDoubleLine* d, int first) {
+  if (!d) return;
+  const GRpt m0{(d->P(0).x + d->P(1).x) / 2, (d->P(0).y + d->P(1).y) / 2};
+  const GRpt m1{(d->P(2).x + d->P(3).x) / 2, (d->P(2).y + d->P(3).y) / 2};
+  if (!(m0 == d->P(4))) d->SetPoint(first, m0);
+  if (!(m1 == d->P(5))) d->SetPoint(first + 1, m1);
+}
+
+// Creation of two segments in three stages: the first drag, the press that starts the second, its drag.
+// Answers 1 while creation goes on, 0 once the last release ends it.
+template <class DragFirst, class StartSecond, class DragSecond, class Rebuild>
+int createTwoSegments(int& stage, int phase, DragFirst dragFirst, StartSecond startSecond, DragSecond dragSecond,
+                      Rebuild rebuild) {
+  switch (stage) {
+    case 0:
+      if (phase == GR_PHASE_UP) {
+        stage = 1;
+        return 1;
+      }
+      dragFirst();
+      break;
+    case 1:
+      if (phase != GR_PHASE_DOWN) return 1;
+      startSecond();
+      stage = 2;
+      break;
+    default:
+      dragSecond();
+      if (phase == GR_PHASE_UP) {
+        stage = 3;
+        rebuild();
+        return 0;
+      }
+      break;
+  }
+  rebuild();
+  return 1;
+}
+
 }  // namespace
 
 QnFont GRscaledFont(const GRlogFont& f, const CGRuiManager* frame, const CGRcore* model) {
@@ -90,13 +147,7 @@ QSize GRmeasureText(const QString& text, const QnFont& font) {
 // --- line ----------------------------------------------------------------------------------------------------
 
 bool CGRuiLine::HitTestHandle(int x, int y, int* index, int* kind) const {
-  for (int i = 0; i < GetPointCount(); ++i)
-    if (GRhandleRect(pts_[i]).contains(x, y)) {
-      if (index) *index = i;
-      if (kind) *kind = GR_KIND_POINT;
-      return true;
-    }
-  return false;
+  return hitPointHandle(pts_, x, y, index, kind);
 }
 
 void CGRuiLine::DrawSelection(QnDC* dc) {
@@ -106,9 +157,7 @@ void CGRuiLine::DrawSelection(QnDC* dc) {
 void CGRuiLine::Draw(QnDC* dc) {
   if (!model_ || !model_->IsVisible() || pts_.size() < 2) return;
   CGRui::Draw(dc);
-  PenScope s(dc, pen_, QnBrush::null());
-  dc->polyline(pts_);
-  dc->setPixel(pts_.back().x, pts_.back().y, pen_.color());
+  drawOpenLine(dc, pts_, pen_);
 }
 
 // --- arrow ---------------------------------------------------------------------------------------------------
@@ -201,9 +250,7 @@ void CGRuiPoly::Draw(QnDC* dc) {
 void CGRuiPolyLine::Draw(QnDC* dc) {
   if (!model_ || !model_->IsVisible() || pts_.size() < 2) return;
   CGRui::Draw(dc);
-  PenScope s(dc, pen_, QnBrush::null());
-  dc->polyline(pts_);
-  dc->setPixel(pts_.back().x, pts_.back().y, pen_.color());
+  drawOpenLine(dc, pts_, pen_);
 }
 
 bool CGRuiPoly::AppendPoint(QnPoint p) {
@@ -240,13 +287,7 @@ int CGRuiPoly::EndCreate() {
 }
 
 bool CGRuiAngle::HitTestHandle(int x, int y, int* index, int* kind) const {
-  for (int i = 0; i < GetPointCount(); ++i)
-    if (GRhandleRect(pts_[i]).contains(x, y)) {
-      if (index) *index = i;
-      if (kind) *kind = GR_KIND_POINT;
-      return true;
-    }
-  return false;
+  return hitPointHandle(pts_, x, y, index, kind);
 }
 
 void CGRuiAngle::DrawSelection(QnDC* dc) {
@@ -289,9 +330,7 @@ int CGRuiFreeHand::OnCreateMouse(QnWnd*, int x, int y, int phase, unsigned flags
 void CGRuiFreeHandLine::Draw(QnDC* dc) {
   if (!model_ || !model_->IsVisible() || pts_.size() < 2) return;
   CGRui::Draw(dc);
-  PenScope s(dc, pen_, QnBrush::null());
-  dc->polyline(pts_);
-  dc->setPixel(pts_.back().x, pts_.back().y, pen_.color());
+  drawOpenLine(dc, pts_, pen_);
 }
 
 // --- caption -------------------------------------------------------------------------------------------------------
@@ -456,13 +495,7 @@ void CGRuiEllipse::Draw(QnDC* dc) {
 // --- double line and parallel lines ------------------------------------------------------------------------------------
 
 bool CGRuiDoubleLine::HitTestHandle(int x, int y, int* index, int* kind) const {
-  for (int i = 0; i < GetPointCount(); ++i)
-    if (GRhandleRect(pts_[i]).contains(x, y)) {
-      if (index) *index = i;
-      if (kind) *kind = GR_KIND_POINT;
-      return true;
-    }
-  return false;
+  return hitPointHandle(pts_, x, y, index, kind);
 }
 
 void CGRuiDoubleLine::DrawSelection(QnDC* dc) {
@@ -489,23 +522,9 @@ bool CGRuiDoubleLine::buildRegion(QnRegion* out) {
   return true;
 }
 
-void CGRuiDoubleLine::syncMiddles() {
-  auto* d = dynamic_cast<CGRcoreDoubleLine*>(model_);
-  if (!d) return;
-  const GRpt m0{(d->P(0).x + d->P(1).x) / 2, (d->P(0).y + d->P(1).y) / 2};
-  const GRpt m1{(d->P(2).x + d->P(3).x) / 2, (d->P(2).y + d->P(3).y) / 2};
-  if (!(m0 == d->P(4))) d->SetPoint(6, m0);
-  if (!(m1 == d->P(5))) d->SetPoint(7, m1);
-}
+void CGRuiDoubleLine::syncMiddles() { syncSegmentMiddles(dynamic_cast<CGRcoreDoubleLine*>(model_), 6); }
 
-void CGRuiParallelLines::syncMiddles() {
-  auto* d = dynamic_cast<CGRcoreDoubleLine*>(model_);
-  if (!d) return;
-  const GRpt m0{(d->P(0).x + d->P(1).x) / 2, (d->P(0).y + d->P(1).y) / 2};
-  const GRpt m1{(d->P(2).x + d->P(3).x) / 2, (d->P(2).y + d->P(3).y) / 2};
-  if (!(m0 == d->P(4))) d->SetPoint(10, m0);
-  if (!(m1 == d->P(5))) d->SetPoint(11, m1);
-}
+void CGRuiParallelLines::syncMiddles() { syncSegmentMiddles(dynamic_cast<CGRcoreDoubleLine*>(model_), 10); }
 
 bool CGRuiDoubleLine::UpdateBoundingRect() {
   // The middle handles follow the segments as shown.
@@ -533,32 +552,17 @@ int CGRuiDoubleLine::DragHandle(int index, int x, int y) {
 int CGRuiDoubleLine::OnCreateMouse(QnWnd*, int x, int y, int phase, unsigned) {
   if (!model_) return 0;
   const GRpt p = ToImage({x, y});
-  switch (stage_) {
-    case 0:
-      if (phase == GR_PHASE_UP) {
-        stage_ = 1;
-        return 1;
-      }
-      model_->SetPoint(1, p);  // the first state drags the ends of both segments
-      model_->SetPoint(3, p);
-      break;
-    case 1:
-      if (phase != GR_PHASE_DOWN) return 1;
-      model_->SetPoint(2, p);
-      model_->SetPoint(3, p);
-      stage_ = 2;
-      break;
-    default:
-      model_->SetPoint(3, p);
-      if (phase == GR_PHASE_UP) {
-        stage_ = 3;
-        RebuildFromModel(1);
-        return 0;
-      }
-      break;
-  }
-  RebuildFromModel(1);
-  return 1;
+  return createTwoSegments(
+      stage_, phase,
+      [&] {
+        model_->SetPoint(1, p);  // the first state drags the ends of both segments
+        model_->SetPoint(3, p);
+      },
+      [&] {
+        model_->SetPoint(2, p);
+        model_->SetPoint(3, p);
+      },
+      [&] { model_->SetPoint(3, p); }, [&] { RebuildFromModel(1); });
 }
 
 int CGRuiDoubleLine::EndCreate() { return 0; }
@@ -582,34 +586,22 @@ int CGRuiParallelLines::OnCreateMouse(QnWnd*, int x, int y, int phase, unsigned)
   CGRcoreParallelLines* pl = lines();
   if (!pl) return 0;
   const GRpt p = ToImage({x, y});
-  switch (stage_) {
-    case 0:
-      if (phase == GR_PHASE_UP) {
-        stage_ = 1;
-        return 1;
-      }
-      pl->SetCreationStage(1);
-      pl->MoveConstrained(1, p);
-      pl->SetPoint(3, p);
-      break;
-    case 1:
-      if (phase != GR_PHASE_DOWN) return 1;
-      pl->SetPoint(2, p);
-      pl->SetPoint(3, p);
-      stage_ = 2;
-      break;
-    default:
-      pl->SetCreationStage(2);
-      pl->MoveConstrained(3, p);
-      if (phase == GR_PHASE_UP) {
-        stage_ = 3;
-        RebuildFromModel(1);
-        return 0;
-      }
-      break;
-  }
-  RebuildFromModel(1);
-  return 1;
+  return createTwoSegments(
+      stage_, phase,
+      [&] {
+        pl->SetCreationStage(1);
+        pl->MoveConstrained(1, p);
+        pl->SetPoint(3, p);
+      },
+      [&] {
+        pl->SetPoint(2, p);
+        pl->SetPoint(3, p);
+      },
+      [&] {
+        pl->SetCreationStage(2);
+        pl->MoveConstrained(3, p);
+      },
+      [&] { RebuildFromModel(1); });
 }
 
 // --- text ---------------------------------------------------------------------------------------------------------------

@@ -46,6 +46,17 @@ struct ChainBuilder {
   }
 };
 
+// Adds a record made from each child of `type` under `node`; false, and no more added, when one cannot be made.
+template <class Node, class Make>
+bool addChildren(ChainBuilder& out, Node* node, int32_t type, Make make) {
+  for (DCDcore* c = node ? node->firstChildOfType(type) : nullptr; c; c = c->nextOfType(type)) {
+    void* r = make(c);
+    if (!r) return false;
+    out.add(r);
+  }
+  return true;
+}
+
 std::string uidOf(const void* record, int32_t id) {
   char buffer[65] = {0};
   OBrecordGetText(record, id, buffer, sizeof buffer);
@@ -263,14 +274,8 @@ int SLconnectionDCD::DoQueryPatients(SLquery*, void** chain, int* count, QWidget
   m->addQueryKey(DCD_TAG_PATIENT_ID, "*");
   SLwaitBox box(parent, 3004);
   ChainBuilder out;
-  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
-    void* r = SLdicomDirPatientToRecord(p);
-    if (!r) {
-      SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
-      break;
-    }
-    out.add(r);
-  }
+  if (!addChildren(out, m, DCD_PATIENT, [](DCDcore* p) { return SLdicomDirPatientToRecord(p); }))
+    SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   out.answer(chain, count);
   return 0;
 }
@@ -313,19 +318,9 @@ int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget*
 int SLconnectionDCD::DoListStudies(void* patient, void** chain, int* count, QWidget* parent) {
   SLwaitBox box(parent, 3005);
   ChainBuilder out;
-  for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent)) {
-    bool failed = false;
-    for (DCDcore* s = p->firstChildOfType(DCD_STUDY); s; s = s->nextOfType(DCD_STUDY)) {
-      void* r = SLdicomDirStudyToRecord(s);
-      if (!r) {
-        SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
-        failed = true;
-        break;
-      }
-      out.add(r);
-    }
-    (void)failed;
-  }
+  for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent))
+    if (!addChildren(out, p, DCD_STUDY, [](DCDcore* s) { return SLdicomDirStudyToRecord(s); }))
+      SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   out.answer(chain, count);
   return 0;
 }
@@ -334,14 +329,8 @@ int SLconnectionDCD::DoListSeries(void* study, void** chain, int* count, QWidget
   SLwaitBox box(parent, 3013);
   ChainBuilder out;
   DCDcore* st = findStudy(study, nullptr, parent);
-  for (DCDcore* s = st ? st->firstChildOfType(DCD_SERIES) : nullptr; s; s = s->nextOfType(DCD_SERIES)) {
-    void* r = SLdicomDirSeriesToRecord(s);
-    if (!r) {
-      SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
-      break;
-    }
-    out.add(r);
-  }
+  if (!addChildren(out, st, DCD_SERIES, [](DCDcore* s) { return SLdicomDirSeriesToRecord(s); }))
+    SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   out.answer(chain, count);
   return 0;
 }
@@ -349,14 +338,8 @@ int SLconnectionDCD::DoListSeries(void* study, void** chain, int* count, QWidget
 int SLconnectionDCD::DoListImages(void* series, void** chain, int* count, QWidget* parent) {
   ChainBuilder out;
   DCDcore* se = findSeries(series, parent);
-  for (DCDcore* i = se ? se->firstChildOfType(DCD_IMAGE) : nullptr; i; i = i->nextOfType(DCD_IMAGE)) {
-    void* r = SLdicomDirImageToRecord(folder(), i);
-    if (!r) {
-      SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
-      break;
-    }
-    out.add(r);
-  }
+  if (!addChildren(out, se, DCD_IMAGE, [&](DCDcore* i) { return SLdicomDirImageToRecord(folder(), i); }))
+    SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
   out.answer(chain, count);
   return 0;
 }
@@ -369,14 +352,8 @@ int SLconnectionDCD::DoListKeyImageNotes(void* series, void** chain, int* count,
   for (DCDcore* se = st ? st->firstChildOfType(DCD_SERIES) : nullptr; se; se = se->nextOfType(DCD_SERIES)) {
     const char* modality = se->textField(0x00080060);
     if (!modality || std::strcmp(modality, "KO") != 0) continue;
-    for (DCDcore* i = se->firstChildOfType(DCD_IMAGE); i; i = i->nextOfType(DCD_IMAGE)) {
-      void* r = SLdicomDirKeyImageNoteToRecord(folder(), i);
-      if (!r) {
-        SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
-        break;
-      }
-      out.add(r);
-    }
+    if (!addChildren(out, se, DCD_IMAGE, [&](DCDcore* i) { return SLdicomDirKeyImageNoteToRecord(folder(), i); }))
+      SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
   }
   out.answer(chain, count);
   return 0;
@@ -639,6 +616,25 @@ void copyFields(const DCDcore* from, DCDcore* to) {
   }
 }
 
+// Changes the stored record that `find` picks under a patient of the key: under the file-set lock, after a reload.
+template <class Find>
+int storeFields(DCDdicomdir* m, const DCDcore* fresh, const std::string& patientKey, Find find) {
+  int st = m->lock();
+  if (st == DCD_OK) st = m->reload();
+  if (st == DCD_OK) {
+    DCDcore* stored = nullptr;
+    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
+      if (sameKey(p->keyText(), patientKey)) stored = find(p);
+    st = stored ? DCD_OK : DCD_NO_PARENT;
+    if (stored) {
+      copyFields(fresh, stored);
+      st = m->save();
+    }
+  }
+  if (m->lockCount() > 0) m->unlock();
+  return st;
+}
+
 }  // namespace
 
 int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
@@ -654,20 +650,7 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
     for (int32_t id : {0xA003, 0xA004, 0xA005}) OBrecordSetText(record, id, "");
   }
   SLrecordPatientToDicomDir(record, fresh);
-  // The stored patient is changed under the file-set lock, after a reload.
-  int st = m->lock();
-  if (st == DCD_OK) st = m->reload();
-  if (st == DCD_OK) {
-    DCDcore* stored = nullptr;
-    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
-      if (sameKey(p->keyText(), key)) stored = p;
-    if (!stored) st = DCD_NO_PARENT;
-    if (stored) {
-      copyFields(fresh, stored);
-      st = m->save();
-    }
-  }
-  if (m->lockCount() > 0) m->unlock();
+  int st = storeFields(m, fresh, key, [](DCDcore* p) { return p; });
   modelChanged();
   fresh->release();
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -27, record);
@@ -681,19 +664,8 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   SLrecordStudyToDicomDir(record, fresh);
   std::string key = PatientKeyOf(s->patient);
-  int st = m->lock();
-  if (st == DCD_OK) st = m->reload();
-  if (st == DCD_OK) {
-    DCDcore* stored = nullptr;
-    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
-      if (sameKey(p->keyText(), key)) stored = childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid);
-    st = stored ? DCD_OK : DCD_NO_PARENT;
-    if (stored) {
-      copyFields(fresh, stored);
-      st = m->save();
-    }
-  }
-  if (m->lockCount() > 0) m->unlock();
+  int st = storeFields(m, fresh, key,
+                       [&](DCDcore* p) { return childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid); });
   modelChanged();
   fresh->release();
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -28, record);
@@ -707,21 +679,10 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   SLrecordSeriesToDicomDir(record, fresh);
   std::string key = PatientKeyOf(s->study->patient);
-  int st = m->lock();
-  if (st == DCD_OK) st = m->reload();
-  if (st == DCD_OK) {
-    DCDcore* stored = nullptr;
-    for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p && !stored; p = p->nextOfType(DCD_PATIENT))
-      if (sameKey(p->keyText(), key))
-        stored = childWith(childWith(p, DCD_STUDY, 0x0020000D, s->study->studyInstanceUid), DCD_SERIES, 0x0020000E,
-                           s->seriesInstanceUid);
-    st = stored ? DCD_OK : DCD_NO_PARENT;
-    if (stored) {
-      copyFields(fresh, stored);
-      st = m->save();
-    }
-  }
-  if (m->lockCount() > 0) m->unlock();
+  int st = storeFields(m, fresh, key, [&](DCDcore* p) {
+    return childWith(childWith(p, DCD_STUDY, 0x0020000D, s->study->studyInstanceUid), DCD_SERIES, 0x0020000E,
+                     s->seriesInstanceUid);
+  });
   modelChanged();
   fresh->release();
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -34, record);

@@ -5,6 +5,7 @@
 #include "QnResources.h"
 #include "QnSingleInstance.h"
 #include "QnUIconfig.h"
+#include "QnzvQtTest.h"
 #include "QnzvTest.h"
 #include "ZVfacades.h"
 #include "ZVstartup.h"
@@ -23,25 +24,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 QApplication* app() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
+  static QApplication* a = qnzvtest::qtApp("app_tests");
   return a;
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
+  return qnzvtest::pumpUntil(done, timeoutMs, /*deferredDeletes=*/true);
 }
 
 class RecordingSelection : public ZVselectionFacade {

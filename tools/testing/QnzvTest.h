@@ -60,6 +60,14 @@ inline std::filesystem::path pydicomFile(const std::string& name) {
   return {};
 }
 
+// The path of pydicom's test file `name`; the running test fails when it is missing (the setup
+// installs it).
+inline std::string requirePydicomFile(const std::string& name) {
+  auto p = pydicomFile(name);
+  EXPECT_FALSE(p.empty()) << "pydicom test file missing: " << name;
+  return p.string();
+}
+
 // Skips the test when `dir` (a corpus folder or file) is empty; in strict mode fails it.
 #define QNZV_REQUIRE_TESTDATA(dir)                                                         \
   do {                                                                                     \
@@ -133,6 +141,14 @@ inline std::string runCommand(const std::string& cmd, int* status = nullptr) {
   int rc = pclose(p);
   if (status) *status = rc;
   return out;
+}
+
+// Runs a Python script with the system's interpreter (which has pydicom and numpy); answers what it
+// printed, errors included.
+inline std::string runPython(const std::string& script, int* status = nullptr) {
+  TempDir d;
+  writeFile(d / "s.py", script);
+  return runCommand("/usr/bin/python3 '" + (d / "s.py").string() + "' 2>&1", status);
 }
 
 }  // namespace qnzvtest

@@ -17,43 +17,24 @@
 #include "QnUIscrolledTree.h"
 #include "QnUIscrolledTreeListCtrl.h"
 #include "QnUItreeImageList.h"
+#include "QnzvQtTest.h"
 #include "QnzvTest.h"
 #include "TitleTip.h"
 #include "platform/gui/QnResources.h"
 
 inline QApplication* uiApp() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* a = new QApplication(argc, argv);
+    QApplication* a = qnzvtest::qtApp("ui_tests");
     QString error;
-    const auto dir = qnzvtest::sourceDir() / "res" / "QnUIres";
-    if (!QnResources::instance().library("QnUIres") &&
-        !QnResources::instance().addLibrary(QString::fromStdString((dir / "QnUIres.res.xml").string()),
-                                            QString::fromStdString(dir.string()), &error))
+    if (!QnResources::instance().library("QnUIres") && !qnzvtest::addSourceResources("QnUIres", &error))
       ADD_FAILURE() << error.toStdString();
     return a;
   }();
   return app;
 }
 
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-inline std::filesystem::path screenshotPath(const std::string& name) {
-  auto dir = qnzvtest::buildDir() / "screenshots";
-  std::filesystem::create_directories(dir);
-  return dir / name;
-}
+using qnzvtest::pumpUntil;
+using qnzvtest::screenshotPath;
 
 // An item whose column texts are given.
 class TextItem : public CQnUIscrolledTreeItem {

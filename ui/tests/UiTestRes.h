@@ -113,10 +113,7 @@ inline void loadResources() {
     makeStrip(5, 16, 15, 3).save(QString::fromStdString((libDir() / "strip2.png").string()));
   }
   QString error;
-  const auto own = qnzvtest::sourceDir() / "res/QnUIres";
-  ASSERT_TRUE(res.addLibrary(QString::fromStdString((own / "QnUIres.res.xml").string()),
-                             QString::fromStdString(own.string()), &error))
-      << error.toStdString();
+  ASSERT_TRUE(qnzvtest::addSourceResources("QnUIres", &error)) << error.toStdString();
   ASSERT_TRUE(res.addLibrary(QString::fromStdString((libDir() / "UiTest.res.xml").string()),
                              QString::fromStdString(libDir().string()), &error))
       << error.toStdString();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ModelTestSupport.h"
+#include "QnzvSeries.h"
 #include "QnOriginalImage.h"
 #include "ZVimageItem.h"
 
@@ -17,25 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The files that open; each that does not fails the test.
 CQnOriginalImage* openSeries(const std::vector<std::string>& files) {
-  std::vector<ZVimageItem*> items;
-  for (const auto& f : files) {
-    ZVimageItem* it = ZVimageItem::Open(f);
-    EXPECT_TRUE(it) << f;
-    if (it) items.push_back(it);
-  }
-  auto* image = new CQnOriginalImage(items);
-  for (auto* it : items) it->Release();
+  std::vector<std::string> unopened;
+  CQnOriginalImage* image = qnzvtest::openSeries(files, &unopened);
+  for (const auto& f : unopened) ADD_FAILURE() << "does not open: " << f;
   return image;
 }
 
-std::vector<std::string> filesOf(const fs::path& dir) {
-  std::vector<std::string> v;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) v.push_back(e.path().string());
-  std::sort(v.begin(), v.end());
-  return v;
-}
+std::vector<std::string> filesOf(const fs::path& dir) { return qnzvtest::sortedFiles(dir); }
 
 // Image Position and Orientation (Patient) as dcmdump shows them.
 void dumpGeometry(const std::string& file, double pos[3], double ori[6]) {

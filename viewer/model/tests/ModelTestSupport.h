@@ -11,28 +11,22 @@
 #include <vector>
 
 #include "IFcodecCallbacks.h"
+#include "QnzvQtTest.h"
 #include "QnzvTest.h"
 #include "ZVframe.h"
 
 namespace mtest {
 
 inline void ensureApp() {
-  static int argc = 1;
-  static char name[] = "viewer_model_tests";
-  static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     IFstartCodecs();
-    return new QApplication(argc, argv);
+    return qnzvtest::qtApp("viewer_model_tests");
   }();
   (void)app;
 }
 
 // A file of pydicom's test data; the test fails when it is missing (the setup installs it).
-inline std::string pydicom(const std::string& name) {
-  auto p = qnzvtest::pydicomFile(name);
-  EXPECT_FALSE(p.empty()) << "pydicom test file missing: " << name;
-  return p.string();
-}
+inline std::string pydicom(const std::string& name) { return qnzvtest::requirePydicomFile(name); }
 
 inline std::filesystem::path dicomdirTests() {
   auto root = qnzvtest::pydicomDataDir();
@@ -41,9 +35,7 @@ inline std::filesystem::path dicomdirTests() {
 }
 
 inline std::string python(const std::string& script, int* status = nullptr) {
-  qnzvtest::TempDir d;
-  qnzvtest::writeFile(d / "s.py", script);
-  return qnzvtest::runCommand("/usr/bin/python3 '" + (d / "s.py").string() + "' 2>&1", status);
+  return qnzvtest::runPython(script, status);
 }
 
 inline std::string sh(const std::string& cmd) { return qnzvtest::runCommand(cmd + " 2>&1"); }

@@ -24,6 +24,7 @@
 #include "QnResources.h"
 #include "QnUIconfig.h"
 #include "QnWnd.h"
+#include "QnzvQtTest.h"
 #include "QnzvTest.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
@@ -31,9 +32,6 @@
 namespace mtest {
 
 inline QApplication* app() {
-  static int argc = 1;
-  static char name[] = "viewer_tools_tests";
-  static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QtMessageHandler previous = qInstallMessageHandler(nullptr);
@@ -43,17 +41,14 @@ inline QApplication* app() {
     });
     IFstartCodecs();
     // The overlay tests' helpers may have made the application of this process already.
-    auto* q = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!q) q = new QApplication(argc, argv);
+    QApplication* q = qnzvtest::qtApp("viewer_tools_tests");
     GRinitialize();
     // A private settings store for the whole process.
     static qnzvtest::TempDir home;
     setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
     QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
-    const auto res = qnzvtest::sourceDir() / "res/ZVres";
     QString err;
-    QnResources::instance().addLibrary(QString::fromStdString((res / "ZVres.res.xml").string()),
-                                       QString::fromStdString(res.string()), &err);
+    qnzvtest::addSourceResources("ZVres", &err);
     return q;
   }();
   return a;
@@ -64,20 +59,14 @@ inline void pump() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-inline std::string pydicom(const std::string& name) {
-  auto p = qnzvtest::pydicomFile(name);
-  EXPECT_FALSE(p.empty()) << "pydicom test file missing: " << name;
-  return p.string();
-}
+inline std::string pydicom(const std::string& name) { return qnzvtest::requirePydicomFile(name); }
 
 inline std::string sh(const std::string& cmd, int* status = nullptr) {
   return qnzvtest::runCommand(cmd + " 2>&1", status);
 }
 
 inline std::string python(const std::string& script, int* status = nullptr) {
-  qnzvtest::TempDir d;
-  qnzvtest::writeFile(d / "s.py", script);
-  return qnzvtest::runCommand("/usr/bin/python3 '" + (d / "s.py").string() + "' 2>&1", status);
+  return qnzvtest::runPython(script, status);
 }
 
 // The numbers Python printed, whitespace separated.

@@ -15,6 +15,8 @@
 #include "QnOriginalImage.h"
 #include "QnResources.h"
 #include "QnUIconfig.h"
+#include "QnzvQtTest.h"
+#include "QnzvSeries.h"
 #include "QnzvTest.h"
 #include "ZVimageItem.h"
 #include "ZVinfoModel.h"
@@ -23,28 +25,19 @@
 namespace ttest {
 
 inline void ensureApp() {
-  static int argc = 1;
-  static char name[] = "viewer_tools_tests";
-  static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     IFstartCodecs();
     // The measurement tests' helpers may have made the application of this process already.
-    auto* a = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!a) a = new QApplication(argc, argv);
+    QApplication* a = qnzvtest::qtApp("viewer_tools_tests");
     QString error;
-    const QString bin = QString::fromStdString((qnzvtest::installTree() / "bin").string());
-    if (!QnResources::instance().loadAll(bin, &error)) ADD_FAILURE() << error.toStdString();
+    if (!qnzvtest::loadInstalledResources(&error)) ADD_FAILURE() << error.toStdString();
     return a;
   }();
   (void)app;
 }
 
 // A file of pydicom's test data; the test fails when it is missing (the setup installs it).
-inline std::string pydicom(const std::string& name) {
-  auto p = qnzvtest::pydicomFile(name);
-  EXPECT_FALSE(p.empty()) << "pydicom test file missing: " << name;
-  return p.string();
-}
+inline std::string pydicom(const std::string& name) { return qnzvtest::requirePydicomFile(name); }
 
 // The value text dcmdump shows for a tag ("gggg,eeee") of a file, between its brackets (or the
 // number of a binary value); empty when absent.
@@ -61,20 +54,7 @@ inline std::string dcmdump(const std::string& file, const std::string& tag) {
 }
 
 // One series of image files, opened through the image model (null when one does not open).
-inline CQnOriginalImage* openSeries(const std::vector<std::string>& files) {
-  std::vector<ZVimageItem*> items;
-  for (const auto& f : files) {
-    ZVimageItem* it = ZVimageItem::Open(f);
-    if (!it) {
-      for (auto* i : items) i->Release();
-      return nullptr;
-    }
-    items.push_back(it);
-  }
-  auto* image = new CQnOriginalImage(items);
-  for (auto* it : items) it->Release();
-  return image;
-}
+using qnzvtest::openSeries;
 
 // A frame (not from object records) whose size, spacing and orientation the test sets.
 class FakeFrame : public CZVframe {

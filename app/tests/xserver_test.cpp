@@ -30,25 +30,30 @@ TEST(ProgramUnderX, ShowsItsMainWindow) {
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(shown) << qnzvtest::readFile(dir / "out.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const fs::path shots = qnzvtest::buildDir() / "screenshots";
   fs::create_directories(shots);
   const fs::path xwd = dir / "screen.xwd", png = shots / "qnzv-main-window.png";
-  qnzvtest::runCommand("DISPLAY=" + x.display() + " xwd -root -silent > '" + xwd.string() + "' && convert 'xwd:" +
-                       xwd.string() + "' '" + png.string() + "'");
+  // The frame was drawn: the black MDI area and the lighter menu bar are both there. A loaded machine
+  // may take a while to paint after mapping the window, so the screen is taken again until it shows.
+  QImage img;
+  int dark = 0, light = 0;
+  for (int attempt = 0; attempt < 40 && (dark <= 1000 || light <= 100); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    qnzvtest::runCommand("DISPLAY=" + x.display() + " xwd -root -silent > '" + xwd.string() + "' && convert 'xwd:" +
+                         xwd.string() + "' '" + png.string() + "'");
+    img = QImage(QString::fromStdString(png.string()));
+    dark = light = 0;
+    for (int y = 0; y < img.height(); y += 8)
+      for (int x2 = 0; x2 < img.width(); x2 += 8) {
+        const int g = qGray(img.pixel(x2, y));
+        if (g < 16) ++dark;
+        if (g > 160) ++light;
+      }
+  }
   kill(pid, SIGTERM);
   int st = 0;
   waitpid(pid, &st, 0);
-  QImage img(QString::fromStdString(png.string()));
   ASSERT_FALSE(img.isNull()) << "no screenshot at " << png;
-  // The frame was drawn: the black MDI area and the lighter menu bar are both there.
-  int dark = 0, light = 0;
-  for (int y = 0; y < img.height(); y += 8)
-    for (int x2 = 0; x2 < img.width(); x2 += 8) {
-      const int g = qGray(img.pixel(x2, y));
-      if (g < 16) ++dark;
-      if (g > 160) ++light;
-    }
   EXPECT_GT(dark, 1000);
   EXPECT_GT(light, 100);
 }

@@ -516,8 +516,11 @@ void ZVtextInfoPainter::layoutImage(QnDC& dc, const ZVinfoTileLayout* layout, in
 bool ZVtextInfoPainter::drawCached(QnDC& dc, const QString& key, const QnRect& box, int margin, int dx, int dy,
                                    const std::function<void(QnDC&, int, int)>& paint) {
   QPainter* p = dc.painter();
-  // An image stands for the drawing only where the DC maps one unit to one pixel and blends normally.
-  if (!dc.isValid() || dc.GetMapMode() != MM_TEXT || p->transform().type() > QTransform::TxTranslate ||
+  // An image stands for the drawing only on a raster device where the DC maps one unit to one pixel
+  // and blends normally (printers keep their vector text).
+  const int type = dc.isValid() ? p->device()->devType() : 0;
+  if ((type != QInternal::Widget && type != QInternal::Image && type != QInternal::Pixmap) ||
+      dc.GetMapMode() != MM_TEXT || p->transform().type() > QTransform::TxTranslate ||
       p->transform().dx() != std::floor(p->transform().dx()) ||
       p->transform().dy() != std::floor(p->transform().dy()) ||
       p->compositionMode() != QPainter::CompositionMode_SourceOver || p->opacity() != 1.0 ||
@@ -525,12 +528,14 @@ bool ZVtextInfoPainter::drawCached(QnDC& dc, const QString& key, const QnRect& b
     return false;
   const int w = box.width() + 2 * margin, h = box.height() + 2 * margin;
   if (w <= 0 || h <= 0 || int64_t(w) * h > 4 << 20) return false;
-  CachedText& cached = textCache_[key];
+  CachedText& cached = textCache_[QString::number(int(p->renderHints())) + QLatin1Char('|') + key];
   if (cached.image.isNull()) {
     cached.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     cached.image.fill(Qt::transparent);
     QPainter ip(&cached.image);
     QnDC idc(&ip);
+    ip.setRenderHints(ip.renderHints(), false);
+    ip.setRenderHints(p->renderHints());
     const QnFont font = dc.selectFont(QnFont());
     dc.selectFont(font);
     idc.selectFont(font);

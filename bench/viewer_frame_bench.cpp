@@ -189,8 +189,9 @@ double medianRenderMs(CIrc* c, const QnRect& tile, int runs) {
   return ms[ms.size() / 2];
 }
 
-// 0: one render of the tile; 1: a window/level drag step; 2: a zoom drag step. The drags also report
-// "vs_render": their mean step over the median render of the same tile measured in the same run.
+// 0: one render of the tile; 1: a window/level drag step; 2: a zoom drag step; 3: a window/level drag
+// step without the text overlays (what the texts cost). The drags also report "vs_render": their mean
+// step over the median render of the same tile measured in the same run.
 void BM_InteractiveRepaint(benchmark::State& state) {
   app();
   const int kind = int(state.range(0));
@@ -208,6 +209,7 @@ void BM_InteractiveRepaint(benchmark::State& state) {
   view.BuildDisplayOrder(first, &frames, false, 0);
   first->Release();
   view.SetTileLayout(1, 1, false);
+  view.SetShowOverlays(kind != 3);
   view.Refresh(true);
   CIrc* c = view.GetActiveIrc();
   const QnRect r = view.GetDIBlayout()->GetTileRect(1);
@@ -254,6 +256,6 @@ void BM_InteractiveRepaint(benchmark::State& state) {
   state.counters["render_ms"] = renderMs;
   if (step > 0 && renderMs > 0) state.counters["vs_render"] = total / step / renderMs;
 }
-BENCHMARK(BM_InteractiveRepaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InteractiveRepaint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -337,8 +337,16 @@ void CZVviewMosaicInput::OnKeyDown(uint32_t vk, uint32_t, uint32_t flags) {
     case VK_UP: StepCommand(ID_BACKWARD); break;
     case VK_HOME: StepToStart(false); break;
     case VK_END: StepToStart(true); break;
-    case VK_ADD: StepCommand(ID_FORWARD); break;
-    case VK_SUBTRACT: StepCommand(ID_BACKWARD); break;
+    // The keypad's plus and minus move between the series windows, as the frame's next and previous
+    // window commands do.
+    case VK_ADD:
+    case VK_SUBTRACT:
+      for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* child = dynamic_cast<QnMDIChildFrame*>(w)) {
+          if (QnMDIFrame* f = child->GetMDIFrame()) vk == VK_ADD ? f->MDINext() : f->MDIPrev();
+          break;
+        }
+      break;
     default:
       if (vk >= VK_F1 + 1 && vk <= VK_F1 + 11) ApplyShortcutPreset(int(vk - VK_F1) + 1);
       break;

@@ -1,5 +1,7 @@
 #include "ZVtextInfoPainter.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -23,10 +25,24 @@ QString lines(const QString& text) {
   return t;
 }
 
+// Measuring depends on the selected font, the flags and the text only (the DC measures with the
+// font's own metrics, whatever the device); the same texts are measured on every paint, so the answers
+// are kept.
 QSize measure(QnDC& dc, const QString& text, uint32_t flags) {
+  thread_local QHash<QString, QSize> known;
+  const QString key = dc.isValid() ? QString::number(flags) + QLatin1Char('|') + dc.painter()->font().key() +
+                                         QLatin1Char('|') + text
+                                   : QString();
+  if (!key.isEmpty())
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
   QnRect r(0, 0, 0, 0);
   dc.drawText(lines(text), r, flags | DT_CALCRECT);
-  return QSize(r.width(), r.height());
+  const QSize s(r.width(), r.height());
+  if (!key.isEmpty()) {
+    if (known.size() > 4096) known.clear();
+    known.insert(key, s);
+  }
+  return s;
 }
 
 // The edge label of a direction vector: for each component by decreasing magnitude, the letter of
@@ -497,16 +513,67 @@ void ZVtextInfoPainter::layoutImage(QnDC& dc, const ZVinfoTileLayout* layout, in
   dc.selectFont(old);
 }
 
+bool ZVtextInfoPainter::drawCached(QnDC& dc, const QString& key, const QnRect& box, int margin, int dx, int dy,
+                                   const std::function<void(QnDC&, int, int)>& paint) {
+  QPainter* p = dc.painter();
+  // An image stands for the drawing only on a raster device where the DC maps one unit to one pixel
+  // and blends normally (printers keep their vector text).
+  const int type = dc.isValid() ? p->device()->devType() : 0;
+  if ((type != QInternal::Widget && type != QInternal::Image && type != QInternal::Pixmap) ||
+      dc.GetMapMode() != MM_TEXT || p->transform().type() > QTransform::TxTranslate ||
+      p->transform().dx() != std::floor(p->transform().dx()) ||
+      p->transform().dy() != std::floor(p->transform().dy()) ||
+      p->compositionMode() != QPainter::CompositionMode_SourceOver || p->opacity() != 1.0 ||
+      p->device()->devicePixelRatioF() != 1.0)
+    return false;
+  const int w = box.width() + 2 * margin, h = box.height() + 2 * margin;
+  if (w <= 0 || h <= 0 || int64_t(w) * h > 4 << 20) return false;
+  CachedText& cached = textCache_[QString::number(int(p->renderHints())) + QLatin1Char('|') + key];
+  if (cached.image.isNull()) {
+    cached.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    cached.image.fill(Qt::transparent);
+    QPainter ip(&cached.image);
+    QnDC idc(&ip);
+    ip.setRenderHints(ip.renderHints(), false);
+    ip.setRenderHints(p->renderHints());
+    const QnFont font = dc.selectFont(QnFont());
+    dc.selectFont(font);
+    idc.selectFont(font);
+    paint(idc, margin - box.left, margin - box.top);
+  }
+  cached.used = true;
+  p->drawImage(QPoint(box.left + dx - margin, box.top + dy - margin), cached.image);
+  return true;
+}
+
 void ZVtextInfoPainter::drawText(QnDC& dc, const ZVtextInfo& item, const ZVinfoList& list, int dx, int dy) {
   const ZVinfoFont& font = item.font ? *item.font : list.GetFont();
   const QnFont old = dc.selectFont(ZVqtFont(font));
-  QnRect r = item.rect;
-  r.offset(dx, dy);
-  ZVdrawInfoText(dc, q(item.text), r, item.format, 3, ZVcolourOf(font.GetColour()));
+  const QString text = q(item.text);
+  const QColor colour = ZVcolourOf(font.GetColour());
+  auto paint = [&](QnDC& d, int ox, int oy) {
+    QnRect r = item.rect;
+    r.offset(ox, oy);
+    ZVdrawInfoText(d, text, r, item.format, 3, colour);
+  };
+  // The text is clipped to its rectangle and its shadow to the one a pixel right and down.
+  const QString key = QStringLiteral("T|%1|%2|%3|%4|%5|")
+                          .arg(dc.painter() ? dc.painter()->font().key() : QString())
+                          .arg(colour.rgb())
+                          .arg(item.format)
+                          .arg(item.rect.width())
+                          .arg(item.rect.height()) +
+                      text;
+  if (!(item.format & DT_NOCLIP) && drawCached(dc, key, item.rect, 1, dx, dy, paint)) {
+    dc.selectFont(old);
+    return;
+  }
+  paint(dc, dx, dy);
   dc.selectFont(old);
 }
 
 void ZVtextInfoPainter::Draw(QnDC& dc, int dx, int dy, int size1, int size2) {
+  for (CachedText& c : textCache_) c.used = false;
   const int oldMode = dc.setBkMode(TRANSPARENT);
   if (imageList_) {
     for (const ZVtextInfo& item : imageItems_) {
@@ -514,7 +581,11 @@ void ZVtextInfoPainter::Draw(QnDC& dc, int dx, int dy, int size1, int size2) {
         case ZV_ITEM_TEXT: drawText(dc, item, *imageList_, dx, dy); break;
         case ZV_ITEM_ORIENTATION: {
           const QnFont large = arial(item.height), small = arial(item.height * 2 / 3);
-          ZVdrawOrientationLabel(dc, item, large, small, dx, dy);
+          auto paint = [&](QnDC& d, int ox, int oy) { ZVdrawOrientationLabel(d, item, large, small, ox, oy); };
+          // Unclipped letters: room for their overhang and shadow around the rectangle.
+          const QString key = QStringLiteral("O|%1|%2|%3|").arg(item.height).arg(item.rect.width()).arg(
+                                  item.rect.height()) + q(item.text);
+          if (!drawCached(dc, key, item.rect, std::max(4, item.height / 2), dx, dy, paint)) paint(dc, dx, dy);
           break;
         }
         case ZV_ITEM_TAGBOX: {
@@ -548,6 +619,8 @@ void ZVtextInfoPainter::Draw(QnDC& dc, int dx, int dy, int size1, int size2) {
   if (windowList_)
     for (const ZVtextInfo& item : windowItems_) drawText(dc, item, *windowList_, 0, 0);
   dc.setBkMode(oldMode);
+  // Texts this paint did not show are dropped.
+  textCache_.removeIf([](const auto& entry) { return !entry.value().used; });
 }
 
 bool ZVtextInfoPainter::IsOverTagBox(int32_t x, int32_t y) const {

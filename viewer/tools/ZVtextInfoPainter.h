@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,18 @@ class ZVtextInfoPainter {
   void layoutWindow(QnDC& dc, const ZVinfoTileLayout* layout, const QnRect& windowRect);
   void layoutImage(QnDC& dc, const ZVinfoTileLayout* layout, int size1, int size2);
   void drawText(QnDC& dc, const ZVtextInfo& item, const ZVinfoList& list, int dx, int dy);
+  // Draws what `paint` draws around `box` (offset by the two values it is given) through an image kept
+  // under `key`, which must name everything the drawing shows; false when the DC cannot take it.
+  bool drawCached(QnDC& dc, const QString& key, const QnRect& box, int margin, int dx, int dy,
+                  const std::function<void(QnDC&, int, int)>& paint);
+
+  // The texts are laid out and drawn on every paint while only a few of them change (the window level
+  // during a drag): each one is kept as an image until a paint no longer shows it.
+  struct CachedText {
+    QImage image;
+    bool used = false;
+  };
+  QHash<QString, CachedText> textCache_;
 
   std::vector<ZVtextInfo> windowItems_, imageItems_;
   ZVinfoList* windowList_ = nullptr;

@@ -255,7 +255,7 @@ TEST_F(MosaicInteractionTest, WheelKeysAndLoopModes) {
     int key;
     int expected;
   } keys[] = {{Qt::Key_Right, 4}, {Qt::Key_Right, 4}, {Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, 4},
-              {Qt::Key_Left, 3},  {Qt::Key_Up, 2},    {Qt::Key_Minus, 1}, {Qt::Key_Plus, 2}};
+              {Qt::Key_Left, 3},  {Qt::Key_Up, 2},    {Qt::Key_Minus, 2}, {Qt::Key_Plus, 2}};  // keypad: windows
   v->setFocus();
   for (const Key& k : keys) {
     QTest::keyClick(v, Qt::Key(k.key), k.key == Qt::Key_Minus || k.key == Qt::Key_Plus ? Qt::KeypadModifier : Qt::NoModifier);
@@ -488,6 +488,39 @@ TEST_F(MosaicInteractionTest, WheelWithLoopMode2ContinuesInTheNextSeriesWindow) 
   EXPECT_EQ(frame_->GetActiveSeriesView(), b);
   EXPECT_EQ(b->GetDisplayOrder()->GetElementIndex(), 0);
   CZVview::SetLoopMode(saved);
+}
+
+TEST_F(MosaicInteractionTest, KeypadPlusAndMinusActivateTheNextAndPreviousSeriesWindow) {
+  ZVitem* root = loadDicomDir();
+  std::vector<SeriesItem*> items{findSeries(root, "CT2"), findSeries(root, "CT5N"), findSeries(root, "CR1")};
+  std::vector<CQnWinView*> views;
+  for (SeriesItem* s : items) {
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->Open());
+    ASSERT_TRUE(waitLoaded(s));
+    views.push_back(viewOf(s));
+    ASSERT_NE(views.back(), nullptr);
+  }
+  views[1]->SetTileLayout(1, 1, false);
+  views[1]->StepToStart(false);
+  frame_->MDIActivate(items[1]->childFrame);
+  pump(20);
+  ASSERT_EQ(frame_->GetActiveSeriesView(), views[1]);
+  // From the middle window: plus goes to the next, minus back, minus again to the first; no frame moves.
+  struct Step {
+    Qt::Key key;
+    int active;
+  } steps[] = {{Qt::Key_Plus, 2}, {Qt::Key_Minus, 1}, {Qt::Key_Minus, 0}};
+  for (const Step& s : steps) {
+    QTest::keyClick(frame_->GetActiveSeriesView(), s.key, Qt::KeypadModifier);
+    pump(20);
+    EXPECT_EQ(frame_->GetActiveSeriesView(), views[s.active]) << s.key << " to " << s.active;
+  }
+  EXPECT_EQ(views[1]->GetDisplayOrder()->GetElementIndex(), 0);
+  // The plus and minus of the main keys are not the keypad's.
+  QTest::keyClick(frame_->GetActiveSeriesView(), Qt::Key_Plus);
+  pump(20);
+  EXPECT_EQ(frame_->GetActiveSeriesView(), views[0]);
 }
 
 TEST_F(MosaicInteractionTest, MagnifierRendersTheTilesAgainAtItsFactor) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <cmath>
 
@@ -510,5 +511,62 @@ TEST(InfoPainter, CtSmallTileForAPerson) {
   ZVinfoPredef::Instance().SetDisplayList(nullptr);
   configs->Release();
   wl->Release();
+  image->Release();
+}
+
+// Texts drawn on a screen-like image come from kept images; a picture (a vector device) records the
+// texts themselves. Both must give the same pixels over a varied background, on the first paint, on a
+// repaint, and after a text changed.
+TEST(InfoPainter, KeptTextImagesDrawAsTheTextsThemselves) {
+  ttest::ensureApp();
+  const std::string file = ttest::pydicom("CT_small.dcm");
+  CQnOriginalImage* image = ttest::openSeries({file});
+  ASSERT_NE(image, nullptr);
+  ttest::TestContext ctx;
+  ctx.frame = image->GetFrame(0);
+  ctx.imageNumber = 1;
+  ttest::ScopedStore store;
+  CZVdisplayTextInfosList* configs = new CZVdisplayTextInfosList(CZVdisplayTextInfosList::Printer);
+  ZVdisplayTextInfos* config = configs->FindOrCreate("Default");
+  OneTile layout(&ctx, QnRect(0, 0, 256, 256));
+  QImage background(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) background.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xFF));
+  ZVtextInfoPainter kept;
+  auto direct = [&] {
+    QPicture picture;
+    {
+      QPainter pp(&picture);
+      QnDC dc(&pp);
+      ZVtextInfoPainter painter;
+      painter.Layout(dc, config, &layout, QnRect(0, 0, 256, 256), nullptr, 256, 256);
+      painter.Draw(dc, 0, 0, 256, 256);
+    }
+    QImage out = background.copy();
+    QPainter p(&out);
+    picture.play(&p);
+    return out;
+  };
+  auto cached = [&] {
+    QImage out = background.copy();
+    QPainter p(&out);
+    QnDC dc(&p);
+    kept.Layout(dc, config, &layout, QnRect(0, 0, 256, 256), nullptr, 256, 256);
+    kept.Draw(dc, 0, 0, 256, 256);
+    return out;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 2) ctx.imageNumber = 2;
+    const QImage want = direct(), got = cached();
+    int differ = 0, changed = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        differ += want.pixel(x, y) != got.pixel(x, y);
+        changed += want.pixel(x, y) != background.pixel(x, y);
+      }
+    EXPECT_GT(changed, 100) << pass;
+    EXPECT_EQ(differ, 0) << pass;
+  }
+  configs->Release();
   image->Release();
 }

@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,13 @@ std::vector<std::string> files(const std::string& kind) {
   return v;
 }
 
+// CPU seconds of the whole process (every thread): what a load costs apart from the machine's load.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 QApplication& app() {
   static int argc = 1;
   static char n[] = "bench";
@@ -95,9 +104,11 @@ QApplication& app() {
 }
 
 // The reference: every file read whole (native) or every frame decoded on this thread (JPEG).
-double plainFramesPerSecond(const std::vector<std::string>& list, bool decode) {
+// `cpuPerFrame` gets the CPU microseconds per frame.
+double plainFramesPerSecond(const std::vector<std::string>& list, bool decode, double* cpuPerFrame) {
   QElapsedTimer t;
   t.start();
+  const double c0 = processCpuSeconds();
   std::vector<char> buf(1 << 20);
   for (const auto& f : list) {
     if (decode) {
@@ -111,16 +122,18 @@ double plainFramesPerSecond(const std::vector<std::string>& list, bool decode) {
       }
     }
   }
+  *cpuPerFrame = (processCpuSeconds() - c0) * 1e6 / static_cast<double>(list.size());
   return list.size() / (t.nsecsElapsed() / 1e9);
 }
 
 // What keeping the frames costs besides reading them: every file read whole into a buffer of its
 // own, all kept until the end (as a frame store keeps them), each allocated as the store does.
-double freshFramesPerSecond(const std::vector<std::string>& list) {
+double freshFramesPerSecond(const std::vector<std::string>& list, double* cpuPerFrame) {
   std::vector<void*> kept;
   kept.reserve(list.size());
   QElapsedTimer t;
   t.start();
+  const double c0 = processCpuSeconds();
   for (const auto& f : list) {
     std::ifstream in(f, std::ios::binary | std::ios::ate);
     const auto size = static_cast<size_t>(in.tellg());
@@ -131,6 +144,7 @@ double freshFramesPerSecond(const std::vector<std::string>& list) {
     in.read(static_cast<char*>(b), static_cast<std::streamsize>(size));
   }
   const double fps = kept.size() / (t.nsecsElapsed() / 1e9);
+  *cpuPerFrame = (processCpuSeconds() - c0) * 1e6 / static_cast<double>(std::max<size_t>(kept.size(), 1));
   for (void* b : kept) std::free(b);
   return fps;
 }
@@ -148,8 +162,9 @@ void load(benchmark::State& state, const std::string& kind) {
     for (const auto& f : list) items.push_back(ZVimageItem::Open(f));
     auto* image = new CQnOriginalImage(items);
     for (auto* it : items) it->Release();
-    const double plain = plainFramesPerSecond(list, kind != "native");
-    const double fresh = kind == "native" ? freshFramesPerSecond(list) : 0;
+    double plainCpu = 0, freshCpu = 0;
+    const double plain = plainFramesPerSecond(list, kind != "native", &plainCpu);
+    const double fresh = kind == "native" ? freshFramesPerSecond(list, &freshCpu) : 0;
     state.ResumeTiming();
 
     BGNDpixelReader reader;
@@ -174,12 +189,14 @@ void load(benchmark::State& state, const std::string& kind) {
     });
     tick.start();
     total.start();
+    const double cpu0 = processCpuSeconds();
     timer.start();
     image->RequestPixels(reader);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     if (got < static_cast<int>(list.size())) loop.exec();
     if (got < static_cast<int>(list.size())) state.SkipWithError("the load did not finish in 120 s");
     const double fps = list.size() / (total.nsecsElapsed() / 1e9);
+    const double cpu = (processCpuSeconds() - cpu0) * 1e6 / static_cast<double>(list.size());
     timer.stop();
     loader.RemoveImage(image);
     reader.Stop(std::chrono::milliseconds(5000));
@@ -189,9 +206,13 @@ void load(benchmark::State& state, const std::string& kind) {
     state.counters["frames_per_s"] = fps;
     state.counters["plain_frames_per_s"] = plain;
     state.counters["ratio"] = fps / plain;
+    // CPU per frame (all threads): the comparison that a shared machine's load does not skew.
+    state.counters["cpu_us_per_frame"] = cpu;
+    state.counters["plain_cpu_us_per_frame"] = plainCpu;
     if (fresh > 0) {
       state.counters["fresh_frames_per_s"] = fresh;
       state.counters["ratio_to_fresh"] = fps / fresh;
+      state.counters["fresh_cpu_us_per_frame"] = freshCpu;
     }
     state.counters["max_tick_gap_ms"] = static_cast<double>(worst);
     state.ResumeTiming();

@@ -9,6 +9,7 @@
 #include "DClut.h"
 #include "DCODpresentationState.h"
 #include "DCdataset.h"
+#include "GPframeArena.h"
 #include "GPobject.h"
 #include "GPobjectApi.h"
 #include "OB.h"
@@ -382,9 +383,12 @@ int CQnOriginalFrame::LoadNow() {
 // ---- image ----
 
 CQnOriginalImage::CQnOriginalImage(const std::vector<ZVimageItem*>& items) {
+  // The series' frames share blocks with each other only: closing it frees whole blocks.
+  auto arena = std::make_shared<GPMemoryManager::FrameArena>();
   for (ZVimageItem* it : items) {
     if (!it) continue;
     it->AddRef();
+    it->SetArena(arena);
     items_.push_back(it);
   }
   for (ZVimageItem* it : items_)

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "BGNDpixelReader.h"
+#include "GPframeArena.h"
 #include "GPmemoryManager.h"
 #include "ModelTestSupport.h"
 #include "QnOriginalImage.h"
@@ -85,6 +87,58 @@ TEST(PixelReader, ReadsEveryFrameWithOneBusyAndOneIdleNotice) {
   }
   loader.RemoveImage(image);
   image->Release();
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
+int64_t vmSize() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  int64_t kb = 0;
+  while (in >> key)
+    if (key == "VmSize:" && in >> kb) return kb * 1024;
+  return -1;
+}
+
+TEST(PixelReader, ClosingASeriesGivesBackItsFrameMemory) {
+  mtest::ensureApp();
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  const auto files = ctSeries();
+  ASSERT_FALSE(files.empty());
+  int64_t ram0 = 0, arenas0 = 0, vm0 = 0;
+  for (int round = 0; round < 4; ++round) {
+    // After the first round: the reader's thread and the heap have what they keep.
+    if (round == 1) {
+      ram0 = GPMemoryManager::GetStatistic().Get(0);
+      arenas0 = GPMemoryManager::FrameArena::ProcessMappedBytes();
+      vm0 = vmSize();
+    }
+    std::vector<ZVimageItem*> items;
+    for (const auto& f : files) items.push_back(ZVimageItem::Open(f));
+    for (auto* it : items) ASSERT_TRUE(it);
+    auto* image = new CQnOriginalImage(items);
+    for (auto* it : items) it->Release();
+    loader.AddImage(image);
+    int ok = 0;
+    loader.onFrame = [&](CQnOriginalImage*, int, int status) { ok += status == 0; };
+    const int n = image->RequestPixels(reader);
+    pump([&] { return ok == n; });
+    ASSERT_EQ(ok, n);
+    if (round > 0) {
+      EXPECT_GT(GPMemoryManager::GetStatistic().Get(0), ram0);
+      EXPECT_GE(GPMemoryManager::FrameArena::ProcessMappedBytes() - arenas0,
+                static_cast<int64_t>(GPMemoryManager::FrameArena::kBlockSize));
+    }
+    loader.RemoveImage(image);
+    image->Release();
+    if (round > 0) {
+      EXPECT_EQ(GPMemoryManager::GetStatistic().Get(0), ram0) << round;
+      EXPECT_EQ(GPMemoryManager::FrameArena::ProcessMappedBytes(), arenas0) << round;
+      // The blocks are unmapped, not kept: the address space is back (give or take the heap's slack).
+      EXPECT_LT(vmSize() - vm0, static_cast<int64_t>(GPMemoryManager::FrameArena::kBlockSize) / 4) << round;
+    }
+  }
   EXPECT_TRUE(reader.Stop(5000ms));
 }
 

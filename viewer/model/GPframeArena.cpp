@@ -12,6 +12,9 @@ namespace GPMemoryManager {
 namespace {
 
 constexpr size_t kPage = 4096;
+// Larger frames are left to fault in as they are written: a header may declare a frame its file cannot
+// fill, and the import refuses such a frame before touching the buffer.
+constexpr size_t kPopulateLimit = size_t{64} << 20;
 
 std::atomic<int64_t>& processMapped() {
   static std::atomic<int64_t> bytes{0};
@@ -24,7 +27,8 @@ size_t roundUp(size_t v, size_t unit) { return (v + unit - 1) / unit * unit; }
 // the request leaves the pages to be faulted in as they are written.
 bool populate(void* p, size_t size) {
 #ifdef MADV_POPULATE_WRITE
-  if (::madvise(p, size, MADV_POPULATE_WRITE) != 0) return errno != ENOMEM && errno != EFAULT;
+  if (size <= kPopulateLimit && ::madvise(p, size, MADV_POPULATE_WRITE) != 0)
+    return errno != ENOMEM && errno != EFAULT;
 #else
   (void)p;
   (void)size;

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 using Message = BGNDpixelReader::Message;
@@ -217,7 +219,9 @@ bool BGNDpixelReader::Init() {
   s.ended = false;
   try {
     s.thread = std::thread(run, state_);
-  } catch (...) {
+  } catch (const std::system_error&) {  // no thread to be had
+    return false;
+  } catch (const std::bad_alloc&) {
     return false;
   }
   s.running = true;
@@ -256,7 +260,7 @@ int BGNDpixelReader::Request(GPMemoryManager::ImageStore* store, int connectionI
   try {
     std::lock_guard<std::mutex> g(s.queue);
     s.pending.push_back(m);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     delete m;
     return -1;
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "BAmemoryStatus.h"
 #include "GPframeArena.h"
@@ -185,7 +186,7 @@ int ImageStore::Init(int frameCount, int columns, int rows, char typeLetter, int
       const size_t entry = BytesPerElement(tableType) == 1 ? 1 : 2;
       for (auto& t : tables_) t.assign(static_cast<size_t>(tableLength) * entry, 0);
     }
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     slots_.clear();
     for (auto& t : tables_) t.clear();
     return -1;

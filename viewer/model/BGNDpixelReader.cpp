@@ -165,6 +165,7 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
     // are one step under the queue lock, so CancelOwner finds the item in one place or the other.
     size_t doneCount = 0;
     bool dropped = false;
+    item->status = status;
     {
       std::lock_guard<std::mutex> g(s.queue);
       {
@@ -174,9 +175,11 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
       if (!dropped) {
         s.done.push_back(item);
         doneCount = s.done.size();
-        s.notify(BGNDnotice::Done, status, reinterpret_cast<intptr_t>(item));
       }
     }
+    // Posted after the lock is left: the woken user-interface thread takes the item at once instead of
+    // blocking on the lock and switching back. The item may be gone by then; TakeDone then finds none.
+    if (!dropped) s.notify(BGNDnotice::Done, status, reinterpret_cast<intptr_t>(item));
     s.setCurrent(nullptr);
     if (dropped) {
       delete item;

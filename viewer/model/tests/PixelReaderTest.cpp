@@ -142,6 +142,42 @@ TEST(PixelReader, ClosingASeriesGivesBackItsFrameMemory) {
   EXPECT_TRUE(reader.Stop(5000ms));
 }
 
+// Each frame's own result reaches the loader: a file cut to half its pixels fails, its neighbour reads.
+TEST(PixelReader, EachFrameArrivesWithItsOwnStatus) {
+  mtest::ensureApp();
+  qnzvtest::TempDir dir;
+  const auto files = ctSeries();
+  ASSERT_GE(files.size(), 2u);
+  const fs::path cut = dir.path() / "cut.dcm";
+  fs::copy_file(files[1], cut);
+  ZVimageItem* probe = ZVimageItem::Open(files[1]);
+  ASSERT_TRUE(probe);
+  const auto pixels = static_cast<uintmax_t>(probe->Columns()) * probe->Rows() * 2;
+  probe->Release();
+  fs::resize_file(cut, fs::file_size(cut) - pixels / 2);
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  std::vector<ZVimageItem*> items{ZVimageItem::Open(files[0]), ZVimageItem::Open(cut.string())};
+  for (auto* it : items) ASSERT_TRUE(it);
+  auto* image = new CQnOriginalImage(items);
+  loader.AddImage(image);
+  std::vector<int> status;
+  loader.onFrame = [&](CQnOriginalImage*, int, int st) { status.push_back(st); };
+  for (auto* it : items) it->Release();
+  ASSERT_EQ(image->RequestPixels(reader), 2);
+  pump([&] { return status.size() == 2; });
+  std::sort(status.begin(), status.end());
+  EXPECT_EQ(status, (std::vector<int>{-1, 0}));
+  for (CZVframe* f : image->Frames()) {
+    auto* of = static_cast<CQnOriginalFrame*>(f);
+    EXPECT_EQ(of->ArePixelsLoaded(), of->GetItem()->Path() == files[0]) << of->GetItem()->Path();
+  }
+  loader.RemoveImage(image);
+  image->Release();
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
 // A source whose reads take a while and can be held at a gate.
 class SlowSource : public BGNDframeSource {
  public:

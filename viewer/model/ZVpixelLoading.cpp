@@ -59,13 +59,13 @@ void ZVpixelLoader::collect() {
     // While notices keep coming the loader collects them every few milliseconds on its own.
     inbox_->polling = !got.empty();
   }
-  if (!got.empty()) {
-    QPointer<ZVpixelLoader> self(this);
+  QPointer<ZVpixelLoader> self(this);
+  if (!got.empty())
     QTimer::singleShot(kCollectMs, this, [self] {
       if (self) self->collect();
     });
-  }
   for (const Inbox::Notice& n : got) {
+    if (!self) return;  // a handler closed the loader
     if (n.kind == BGNDnotice::Done) done(n.l);
     else stateChanged(n.w);
   }

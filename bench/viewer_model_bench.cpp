@@ -1,6 +1,8 @@
 // Loading a series through the background reader: frames/s against a plain read of the same files
 // (native files, from the page cache) and against decoding the same JPEG lossless frames on one core,
 // and the largest gap between two ticks of a 5 ms timer on the user-interface thread during the load.
+// Each rate comes with the process's CPU microseconds per frame: on a shared machine the rates follow
+// the other processes' load (the reader runs below normal priority), the CPU figures much less.
 // The series is generated once into $TMPDIR/qnzv-bench-series (500 images of 512 x 512, 16 bits;
 // QNZV_BENCH_IMAGES changes the count).
 #include <benchmark/benchmark.h>

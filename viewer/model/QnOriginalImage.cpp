@@ -498,6 +498,8 @@ int CQnOriginalImage::RequestPixels(BGNDpixelReader& reader) {
 }
 
 CQnOriginalFrame* CQnOriginalImage::FindFrame(const ZVimageItem* item, int frameIndex) const {
+  // The frame the item registered, when it is this image's (no walk over the series per notice).
+  if (CQnOriginalFrame* r = item ? item->FrameAt(frameIndex) : nullptr; r && r->GetImage() == this) return r;
   for (CZVframe* f : frames_) {
     auto* of = static_cast<CQnOriginalFrame*>(f);
     if (of->GetItem() == item && of->GetFrameIndex() == frameIndex) return of;

@@ -102,11 +102,7 @@ void* FrameArena::Allocate(int64_t request) {
   ++owner->live;
   if (!populate(p, size)) {
     // No memory behind it: better refused now than the process killed when the read writes it.
-    --owner->live;
-    const size_t at = static_cast<size_t>(static_cast<char*>(p) - owner->base);
-    ::madvise(p, size, MADV_DONTNEED);
-    if (at + size == owner->top) owner->top = at;
-    else owner->holes.insert(owner->holes.begin(), {at, size});
+    freeLocked(p, size);
     return nullptr;
   }
   return p;
@@ -114,9 +110,12 @@ void* FrameArena::Allocate(int64_t request) {
 
 void FrameArena::Free(void* p, int64_t request) {
   if (!p || request <= 0) return;
-  const size_t size = roundUp(static_cast<size_t>(request), kPage);
-  auto* c = static_cast<char*>(p);
   std::lock_guard<std::mutex> g(mutex_);
+  freeLocked(p, roundUp(static_cast<size_t>(request), kPage));
+}
+
+void FrameArena::freeLocked(void* p, size_t size) {
+  auto* c = static_cast<char*>(p);
   for (auto bi = blocks_.begin(); bi != blocks_.end(); ++bi) {
     Block& b = *bi;
     if (c < b.base || c >= b.base + b.size) continue;

@@ -46,6 +46,8 @@ class FrameArena {
   static char* mapBlock(size_t size);
   static void unmapBlock(char* base, size_t size);
   void* cut(Block& b, size_t size);
+  // Gives back `size` (whole pages) at p; the block goes when it holds no frame.
+  void freeLocked(void* p, size_t size);
 
   mutable std::mutex mutex_;
   std::vector<Block> blocks_;

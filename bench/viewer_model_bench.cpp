@@ -1,6 +1,8 @@
 // Loading a series through the background reader: frames/s against a plain read of the same files
 // (native files, from the page cache) and against decoding the same JPEG lossless frames on one core,
 // and the largest gap between two ticks of a 5 ms timer on the user-interface thread during the load.
+// Each rate comes with the process's CPU microseconds per frame: on a shared machine the rates follow
+// the other processes' load (the reader runs below normal priority), the CPU figures much less.
 // The series is generated once into $TMPDIR/qnzv-bench-series (500 images of 512 x 512, 16 bits;
 // QNZV_BENCH_IMAGES changes the count).
 #include <benchmark/benchmark.h>
@@ -9,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,6 +82,13 @@ bool ensureSeries() {
 
 std::vector<std::string> files(const std::string& kind) { return qnzvtest::sortedFiles(seriesDir(kind), ".dcm"); }
 
+// CPU seconds of the whole process (every thread): what a load costs apart from the machine's load.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 QApplication& app() {
   static int argc = 1;
   static char n[] = "bench";
@@ -90,9 +101,11 @@ QApplication& app() {
 }
 
 // The reference: every file read whole (native) or every frame decoded on this thread (JPEG).
-double plainFramesPerSecond(const std::vector<std::string>& list, bool decode) {
+// `cpuPerFrame` gets the CPU microseconds per frame.
+double plainFramesPerSecond(const std::vector<std::string>& list, bool decode, double* cpuPerFrame) {
   QElapsedTimer t;
   t.start();
+  const double c0 = processCpuSeconds();
   std::vector<char> buf(1 << 20);
   for (const auto& f : list) {
     if (decode) {
@@ -106,16 +119,18 @@ double plainFramesPerSecond(const std::vector<std::string>& list, bool decode) {
       }
     }
   }
+  *cpuPerFrame = (processCpuSeconds() - c0) * 1e6 / static_cast<double>(list.size());
   return list.size() / (t.nsecsElapsed() / 1e9);
 }
 
 // What keeping the frames costs besides reading them: every file read whole into a buffer of its
 // own, all kept until the end (as a frame store keeps them), each allocated as the store does.
-double freshFramesPerSecond(const std::vector<std::string>& list) {
+double freshFramesPerSecond(const std::vector<std::string>& list, double* cpuPerFrame) {
   std::vector<void*> kept;
   kept.reserve(list.size());
   QElapsedTimer t;
   t.start();
+  const double c0 = processCpuSeconds();
   for (const auto& f : list) {
     std::ifstream in(f, std::ios::binary | std::ios::ate);
     const auto size = static_cast<size_t>(in.tellg());
@@ -126,6 +141,7 @@ double freshFramesPerSecond(const std::vector<std::string>& list) {
     in.read(static_cast<char*>(b), static_cast<std::streamsize>(size));
   }
   const double fps = kept.size() / (t.nsecsElapsed() / 1e9);
+  *cpuPerFrame = (processCpuSeconds() - c0) * 1e6 / static_cast<double>(std::max<size_t>(kept.size(), 1));
   for (void* b : kept) std::free(b);
   return fps;
 }
@@ -145,8 +161,9 @@ void load(benchmark::State& state, const std::string& kind) {
       state.SkipWithError("a file of the series does not open");
       break;
     }
-    const double plain = plainFramesPerSecond(list, kind != "native");
-    const double fresh = kind == "native" ? freshFramesPerSecond(list) : 0;
+    double plainCpu = 0, freshCpu = 0;
+    const double plain = plainFramesPerSecond(list, kind != "native", &plainCpu);
+    const double fresh = kind == "native" ? freshFramesPerSecond(list, &freshCpu) : 0;
     state.ResumeTiming();
 
     BGNDpixelReader reader;
@@ -171,12 +188,14 @@ void load(benchmark::State& state, const std::string& kind) {
     });
     tick.start();
     total.start();
+    const double cpu0 = processCpuSeconds();
     timer.start();
     image->RequestPixels(reader);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     if (got < static_cast<int>(list.size())) loop.exec();
     if (got < static_cast<int>(list.size())) state.SkipWithError("the load did not finish in 120 s");
     const double fps = list.size() / (total.nsecsElapsed() / 1e9);
+    const double cpu = (processCpuSeconds() - cpu0) * 1e6 / static_cast<double>(list.size());
     timer.stop();
     loader.RemoveImage(image);
     reader.Stop(std::chrono::milliseconds(5000));
@@ -186,9 +205,13 @@ void load(benchmark::State& state, const std::string& kind) {
     state.counters["frames_per_s"] = fps;
     state.counters["plain_frames_per_s"] = plain;
     state.counters["ratio"] = fps / plain;
+    // CPU per frame (all threads): the comparison that a shared machine's load does not skew.
+    state.counters["cpu_us_per_frame"] = cpu;
+    state.counters["plain_cpu_us_per_frame"] = plainCpu;
     if (fresh > 0) {
       state.counters["fresh_frames_per_s"] = fresh;
       state.counters["ratio_to_fresh"] = fps / fresh;
+      state.counters["fresh_cpu_us_per_frame"] = freshCpu;
     }
     state.counters["max_tick_gap_ms"] = static_cast<double>(worst);
     state.ResumeTiming();

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 using Message = BGNDpixelReader::Message;
@@ -163,6 +165,7 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
     // are one step under the queue lock, so CancelOwner finds the item in one place or the other.
     size_t doneCount = 0;
     bool dropped = false;
+    item->status = status;
     {
       std::lock_guard<std::mutex> g(s.queue);
       {
@@ -172,9 +175,11 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
       if (!dropped) {
         s.done.push_back(item);
         doneCount = s.done.size();
-        s.notify(BGNDnotice::Done, status, reinterpret_cast<intptr_t>(item));
       }
     }
+    // Posted after the lock is left: the woken user-interface thread takes the item at once instead of
+    // blocking on the lock and switching back. The item may be gone by then; TakeDone then finds none.
+    if (!dropped) s.notify(BGNDnotice::Done, status, reinterpret_cast<intptr_t>(item));
     s.setCurrent(nullptr);
     if (dropped) {
       delete item;
@@ -217,7 +222,9 @@ bool BGNDpixelReader::Init() {
   s.ended = false;
   try {
     s.thread = std::thread(run, state_);
-  } catch (...) {
+  } catch (const std::system_error&) {  // no thread to be had
+    return false;
+  } catch (const std::bad_alloc&) {
     return false;
   }
   s.running = true;
@@ -256,7 +263,7 @@ int BGNDpixelReader::Request(GPMemoryManager::ImageStore* store, int connectionI
   try {
     std::lock_guard<std::mutex> g(s.queue);
     s.pending.push_back(m);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     delete m;
     return -1;
   }

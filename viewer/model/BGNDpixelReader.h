@@ -56,6 +56,9 @@ class BGNDpixelReader {
     BGNDframeSource* reader = nullptr;
     GPMemoryManager::ImageStore* store = nullptr;
     int extra = 0;
+    // The read's result (0 read, 1 no buffer, -1 read failed), set when the item is done: a notice
+    // that finds another item at its key must not lend it its own status.
+    int status = 0;
     std::string seriesUid;    // up to 66 characters
     std::string studyUid;     // up to 20
     std::string instanceUid;  // up to 34

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "BAmemoryStatus.h"
+#include "GPframeArena.h"
 #include "SYmapping.h"
 
 namespace GPMemoryManager {
@@ -184,7 +186,7 @@ int ImageStore::Init(int frameCount, int columns, int rows, char typeLetter, int
       const size_t entry = BytesPerElement(tableType) == 1 ? 1 : 2;
       for (auto& t : tables_) t.assign(static_cast<size_t>(tableLength) * entry, 0);
     }
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     slots_.clear();
     for (auto& t : tables_) t.clear();
     return -1;
@@ -234,11 +236,36 @@ int ImageStore::PrepareFrame(int index, bool defer) {
     if (total > 0 && static_cast<uint64_t>(S) >= total / 3 * 2) return -2;
   }
   if (defer) return 0;
-  void* p = S > 0 && static_cast<uint64_t>(S) <= SIZE_MAX ? std::calloc(1, static_cast<size_t>(S)) : nullptr;
-  if (!p) return -1;
-  s.ram = p;
-  GetStatistic().Add(0, 1, S);
+  if (!allocateRam(s)) return -1;
   return 0;
+}
+
+void ImageStore::SetArena(std::shared_ptr<FrameArena> arena) {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const Slot& s : slots_)
+    if (s.inArena) return;  // its frames go back to the arena they came from
+  arena_ = std::move(arena);
+}
+
+bool ImageStore::allocateRam(Slot& s) {
+  const int64_t S = frameSize_;
+  if (S <= 0 || static_cast<uint64_t>(S) > SIZE_MAX) return false;
+  // Arena memory is zero from the kernel: nothing is zeroed twice before the read fills it.
+  void* p = arena_ ? arena_->Allocate(S) : std::calloc(1, static_cast<size_t>(S));
+  if (!p) return false;
+  s.ram = p;
+  s.inArena = arena_ != nullptr;
+  GetStatistic().Add(0, 1, S);
+  return true;
+}
+
+void ImageStore::freeRam(Slot& s) {
+  if (!s.ram) return;
+  if (s.inArena) arena_->Free(s.ram, frameSize_);
+  else std::free(s.ram);
+  s.ram = nullptr;
+  s.inArena = false;
+  GetStatistic().Remove(0, 1, frameSize_);
 }
 
 void* ImageStore::GetFrameBuffer(int index) {
@@ -252,12 +279,7 @@ void* ImageStore::GetFrameBuffer(int index) {
     }
     return s.map->data();
   }
-  if (!s.ram) {
-    if (frameSize_ <= 0 || static_cast<uint64_t>(frameSize_) > SIZE_MAX) return nullptr;
-    s.ram = std::calloc(1, static_cast<size_t>(frameSize_));
-    if (!s.ram) return nullptr;
-    GetStatistic().Add(0, 1, frameSize_);
-  }
+  if (!s.ram && !allocateRam(s)) return nullptr;
   return s.ram;
 }
 
@@ -291,11 +313,7 @@ void ImageStore::freeAllLocked(bool keepRam) {
       s.map.reset();
       GetStatistic().Remove(1, 1, frameSize_);
     }
-    if (s.ram && !keepRam) {
-      std::free(s.ram);
-      s.ram = nullptr;
-      GetStatistic().Remove(0, 1, frameSize_);
-    }
+    if (s.ram && !keepRam) freeRam(s);
   }
   if (!keepRam) {
     slots_.clear();

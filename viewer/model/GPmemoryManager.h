@@ -20,6 +20,8 @@ class TempMapping;
 
 namespace GPMemoryManager {
 
+class FrameArena;
+
 // The memory settings ("Software\TAVELIN\QnZV\Memory" of the machine-wide registry).
 struct Config {
   std::string tempPath;       // the system's temporary folder
@@ -84,6 +86,10 @@ class ImageStore {
   int Init(int frameCount, int columns, int rows, char typeLetter, int64_t minFrameSize = 0, int tableLength = 0,
            char tableType = 'C');
 
+  // The arena the store's RAM frames are cut from (its series'); without one they are heap blocks.
+  // Set before any frame has a buffer.
+  void SetArena(std::shared_ptr<FrameArena> arena);
+
   // Makes frame i's buffer exist: 0 (also when it exists), -1 for a bad index or a failed allocation,
   // -2 when a mapping cannot be made and the frame is too large for RAM.
   int PrepareFrame(int index, bool defer);
@@ -125,10 +131,14 @@ class ImageStore {
   ~ImageStore();
   struct Slot {
     void* ram = nullptr;
+    bool inArena = false;
     std::unique_ptr<sys::TempMapping> map;
   };
   void freeAllLocked(bool keepRam);
   bool dropCount(std::atomic<int>& count, int* remaining);
+  // A zeroed RAM buffer of the frame size for the slot; false when there is none to be had.
+  bool allocateRam(Slot& s);
+  void freeRam(Slot& s);
 
   mutable std::mutex mutex_;
   std::mutex pinMutex_;
@@ -142,6 +152,7 @@ class ImageStore {
   int64_t frameSize_ = 0;
   char typeLetter_ = 0;
   std::vector<Slot> slots_;
+  std::shared_ptr<FrameArena> arena_;
   bool initialised_ = false;
   std::vector<uint8_t> tables_[3];
   std::atomic<uint64_t> generation_{0};

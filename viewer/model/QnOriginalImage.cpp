@@ -9,6 +9,7 @@
 #include "DClut.h"
 #include "DCODpresentationState.h"
 #include "DCdataset.h"
+#include "GPframeArena.h"
 #include "GPobject.h"
 #include "GPobjectApi.h"
 #include "OB.h"
@@ -382,9 +383,12 @@ int CQnOriginalFrame::LoadNow() {
 // ---- image ----
 
 CQnOriginalImage::CQnOriginalImage(const std::vector<ZVimageItem*>& items) {
+  // The series' frames share blocks with each other only: closing it frees whole blocks.
+  auto arena = std::make_shared<GPMemoryManager::FrameArena>();
   for (ZVimageItem* it : items) {
     if (!it) continue;
     it->AddRef();
+    it->SetArena(arena);
     items_.push_back(it);
   }
   for (ZVimageItem* it : items_)
@@ -494,6 +498,8 @@ int CQnOriginalImage::RequestPixels(BGNDpixelReader& reader) {
 }
 
 CQnOriginalFrame* CQnOriginalImage::FindFrame(const ZVimageItem* item, int frameIndex) const {
+  // The frame the item registered, when it is this image's (no walk over the series per notice).
+  if (CQnOriginalFrame* r = item ? item->FrameAt(frameIndex) : nullptr; r && r->GetImage() == this) return r;
   for (CZVframe* f : frames_) {
     auto* of = static_cast<CQnOriginalFrame*>(f);
     if (of->GetItem() == item && of->GetFrameIndex() == frameIndex) return of;

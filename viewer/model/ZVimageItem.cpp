@@ -225,12 +225,18 @@ GPMemoryManager::ImageStore* ZVimageItem::Store() {
   if (store_) return store_;
   if (!typeLetter_ || columns_ <= 0 || rows_ <= 0) return nullptr;
   auto* s = new GPMemoryManager::ImageStore();
+  s->SetArena(arena_);
   if (s->Init(frameCount_, columns_, rows_, typeLetter_) != 0) {
     s->Release();
     return nullptr;
   }
   store_ = s;
   return store_;
+}
+
+void ZVimageItem::SetArena(std::shared_ptr<GPMemoryManager::FrameArena> arena) {
+  arena_ = std::move(arena);
+  if (store_) store_->SetArena(arena_);
 }
 
 int ZVimageItem::ReadFrameNow(int index) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ class ZVimageItem : public BGNDframeSource {
 
   // The frame store, made on first use; null when the pixels cannot be held (bad sizes).
   GPMemoryManager::ImageStore* Store();
+  // The arena of the series the item's RAM frames are cut from (before its first frame is read).
+  void SetArena(std::shared_ptr<GPMemoryManager::FrameArena> arena);
   // Reads frame i into the store now (on the calling thread): 0 or a negative code.
   int ReadFrameNow(int index);
 
@@ -104,6 +107,7 @@ class ZVimageItem : public BGNDframeSource {
   std::vector<std::pair<int32_t, int32_t>> readRanges_;
   std::vector<uint8_t> readRangeKnown_;
   GPMemoryManager::ImageStore* store_ = nullptr;
+  std::shared_ptr<GPMemoryManager::FrameArena> arena_;
   std::vector<CQnOriginalFrame*> frames_;
 };
 

@@ -2,6 +2,7 @@
 // resampled once from frame pixels to display pixels through one composed LUT (grey path) or
 // directly (colour frames), oriented, then shutters, overlays and the SUV colour bar go on top.
 #include <algorithm>
+#include <new>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -258,8 +259,8 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
       }
     }
     return Drawn;
-  } catch (...) {
-    // A failure while drawing is reported, never taken for a drawn tile.
+  } catch (const std::bad_alloc&) {
+    // No memory for the drawing's lists: reported, never taken for a drawn tile.
     return Failed;
   }
 }

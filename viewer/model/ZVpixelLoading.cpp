@@ -1,31 +1,75 @@
 #include "ZVpixelLoading.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "BGNDpixelReader.h"
 #include "QnOriginalImage.h"
 #include "ZVimageItem.h"
 
-ZVpixelLoader::ZVpixelLoader(BGNDpixelReader& reader, QObject* parent) : QObject(parent), reader_(reader) {
+// The notices between the reader thread and the loader. Shared with the notifier, which may still run
+// on the reader thread while the loader is destroyed.
+struct ZVpixelLoader::Inbox {
+  struct Notice {
+    BGNDnotice kind;
+    intptr_t w, l;
+  };
+  std::mutex mutex;
+  std::vector<Notice> notices;
+  bool wakePending = false;
+  bool polling = false;
+};
+
+ZVpixelLoader::ZVpixelLoader(BGNDpixelReader& reader, QObject* parent)
+    : QObject(parent), reader_(reader), inbox_(std::make_shared<Inbox>()) {
   QPointer<ZVpixelLoader> self(this);
-  reader_.SetNotifier([self](BGNDnotice kind, intptr_t w, intptr_t l) {
-    // From the reader thread: queue the notice to the loader's thread, never wait for it.
+  std::shared_ptr<Inbox> inbox = inbox_;
+  reader_.SetNotifier([self, inbox](BGNDnotice kind, intptr_t w, intptr_t l) {
+    // From the reader thread: queue the notice, never wait for the loader. The loader's thread is woken
+    // only when it is not collecting already: a wake per frame would preempt the reader each time.
+    {
+      std::lock_guard<std::mutex> g(inbox->mutex);
+      inbox->notices.push_back({kind, w, l});
+      if (inbox->wakePending || inbox->polling) return;
+      inbox->wakePending = true;
+    }
     QObject* target = self.data();
     if (!target) return;
     QMetaObject::invokeMethod(
         target,
-        [self, kind, w, l] {
-          if (!self) return;
-          if (kind == BGNDnotice::Done) self->done(w, l);
-          else self->stateChanged(w);
+        [self] {
+          if (self) self->collect();
         },
         Qt::QueuedConnection);
   });
 }
 
 ZVpixelLoader::~ZVpixelLoader() { reader_.SetNotifier(nullptr); }
+
+void ZVpixelLoader::collect() {
+  std::vector<Inbox::Notice> got;
+  {
+    std::lock_guard<std::mutex> g(inbox_->mutex);
+    inbox_->wakePending = false;
+    got.swap(inbox_->notices);
+    // While notices keep coming the loader collects them every few milliseconds on its own.
+    inbox_->polling = !got.empty();
+  }
+  QPointer<ZVpixelLoader> self(this);
+  if (!got.empty())
+    QTimer::singleShot(kCollectMs, this, [self] {
+      if (self) self->collect();
+    });
+  for (const Inbox::Notice& n : got) {
+    if (!self) return;  // a handler closed the loader
+    if (n.kind == BGNDnotice::Done) done(n.l);
+    else stateChanged(n.w);
+  }
+}
 
 void ZVpixelLoader::AddImage(CQnOriginalImage* image) {
   if (!image) return;
@@ -38,16 +82,17 @@ void ZVpixelLoader::RemoveImage(CQnOriginalImage* image) {
   image->CancelReads(reader_);
 }
 
-void ZVpixelLoader::done(intptr_t status, intptr_t key) {
+void ZVpixelLoader::done(intptr_t key) {
   BGNDpixelReader::Message* m = reader_.TakeDone(key);
   if (!m) return;  // cancelled or cleared since the notice was posted
+  const int status = m->status;
   auto it = owners_.find(m->owner);
   if (it != owners_.end()) {
     CQnOriginalImage* image = it->second;
     auto* item = reinterpret_cast<ZVimageItem*>(m->owner);
     const int frame = m->frameIndex;
-    image->OnFrameRead(item, frame, static_cast<int>(status));
-    if (onFrame) onFrame(image, frame, static_cast<int>(status));
+    image->OnFrameRead(item, frame, status);
+    if (onFrame) onFrame(image, frame, status);
   }
   delete m;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "QnWnd.h"
 
@@ -40,11 +41,18 @@ class ZVpixelLoader : public QObject {
   std::function<void(CQnOriginalImage*, int frameIndex, int status)> onFrame;
   std::function<void(bool busy)> onState;
 
+ // While the reader keeps finishing frames, its notices are collected this often (a notice waits at
+  // most this long); the first notice after a pause is collected at once.
+  static constexpr int kCollectMs = 5;
+
  private:
-  void done(intptr_t status, intptr_t key);
+  struct Inbox;
+  void collect();
+  void done(intptr_t key);
   void stateChanged(intptr_t busy);
 
   BGNDpixelReader& reader_;
+  std::shared_ptr<Inbox> inbox_;
   std::map<intptr_t, CQnOriginalImage*> owners_;  // file item -> image
   int busy_ = 0, idle_ = 0, state_ = 0;
 };

@@ -1,9 +1,16 @@
 // Frame stores: RAM or temporary mappings, counts, and the process-wide statistic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "GPframeArena.h"
 #include "GPmemoryManager.h"
 #include "QnzvTest.h"
 
@@ -132,6 +139,100 @@ TEST_F(FrameStore, CountsAndSizes) {
   EXPECT_TRUE(s->GetFrameBuffer(0));
   EXPECT_EQ(s->Unlock(), 0);  // gone now
   EXPECT_EQ(GetStatistic().Get(0), ram);
+}
+
+// The process's mapped address space (VmSize), in bytes.
+int64_t mappedBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  int64_t kb = 0;
+  while (in >> key)
+    if (key == "VmSize:" && in >> kb) return kb * 1024;
+  return -1;
+}
+
+bool allZero(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return std::all_of(b, b + n, [](uint8_t v) { return v == 0; });
+}
+
+TEST(FrameArena, FramesComeZeroAndBlocksGoBackWithTheirLastFrame) {
+  const int64_t processBefore = FrameArena::ProcessMappedBytes();
+  const int64_t vmBefore = mappedBytes();
+  constexpr size_t kFrame = 512 * 512 * 2;
+  {
+    FrameArena a;
+    EXPECT_EQ(a.Allocate(0), nullptr);
+    EXPECT_EQ(a.Allocate(-5), nullptr);
+    std::vector<void*> frames;
+    for (int i = 0; i < 70; ++i) {  // more than one block holds
+      void* p = a.Allocate(kFrame);
+      ASSERT_TRUE(p);
+      ASSERT_TRUE(allZero(p, kFrame)) << i;
+      std::memset(p, 0xA5, kFrame);
+      frames.push_back(p);
+    }
+    EXPECT_EQ(a.BlockCount(), 2);
+    EXPECT_EQ(a.MappedBytes(), 2 * static_cast<int64_t>(FrameArena::kBlockSize));
+    EXPECT_GE(mappedBytes() - vmBefore, a.MappedBytes());
+    // Freed frames' places are cut again, and come back zero.
+    for (size_t i = 0; i < frames.size(); i += 2) a.Free(frames[i], kFrame);
+    for (size_t i = 0; i < frames.size(); i += 2) {
+      frames[i] = a.Allocate(kFrame);
+      ASSERT_TRUE(frames[i]);
+      EXPECT_TRUE(allZero(frames[i], kFrame)) << i;
+    }
+    EXPECT_EQ(a.BlockCount(), 2);
+    // Sizes that are not whole pages, and a frame too large to share a block.
+    void* odd = a.Allocate(1000);
+    void* big = a.Allocate(static_cast<int64_t>(FrameArena::kBlockSize));
+    ASSERT_TRUE(odd && big);
+    EXPECT_TRUE(allZero(big, FrameArena::kBlockSize));
+    EXPECT_EQ(a.BlockCount(), 3);
+    a.Free(big, static_cast<int64_t>(FrameArena::kBlockSize));
+    EXPECT_EQ(a.BlockCount(), 2);
+    a.Free(odd, 1000);
+    // Freed in any order, the blocks go when they are empty.
+    std::shuffle(frames.begin(), frames.end(), std::mt19937(7));
+    for (void* p : frames) a.Free(p, kFrame);
+    EXPECT_EQ(a.BlockCount(), 0);
+    EXPECT_EQ(a.MappedBytes(), 0);
+    EXPECT_EQ(FrameArena::ProcessMappedBytes(), processBefore);
+  }
+  EXPECT_LT(mappedBytes() - vmBefore, int64_t{4} << 20);
+}
+
+TEST_F(FrameStore, ArenaFramesGoBackWithTheStore) {
+  use(0, 50, 0, 10);
+  const int64_t ram = GetStatistic().Get(0), process = FrameArena::ProcessMappedBytes();
+  auto arena = std::make_shared<FrameArena>();
+  auto* s = new ImageStore();
+  s->SetArena(arena);
+  ASSERT_EQ(s->Init(8, 512, 512, 'S'), 0);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(s->PrepareFrame(i, false), 0);
+    void* b = s->GetFrameBuffer(i);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(allZero(b, 512 * 512 * 2));
+    std::memset(b, i + 1, 512 * 512 * 2);
+  }
+  EXPECT_EQ(GetStatistic().Get(0) - ram, 8 * 512 * 512 * 2);
+  EXPECT_EQ(arena->BlockCount(), 1);
+  // Another arena once frames exist would give them back to the wrong one: refused.
+  s->SetArena(std::make_shared<FrameArena>());
+  s->FreeAll(true);  // keeps RAM
+  EXPECT_EQ(static_cast<uint8_t*>(s->GetFrameBuffer(7))[100], 8);
+  s->FreeAll(false);
+  EXPECT_EQ(arena->BlockCount(), 0);
+  EXPECT_EQ(GetStatistic().Get(0), ram);
+  ASSERT_EQ(s->Init(2, 64, 64, 'S'), 0);
+  EXPECT_TRUE(s->GetFrameBuffer(1));  // the lazy buffer comes from the arena too
+  EXPECT_EQ(arena->BlockCount(), 1);
+  s->Release();
+  EXPECT_EQ(arena->BlockCount(), 0);
+  EXPECT_EQ(GetStatistic().Get(0), ram);
+  arena.reset();
+  EXPECT_EQ(FrameArena::ProcessMappedBytes(), process);
 }
 
 TEST(MemoryConfig, DefaultsAndEquality) {

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "BGNDpixelReader.h"
+#include "GPframeArena.h"
 #include "GPmemoryManager.h"
 #include "ModelTestSupport.h"
 #include "QnOriginalImage.h"
@@ -82,6 +84,94 @@ TEST(PixelReader, ReadsEveryFrameWithOneBusyAndOneIdleNotice) {
     ASSERT_TRUE(f->GetExtrema(&mx, &mn));
     EXPECT_EQ(f->GetMinStoredValue(), static_cast<int32_t>(mn));
     EXPECT_EQ(f->GetMaxStoredValue(), static_cast<int32_t>(mx));
+  }
+  loader.RemoveImage(image);
+  image->Release();
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
+int64_t vmSize() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  int64_t kb = 0;
+  while (in >> key)
+    if (key == "VmSize:" && in >> kb) return kb * 1024;
+  return -1;
+}
+
+TEST(PixelReader, ClosingASeriesGivesBackItsFrameMemory) {
+  mtest::ensureApp();
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  const auto files = ctSeries();
+  ASSERT_FALSE(files.empty());
+  int64_t ram0 = 0, arenas0 = 0, vm0 = 0;
+  for (int round = 0; round < 4; ++round) {
+    // After the first round: the reader's thread and the heap have what they keep.
+    if (round == 1) {
+      ram0 = GPMemoryManager::GetStatistic().Get(0);
+      arenas0 = GPMemoryManager::FrameArena::ProcessMappedBytes();
+      vm0 = vmSize();
+    }
+    std::vector<ZVimageItem*> items;
+    for (const auto& f : files) items.push_back(ZVimageItem::Open(f));
+    for (auto* it : items) ASSERT_TRUE(it);
+    auto* image = new CQnOriginalImage(items);
+    for (auto* it : items) it->Release();
+    loader.AddImage(image);
+    int ok = 0;
+    loader.onFrame = [&](CQnOriginalImage*, int, int status) { ok += status == 0; };
+    const int n = image->RequestPixels(reader);
+    pump([&] { return ok == n; });
+    ASSERT_EQ(ok, n);
+    if (round > 0) {
+      EXPECT_GT(GPMemoryManager::GetStatistic().Get(0), ram0);
+      EXPECT_GE(GPMemoryManager::FrameArena::ProcessMappedBytes() - arenas0,
+                static_cast<int64_t>(GPMemoryManager::FrameArena::kBlockSize));
+    }
+    loader.RemoveImage(image);
+    image->Release();
+    if (round > 0) {
+      EXPECT_EQ(GPMemoryManager::GetStatistic().Get(0), ram0) << round;
+      EXPECT_EQ(GPMemoryManager::FrameArena::ProcessMappedBytes(), arenas0) << round;
+      // The blocks are unmapped, not kept: the address space is back (give or take the heap's slack).
+      EXPECT_LT(vmSize() - vm0, static_cast<int64_t>(GPMemoryManager::FrameArena::kBlockSize) / 4) << round;
+    }
+  }
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
+// Each frame's own result reaches the loader: a file cut to half its pixels fails, its neighbour reads.
+TEST(PixelReader, EachFrameArrivesWithItsOwnStatus) {
+  mtest::ensureApp();
+  qnzvtest::TempDir dir;
+  const auto files = ctSeries();
+  ASSERT_GE(files.size(), 2u);
+  const fs::path cut = dir.path() / "cut.dcm";
+  fs::copy_file(files[1], cut);
+  ZVimageItem* probe = ZVimageItem::Open(files[1]);
+  ASSERT_TRUE(probe);
+  const auto pixels = static_cast<uintmax_t>(probe->Columns()) * probe->Rows() * 2;
+  probe->Release();
+  fs::resize_file(cut, fs::file_size(cut) - pixels / 2);
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  std::vector<ZVimageItem*> items{ZVimageItem::Open(files[0]), ZVimageItem::Open(cut.string())};
+  for (auto* it : items) ASSERT_TRUE(it);
+  auto* image = new CQnOriginalImage(items);
+  loader.AddImage(image);
+  std::vector<int> status;
+  loader.onFrame = [&](CQnOriginalImage*, int, int st) { status.push_back(st); };
+  for (auto* it : items) it->Release();
+  ASSERT_EQ(image->RequestPixels(reader), 2);
+  pump([&] { return status.size() == 2; });
+  std::sort(status.begin(), status.end());
+  EXPECT_EQ(status, (std::vector<int>{-1, 0}));
+  for (CZVframe* f : image->Frames()) {
+    auto* of = static_cast<CQnOriginalFrame*>(f);
+    EXPECT_EQ(of->ArePixelsLoaded(), of->GetItem()->Path() == files[0]) << of->GetItem()->Path();
   }
   loader.RemoveImage(image);
   image->Release();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "BGNDpixelReader.h"
+#include "GPframeArena.h"
 #include "GPmemoryManager.h"
 
 using namespace std::chrono_literals;
@@ -122,6 +123,76 @@ TEST(ReaderThreads, OpenCloseLoopOfTwoHundredSeries) {
   src->Release();
   reader.ClearPending();
   EXPECT_EQ(GPMemoryManager::GetStatistic().Get(2), 0);
+}
+
+// Series in RAM whose files share the series' arena: frames are cut while the other thread reads
+// buffers and series are closed mid-read; every block is gone at the end.
+TEST(ReaderThreads, SeriesArenasUnderOpenAndClose) {
+  GPMemoryManager::Config::Set(GPMemoryManager::Config());  // mode 0: RAM
+  const int64_t mapped0 = GPMemoryManager::FrameArena::ProcessMappedBytes();
+  const int64_t ram0 = GPMemoryManager::GetStatistic().Get(0);
+  BGNDpixelReader reader;
+  Inbox inbox;
+  reader.SetNotifier([&](BGNDnotice k, intptr_t, intptr_t l) { inbox.post(k, l); });
+  ASSERT_TRUE(reader.Init());
+  std::atomic<bool> stop{false};
+  std::atomic<int> collected{0};
+  std::thread ui([&] {
+    while (!stop.load()) {
+      std::unique_lock<std::mutex> g(inbox.m);
+      inbox.cv.wait_for(g, 5ms, [&] { return !inbox.q.empty(); });
+      while (!inbox.q.empty()) {
+        auto [k, l] = inbox.q.front();
+        inbox.q.pop_front();
+        g.unlock();
+        if (k == BGNDnotice::Done)
+          if (BGNDpixelReader::Message* m = reader.TakeDone(l)) {
+            auto* p = static_cast<const uint8_t*>(m->store->GetFrameBuffer(m->frameIndex));
+            if (p && m->status == 0 && p[0] == ((m->frameIndex + 1) & 0xFF)) ++collected;
+            delete m;
+          }
+        g.lock();
+      }
+    }
+  });
+  std::mt19937 rng(11);
+  for (int series = 0; series < 60; ++series) {
+    auto arena = std::make_shared<GPMemoryManager::FrameArena>();
+    GPMemoryManager::ImageStore* files[3];
+    auto* src = new Source();
+    for (int f = 0; f < 3; ++f) {
+      files[f] = new GPMemoryManager::ImageStore();
+      files[f]->SetArena(arena);
+      ASSERT_EQ(files[f]->Init(4, 128, 64 * (f + 1), 'S'), 0);
+      const intptr_t owner = series * 3 + f + 1;
+      for (int i = 0; i < 4; ++i) ASSERT_EQ(reader.Request(files[f], 0, i, "", "", 0, "", src, owner), 0);
+    }
+    if (rng() % 2) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 600));
+    for (int f = 0; f < 3; ++f) {
+      reader.CancelOwner(series * 3 + f + 1);
+      files[f]->Release();
+    }
+    src->Release();
+  }
+  // A last series read to the end.
+  auto arena = std::make_shared<GPMemoryManager::FrameArena>();
+  auto* store = new GPMemoryManager::ImageStore();
+  store->SetArena(arena);
+  ASSERT_EQ(store->Init(4, 128, 128, 'S'), 0);
+  auto* src = new Source();
+  const int before = collected.load();
+  for (int i = 0; i < 4; ++i) reader.Request(store, 0, i, "", "", 0, "", src, 9999);
+  for (int k = 0; k < 2000 && collected.load() < before + 4; ++k) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(collected.load(), before + 4);
+  EXPECT_TRUE(reader.Stop(5000ms));
+  stop = true;
+  ui.join();
+  reader.ClearPending();
+  store->Release();
+  src->Release();
+  arena.reset();
+  EXPECT_EQ(GPMemoryManager::GetStatistic().Get(0), ram0);
+  EXPECT_EQ(GPMemoryManager::FrameArena::ProcessMappedBytes(), mapped0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // widths, odd counts), strong shrinks whose cells lie far apart, large zooms, windows at the edges of the
 // scaled image and one-sample axes. Each case runs through the baseline build and, where it exists, the
 // build for wider vector units, and both must equal the reference pixel for pixel.
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -101,6 +102,55 @@ TEST_F(LutOffset, WideCasesMatchTheReferenceInEveryBuild) {
         for (size_t i = 0; i < got.size(); ++i)
           if (got[i] != (entries[size_t(want[i])] & mask) && bad++ < 5)
             ADD_FAILURE() << "pixel " << i % size_t(c.dw) << "," << i / size_t(c.dw);
+      }
+    }
+  }
+  ASSERT_EQ(GPregisterLutOffsetKernels(), 0);
+}
+
+// Offsets that push the indices past either end of the table, and offsets near and beyond 2^30 and the
+// 32-bit limits (where a kernel's index arithmetic may change form): every build equals the reference.
+TEST_F(LutOffset, ExtremeOffsetsMatchTheReferenceInEveryBuild) {
+  std::mt19937 rng(77);
+  const bool wide = GPresizeLutOffsetAvx2Kernels() != nullptr;
+  const int32_t kOffsets[] = {std::numeric_limits<int32_t>::min(),
+                              -(1 << 30) - 1,
+                              -(1 << 30),
+                              -40000,
+                              -20,
+                              40000,
+                              1 << 30,
+                              (1 << 30) + 1,
+                              std::numeric_limits<int32_t>::max()};
+  struct Shape {
+    int32_t sw, sh, Wv, Hv, dw, dh;
+  };
+  const Shape kShapes[] = {{97, 9, 194, 18, 190, 17}, {70, 8, 171, 29, 150, 21}, {300, 12, 97, 5, 97, 5}};
+  for (const Shape& sh : kShapes) {
+    const Image im = imageOf('s', sh.sw, sh.sh, rng);
+    Array s = source('s', sh.sw, sh.sh, im.v);
+    std::vector<uint32_t> entries(size_t(60000 + rng() % 1000));
+    for (uint32_t& e : entries) e = uint32_t(rng());
+    Array l = lut('L', entries);
+    for (const int32_t offset : kOffsets) {
+      const Params p = Params::scaled(sh.Wv, sh.Hv, (sh.Wv - sh.dw) / 2, (sh.Hv - sh.dh) / 2, offset);
+      for (int32_t m = 0; m < 5; ++m) {
+        const std::vector<int64_t> want = reference(m, im, sh.dw, sh.dh, p, int64_t(entries.size()));
+        for (const bool build : {false, true}) {
+          if (build && !wide) continue;
+          std::ostringstream what;
+          what << kMethods[m] << (build ? " wide" : " baseline") << " " << sh.sw << "x" << sh.sh << " -> " << sh.Wv
+               << "x" << sh.Hv << " offset " << offset;
+          SCOPED_TRACE(what.str());
+          ASSERT_EQ(GPregisterLutOffsetKernelsOf(build), 0);
+          Array d = destination('L', sh.dw, sh.dh);
+          ASSERT_EQ(run(m, l.get(), s.get(), p, d.get()), 0);
+          const std::vector<uint32_t> got = pixels(d.get());
+          int32_t bad = 0;
+          for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != entries[size_t(want[i])] && bad++ < 5)
+              ADD_FAILURE() << "pixel " << i % size_t(sh.dw) << "," << i / size_t(sh.dw);
+        }
       }
     }
   }

@@ -10,7 +10,7 @@ mkdir -p "$out/obj-dataset"
 flags=(-g -O1 -std=c++20 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
        -I"$root/dicom" -I"$root/dicom/private" -I"$root/base" -I"$root/base/private" -I"$root/platform/sys" -I"$root")
 objs=()
-for src in "$root"/base/*.cpp "$root"/dicom/*.cpp "$root"/platform/sys/SYfile.cpp; do
+for src in "$root"/base/*.cpp "$root"/dicom/*.cpp "$root"/platform/sys/SYfile.cpp "$root"/platform/sys/SYdiagnostic.cpp; do
   o="$out/obj-dataset/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
   if [ ! -e "$o" ] || [ "$src" -nt "$o" ]; then
     clang++ "${flags[@]}" -c "$src" -o "$o"

@@ -20,6 +20,20 @@
 #include "ZVregisteredMessages.h"
 #include "ZVviewerItems.h"
 
+// The opening of a fixture script: pydicom's imports and a dataset `d` of SOP class `sopClass` with its
+// file meta `m` (explicit little endian, fresh instance UID); the caller's lines follow.
+inline std::string pydicomDataset(const std::string& sopClass) {
+  return "\nimport numpy as np, pydicom\n"
+         "from pydicom.dataset import Dataset, FileMetaDataset\n"
+         "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
+         "m = FileMetaDataset()\n"
+         "m.MediaStorageSOPClassUID = '" + sopClass + "'\n"
+         "m.MediaStorageSOPInstanceUID = generate_uid()\n"
+         "m.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+         "d = Dataset(); d.file_meta = m\n"
+         "d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID\n";
+}
+
 namespace seriestest {
 
 inline void registerOnce() {

@@ -44,16 +44,7 @@ class BarView : public CZVviewMosaicInput {
 std::string makeSeries(const qnzvtest::TempDir& dir, const std::string& name, int centre, int width) {
   const std::string path = (dir / name).string();
   int status = 0;
-  const std::string out = python(R"(
-import numpy as np, pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-m = FileMetaDataset()
-m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
-m.MediaStorageSOPInstanceUID = generate_uid()
-m.TransferSyntaxUID = ExplicitVRLittleEndian
-d = Dataset(); d.file_meta = m
-d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+  const std::string out = python(pydicomDataset("1.2.840.10008.5.1.4.1.1.4") + R"(
 d.PatientName = 'Bar^Test'; d.PatientID = 'B1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
 d.Modality = 'MR'; d.InstanceNumber = 1
 d.Rows = 64; d.Columns = 64; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
@@ -461,16 +452,7 @@ TEST_F(ViewBarsTest, TheLutBarShowsTheHistogramOfTheFramesDisplayedValues) {
   // A CT frame with a rescale: the histogram counts the displayed values (stored x 2 - 1024).
   const std::string path = (dir_ / "ct.dcm").string();
   int status = 0;
-  const std::string expected = python(R"(
-import numpy as np, pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-m = FileMetaDataset()
-m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'
-m.MediaStorageSOPInstanceUID = generate_uid()
-m.TransferSyntaxUID = ExplicitVRLittleEndian
-d = Dataset(); d.file_meta = m
-d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+  const std::string expected = python(pydicomDataset("1.2.840.10008.5.1.4.1.1.2") + R"(
 d.PatientName = 'Histo^Test'; d.PatientID = 'H1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
 d.Modality = 'CT'; d.InstanceNumber = 1; d.RescaleSlope = 2; d.RescaleIntercept = -1024
 d.Rows = 48; d.Columns = 40; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'

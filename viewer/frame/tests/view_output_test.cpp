@@ -33,17 +33,7 @@ class TestMosaic : public CZVviewMosaic {
 std::string makeMultiFrame(const qnzvtest::TempDir& dir, int frames) {
   const std::string path = (dir / ("mr" + std::to_string(frames) + ".dcm")).string();
   int status = 0;
-  const std::string out = python(R"(
-import numpy as np, pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-n = )" + std::to_string(frames) + R"(
-m = FileMetaDataset()
-m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
-m.MediaStorageSOPInstanceUID = generate_uid()
-m.TransferSyntaxUID = ExplicitVRLittleEndian
-d = Dataset(); d.file_meta = m
-d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID
+  const std::string out = python(pydicomDataset("1.2.840.10008.5.1.4.1.1.4") + "n = " + std::to_string(frames) + R"(
 d.PatientName = 'Test^Mosaic'; d.PatientID = 'M1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
 d.Modality = 'MR'; d.InstanceNumber = 1; d.NumberOfFrames = n
 d.Rows = 24; d.Columns = 32; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'

@@ -4,10 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "CDIBlayout.h"
@@ -251,6 +253,119 @@ void CZVview::DrawActiveFrame(QPainter& p) {
 
 void CZVview::DrawTiles(QPainter& p, const QRect&, bool) { DrawActiveFrame(p); }
 
+void CZVview::DeferTileRender(int tile) {
+  if (std::find(deferred_.begin(), deferred_.end(), tile) == deferred_.end()) deferred_.push_back(tile);
+}
+
+void CZVview::TileRenderedIntoDib(int tile) {
+  deferred_.erase(std::remove(deferred_.begin(), deferred_.end(), tile), deferred_.end());
+  windowOnly_.erase(std::remove_if(windowOnly_.begin(), windowOnly_.end(), [&](const WindowOnly& w) { return w.tile == tile; }),
+                    windowOnly_.end());
+}
+
+void CZVview::TilesRenderedIntoDib() {
+  deferred_.clear();
+  windowOnly_.clear();
+}
+
+void CZVview::renderIntoDib(int tile) {
+  CDIBlayout* l = GetDIBlayout();
+  TileRenderedIntoDib(tile);
+  if (!l || !l->IsValid()) return;
+  if (CIrc* c = l->GetTileIrc(tile)) {
+    c->SetRect(l->GetTileRect(tile));
+    l->DrawTile(tile, nullptr, false, false, false, 0);
+    c->SetModified(false);
+  }
+}
+
+void CZVview::SyncDib() {
+  std::vector<int> tiles = deferred_;
+  for (const WindowOnly& w : windowOnly_)
+    if (std::find(tiles.begin(), tiles.end(), w.tile) == tiles.end()) tiles.push_back(w.tile);
+  for (int t : tiles) renderIntoDib(t);
+}
+
+namespace {
+
+// The painter's target when it is a plain 32-bit image (the window's backing store) reached by a
+// whole-pixel translation: its bits, and the part of it (in the painter's coordinates) this paint may
+// write, the system clip being one rectangle.
+struct DirectTarget {
+  uint8_t* bits = nullptr;
+  int32_t stride = 0, height = 0;
+  QPoint offset;  // device position of the painter's (0, 0)
+  QRect allowed;
+};
+
+bool directTarget(QPainter& p, DirectTarget* out) {
+  QPaintEngine* e = p.paintEngine();
+  if (!e || e->type() != QPaintEngine::Raster || p.hasClipping()) return false;
+  QPaintDevice* d = e->paintDevice();
+  if (!d || d->devType() != QInternal::Image) return false;
+  auto* img = static_cast<QImage*>(d);
+  if (img->format() != QImage::Format_RGB32 || img->devicePixelRatio() != 1.0 || img->isNull()) return false;
+  const QTransform m = p.deviceTransform();
+  if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy())) return false;
+  const QRegion sys = e->systemClip();
+  QRect allowed = img->rect();
+  if (!sys.isEmpty()) {
+    if (sys.rectCount() != 1) return false;
+    allowed &= sys.boundingRect();
+  }
+  out->offset = QPoint(int(m.dx()), int(m.dy()));
+  out->allowed = allowed.translated(-out->offset);
+  // constBits: the painter draws into this very buffer, which must not detach.
+  out->bits = const_cast<uint8_t*>(img->constBits());
+  out->stride = int32_t(img->bytesPerLine());
+  out->height = img->height();
+  return true;
+}
+
+}  // namespace
+
+QRegion CZVview::renderDeferred(QPainter& p, const QRect& shown) {
+  QRegion done;
+  CDIBlayout* l = GetDIBlayout();
+  std::vector<int> tiles;
+  tiles.swap(deferred_);
+  DirectTarget d;
+  const bool direct = l && directTarget(p, &d);
+  const QnPoint lo = l ? l->Origin() : QnPoint{0, 0};
+  for (int t : tiles) {
+    CIrc* c = l ? l->GetTileIrc(t) : nullptr;
+    if (!c) continue;
+    const QnRect r = l->GetTileRect(t);
+    const QRect tileView = QRect(r.left - lo.x + origin_.x, r.top - lo.y + origin_.y, r.width(), r.height()) & shown;
+    // Straight into the window only when this paint covers the whole visible tile.
+    if (direct && !tileView.isEmpty() && (QRegion(tileView) - QRegion(shown & d.allowed)).isEmpty()) {
+      c->SetRect(r);
+      const QnPoint at{d.offset.x() + origin_.x, d.offset.y() + origin_.y};
+      const QnRect clip(tileView.left() - origin_.x + lo.x, tileView.top() - origin_.y + lo.y,
+                        tileView.right() + 1 - origin_.x + lo.x, tileView.bottom() + 1 - origin_.y + lo.y);
+      QnRect drawn;
+      if (l->DrawTileInto(d.bits, d.stride, d.height, at, t, clip, &drawn) == CIrc::Drawn && !drawn.isEmpty()) {
+        c->SetModified(false);
+        const QRect v(drawn.left - lo.x + origin_.x, drawn.top - lo.y + origin_.y, drawn.width(), drawn.height());
+        done += v;
+        auto it = std::find_if(windowOnly_.begin(), windowOnly_.end(), [&](const WindowOnly& w) { return w.tile == t; });
+        if (it == windowOnly_.end()) windowOnly_.push_back({t, v});
+        else it->rect |= v;
+        continue;
+      }
+    }
+    renderIntoDib(t);
+  }
+  return done;
+}
+
+void CZVview::catchUpDib(const QRegion& fromDib) {
+  std::vector<int> stale;
+  for (const WindowOnly& w : windowOnly_)
+    if (fromDib.intersects(w.rect)) stale.push_back(w.tile);
+  for (int t : stale) renderIntoDib(t);
+}
+
 void CZVview::OnDraw(QnDC* dc) {
   QPainter* p = dc ? dc->painter() : nullptr;
   if (!p) return;
@@ -266,6 +381,7 @@ void CZVview::OnDraw(QnDC* dc) {
   }
   // The window's backing store already double-buffers the paint, so the DIB goes straight into it:
   // only the part that meets the update rectangle, the rest of that rectangle black, overlays on top.
+  // Tiles waiting for their render are drawn into the backing store itself where it can take them.
   const QRect update = paintRect_.isValid() ? paintRect_.intersected(rect()) : rect();
   const QImage& dib = l->GetImage();
   const QRect dibRect(QPoint(origin_.x, origin_.y), dib.size());
@@ -276,10 +392,15 @@ void CZVview::OnDraw(QnDC* dc) {
     for (const QRect& r : around) p->fillRect(r, Qt::black);
   }
   if (!shown.isEmpty()) {
-    const QPainter::CompositionMode mode = p->compositionMode();
-    p->setCompositionMode(QPainter::CompositionMode_Source);
-    p->drawImage(shown.topLeft(), dib, shown.translated(-dibRect.topLeft()));
-    p->setCompositionMode(mode);
+    const QRegion direct = deferred_.empty() ? QRegion() : renderDeferred(*p, shown);
+    const QRegion fromDib = QRegion(shown) - direct;
+    if (!windowOnly_.empty()) catchUpDib(fromDib);
+    if (!fromDib.isEmpty()) {
+      const QPainter::CompositionMode mode = p->compositionMode();
+      p->setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& r : fromDib) p->drawImage(r.topLeft(), dib, r.translated(-dibRect.topLeft()));
+      p->setCompositionMode(mode);
+    }
   }
   DrawTiles(*p, update, showOverlays_);
 }
@@ -296,6 +417,7 @@ QImage CZVview::RenderPicture(const ZVcaptureInfo* info) {
   if (info) return RenderActiveTileAlone(*info);
   CDIBlayout* l = GetDIBlayout();
   if (!l || !l->IsValid() || width() <= 0 || height() <= 0) return {};
+  SyncDib();
   // The width of a capture is a multiple of 4.
   const int w = (width() + 3) & ~3;
   QImage mem(w, height(), QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -105,6 +106,14 @@ class CZVview : public CBaseView, public ZVframeView {
   // Draws the overlays of the tiles (active-tile frame, value scales, texts).
   virtual void DrawTiles(QPainter& p, const QRect& update, bool overlays);
   void DrawActiveFrame(QPainter& p);
+  // A tile whose render waits for the next paint, which draws it straight into the window's buffer
+  // where it can (sparing the copy of the whole tile during a drag); the DIB catches up when read.
+  void DeferTileRender(int tile);
+  // The tile was rendered into the DIB: nothing of it waits any more.
+  void TileRenderedIntoDib(int tile);
+  void TilesRenderedIntoDib();
+  // Renders into the DIB every tile that waits or was last drawn only into the window.
+  void SyncDib();
   // The layout rendered for a capture of the active tile alone; restores itself afterwards.
   virtual QImage RenderActiveTileAlone(const ZVcaptureInfo& info);
   // Writes a DICOM secondary capture of the picture; false on failure.
@@ -136,6 +145,16 @@ class CZVview : public CBaseView, public ZVframeView {
 
  private:
   static const QnCmdMap<CZVview>& commandMap();
+  QRegion renderDeferred(QPainter& p, const QRect& shown);
+  void catchUpDib(const QRegion& fromDib);
+  void renderIntoDib(int tile);
+
+  std::vector<int> deferred_;
+  struct WindowOnly {
+    int tile;
+    QRect rect;  // view coordinates
+  };
+  std::vector<WindowOnly> windowOnly_;
   int viewNumber_;
   static int s_viewCounter;
 };

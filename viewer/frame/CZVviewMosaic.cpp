@@ -409,6 +409,7 @@ void CZVviewMosaic::Refresh(bool whole) {
       }
     }
     tilesStale_ = false;
+    TilesRenderedIntoDib();
   } else {
     for (int t = 1; t <= layout_->GetTileCount(); ++t) {
       CIrc* c = layout_->GetTileIrc(t);
@@ -417,6 +418,7 @@ void CZVviewMosaic::Refresh(bool whole) {
       layout_->EraseTile(t);
       layout_->DrawTile(t, nullptr, false, false, false, 0);
       c->SetModified(false);
+      TileRenderedIntoDib(t);
     }
   }
   update();

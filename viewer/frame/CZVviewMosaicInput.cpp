@@ -821,9 +821,15 @@ void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
     if (layout_->GetTileIrc(t) == irc) {
       const QnRect r = layout_->GetTileRect(t);
       irc->SetRect(r);
-      if (erase) layout_->EraseTile(t);
-      layout_->DrawTile(t, nullptr, false, false, false, 0);
-      irc->SetModified(false);
+      if (erase) {
+        layout_->EraseTile(t);
+        layout_->DrawTile(t, nullptr, false, false, false, 0);
+        irc->SetModified(false);
+        TileRenderedIntoDib(t);
+      } else {
+        // Covering exactly what it covered: rendered by the paint, straight into the window.
+        DeferTileRender(t);
+      }
       dirty += QRect(origin_.x + r.left - 2, origin_.y + r.top - 2, r.width() + 4, r.height() + 4);
     }
   if (IsSpecialDisplay()) magnifier()->UpdateView();

@@ -16,6 +16,7 @@ CDIBlayout::CDIBlayout(void* view) : view_(view) {}
 
 CDIBlayout::~CDIBlayout() {
   if (dibImage_) GPfreeObject(dibImage_);
+  if (foreign_) GPfreeObject(foreign_);
   if (list_) list_->Release();
   if (template_) template_->Release();
 }
@@ -218,6 +219,39 @@ int CDIBlayout::DrawTile(int tile, const QnRect* clip, bool fast, bool clipZoom,
   }
   QnRect cl = clip ? *clip : QnRect();
   return DrawIrcInTile(c, tile, clip ? &cl : nullptr, fast, false, flags) == CIrc::Failed ? 1 : 0;
+}
+
+int CDIBlayout::DrawTileInto(uint8_t* bits, int32_t stride, int32_t height, QnPoint at, int tile,
+                             const QnRect& clip, QnRect* drawn) {
+  CIrc* irc = GetTileIrc(tile);
+  const QnRect t = GetTileRect(tile);
+  if (!bits || stride < 4 || height <= 0 || !irc || !irc->GetFrame() || !template_ || t.isEmpty()) return CIrc::Failed;
+  // The SUV bar is placed by the context's rectangle in DIB coordinates.
+  if (irc->GetGeometryBlock() && (irc->GetGeometryBlock()->flags & 2)) return CIrc::Failed;
+  if (!foreign_ || foreignBits_ != bits || foreignStride_ != stride || foreignHeight_ != height) {
+    if (foreign_) GPfreeObject(foreign_);
+    foreignBits_ = nullptr;
+    foreign_ = GPtempObject(GP_KIND_IMAGE, "WindowBuffer");
+    if (!foreign_ || GPallocate(foreign_, stride / 4, height, 0, 1, 'L') != 0 || !GPattachFrameData(foreign_, 1, bits)) {
+      if (foreign_) GPfreeObject(foreign_);
+      foreign_ = nullptr;
+      return CIrc::Failed;
+    }
+    foreignBits_ = bits;
+    foreignStride_ = stride;
+    foreignHeight_ = height;
+  }
+  if (irc->GetRect().isEmpty()) irc->SetRect(t);
+  const QSize s = GetSize();
+  QnRect area(std::max({t.left, origin_.x, clip.left}), std::max({t.top, origin_.y, clip.top}),
+              std::min({t.right, origin_.x + s.width(), clip.right}), std::min({t.bottom, origin_.y + s.height(), clip.bottom}));
+  if (area.isEmpty()) return CIrc::Failed;
+  const int32_t x = area.left - t.left, y = area.top - t.top;
+  area.offset(at.x - origin_.x, at.y - origin_.y);
+  const int r = irc->Render(foreign_, area, x, y, false, 0);
+  area.offset(origin_.x - at.x, origin_.y - at.y);
+  if (drawn) *drawn = area;
+  return r;
 }
 
 void CDIBlayout::DrawAllTiles(bool fast, int flags) {

@@ -49,6 +49,12 @@ class CDIBlayout : public CQnUIdibSection {
   int DrawTile(int tile, const QnRect* clip, bool fast, bool clipZoom, bool applySource, int flags);
   int DrawIrcInTile(CIrc* irc, int tile, QnRect* clip, bool fast, bool eraseMargins, int flags);
   void DrawAllTiles(bool fast, int flags);
+  // Renders a tile's context into another 32-bit buffer (rows `stride` bytes apart) in which the
+  // DIB's top left lies at `at`, only within `clip` (layout coordinates). Nothing else of the layout
+  // changes: no erasing, no marks for frames still loading. The render's result (CIrc::Drawn when
+  // drawn), the rectangle drawn in layout coordinates in `drawn`.
+  int DrawTileInto(uint8_t* bits, int32_t stride, int32_t height, QnPoint at, int tile, const QnRect& clip,
+                   QnRect* drawn);
 
   void FillRect(int32_t l, int32_t t, int32_t r, int32_t b);
   void EraseTile(int tile);
@@ -82,6 +88,9 @@ class CDIBlayout : public CQnUIdibSection {
   std::vector<QnRect> tiles_;
   DicomLayoutTemplate* template_ = nullptr;
   GPobject* dibImage_ = nullptr;
+  GPobject* foreign_ = nullptr;  // the last buffer DrawTileInto drew into, kept while it stays the same
+  const uint8_t* foreignBits_ = nullptr;
+  int32_t foreignStride_ = 0, foreignHeight_ = 0;
   int active_ = 0;
   uint8_t flags_ = 0;
   GRframeIndexMap<TwoRects> annotationRects_{17};

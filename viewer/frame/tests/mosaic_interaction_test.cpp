@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QBackingStore>
 #include <QDir>
 #include <QTest>
 
@@ -219,6 +220,58 @@ TEST_F(MosaicInteractionTest, MouseDrivesWindowLevelZoomRoamStackAndAnnotations)
   v->update();
   pump(20);
   shot(v, "5-annotation");
+}
+
+// The pixels of a rectangle of an image, alpha masked off (the window's buffer and a capture differ there).
+std::vector<uint32_t> rgbOf(const QImage& img, const QRect& r) {
+  std::vector<uint32_t> out;
+  const QImage i = img.format() == QImage::Format_RGB32 ? img : img.convertToFormat(QImage::Format_RGB32);
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) out.push_back(i.pixel(x, y) & 0xFFFFFFu);
+  return out;
+}
+
+TEST_F(MosaicInteractionTest, WindowLevelDragPaintsTheTileStraightIntoTheWindow) {
+  Series s = open("direct.dcm", 1, 2, 1, 400, 300);
+  ASSERT_TRUE(s.view);
+  TestView* v = s.view;
+  v->SetShowOverlays(false);
+  v->Refresh(true);
+  v->repaint();
+  auto* store = v->backingStore() ? dynamic_cast<QImage*>(v->backingStore()->paintDevice()) : nullptr;
+  ASSERT_NE(store, nullptr);
+  const QPoint at = v->mapTo(v->window(), QPoint(0, 0));
+  const QnRect t = v->GetDIBlayout()->GetTileRect(1);
+  const QnPoint o = v->DibOrigin();
+  const QRect tileView(o.x + t.left, o.y + t.top, t.width(), t.height());
+  const QRect all(QPoint(0, 0), v->size());
+  const QRect tileDib(t.left, t.top, t.width(), t.height());
+
+  QTest::mousePress(v, Qt::LeftButton, {}, centre(v));
+  pump(QApplication::doubleClickInterval() + 60);
+  ASSERT_NE(v->displayMode(), nullptr);
+  for (const QPoint by : {QPoint(2, -30), QPoint(25, -50)}) {
+    const std::vector<uint32_t> dibBefore = rgbOf(v->GetDIBlayout()->GetImage(), tileDib);
+    QTest::mouseMove(v, centre(v) + by);
+    v->repaint();
+    const std::vector<uint32_t> window = rgbOf(store->copy(all.translated(at)), tileView);
+    // The new level reached the window while the DIB still holds the old one ...
+    EXPECT_NE(window, rgbOf(v->GetDIBlayout()->GetImage(), tileDib));
+    EXPECT_EQ(dibBefore, rgbOf(v->GetDIBlayout()->GetImage(), tileDib));
+    // ... a partial repaint brings the DIB up to what the window shows ...
+    v->repaint(QRect(tileView.center(), QSize(20, 20)));
+    EXPECT_EQ(window, rgbOf(v->GetDIBlayout()->GetImage(), tileDib));
+    EXPECT_EQ(window, rgbOf(store->copy(all.translated(at)), tileView));
+  }
+  // ... and a capture during the drag renders what the window shows, pixel for pixel.
+  QTest::mouseMove(v, centre(v) + QPoint(40, 10));
+  v->repaint();
+  const std::vector<uint32_t> window = rgbOf(store->copy(all.translated(at)), tileView);
+  EXPECT_EQ(window, rgbOf(v->RenderPicture(nullptr), tileView));
+  QTest::mouseRelease(v, Qt::LeftButton, {}, centre(v) + QPoint(40, 10));
+  // The release commits through the DIB, which the window then shows.
+  v->repaint();
+  EXPECT_EQ(rgbOf(store->copy(all.translated(at)), tileView), rgbOf(v->GetDIBlayout()->GetImage(), tileDib));
 }
 
 TEST_F(MosaicInteractionTest, WheelKeysAndLoopModes) {

@@ -392,6 +392,12 @@ void CZVview::OnDraw(QnDC* dc) {
     for (const QRect& r : around) p->fillRect(r, Qt::black);
   }
   if (!shown.isEmpty()) {
+    // A tile last drawn only into the window and repainted whole is drawn there again, not into the DIB.
+    for (const WindowOnly& w : windowOnly_) {
+      const QnRect r = l->GetTileRect(w.tile);
+      const QRect tileView = QRect(r.left - l->Origin().x + origin_.x, r.top - l->Origin().y + origin_.y, r.width(), r.height()) & dibRect;
+      if ((QRegion(tileView) - QRegion(shown)).isEmpty()) DeferTileRender(w.tile);
+    }
     const QRegion direct = deferred_.empty() ? QRegion() : renderDeferred(*p, shown);
     const QRegion fromDib = QRegion(shown) - direct;
     if (!windowOnly_.empty()) catchUpDib(fromDib);

@@ -236,6 +236,7 @@ TEST_F(MosaicInteractionTest, WindowLevelDragPaintsTheTileStraightIntoTheWindow)
   ASSERT_TRUE(s.view);
   TestView* v = s.view;
   v->SetShowOverlays(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
   v->Refresh(true);
   v->repaint();
   auto* store = v->backingStore() ? dynamic_cast<QImage*>(v->backingStore()->paintDevice()) : nullptr;

@@ -288,12 +288,13 @@ void CZVview::SyncDib() {
 
 namespace {
 
-// The painter's target when it is a plain 32-bit image (the window's backing store) reached by a
-// whole-pixel translation: its bits, and the part of it (in the painter's coordinates) this paint may
-// write, the system clip being one rectangle.
+// The painter's target when it is a 32-bit image (the window's backing store) reached by a
+// whole-pixel translation: its bits, whether it keeps alpha, and the part of it (in the painter's
+// coordinates) this paint may write, the system clip being one rectangle.
 struct DirectTarget {
   uint8_t* bits = nullptr;
   int32_t stride = 0, height = 0;
+  bool alpha = false;
   QPoint offset;  // device position of the painter's (0, 0)
   QRect allowed;
 };
@@ -304,7 +305,11 @@ bool directTarget(QPainter& p, DirectTarget* out) {
   QPaintDevice* d = e->paintDevice();
   if (!d || d->devType() != QInternal::Image) return false;
   auto* img = static_cast<QImage*>(d);
-  if (img->format() != QImage::Format_RGB32 || img->devicePixelRatio() != 1.0 || img->isNull()) return false;
+  const QImage::Format f = img->format();
+  if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32) ||
+      img->devicePixelRatio() != 1.0 || img->isNull())
+    return false;
+  out->alpha = f != QImage::Format_RGB32;
   const QTransform m = p.deviceTransform();
   if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy())) return false;
   const QRegion sys = e->systemClip();
@@ -344,7 +349,7 @@ QRegion CZVview::renderDeferred(QPainter& p, const QRect& shown) {
       const QnRect clip(tileView.left() - origin_.x + lo.x, tileView.top() - origin_.y + lo.y,
                         tileView.right() + 1 - origin_.x + lo.x, tileView.bottom() + 1 - origin_.y + lo.y);
       QnRect drawn;
-      if (l->DrawTileInto(d.bits, d.stride, d.height, at, t, clip, &drawn) == CIrc::Drawn && !drawn.isEmpty()) {
+      if (l->DrawTileInto(d.bits, d.stride, d.height, at, t, clip, d.alpha, &drawn) == CIrc::Drawn && !drawn.isEmpty()) {
         c->SetModified(false);
         const QRect v(drawn.left - lo.x + origin_.x, drawn.top - lo.y + origin_.y, drawn.width(), drawn.height());
         done += v;

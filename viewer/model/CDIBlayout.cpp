@@ -222,12 +222,13 @@ int CDIBlayout::DrawTile(int tile, const QnRect* clip, bool fast, bool clipZoom,
 }
 
 int CDIBlayout::DrawTileInto(uint8_t* bits, int32_t stride, int32_t height, QnPoint at, int tile,
-                             const QnRect& clip, QnRect* drawn) {
+                             const QnRect& clip, bool opaque, QnRect* drawn) {
   CIrc* irc = GetTileIrc(tile);
   const QnRect t = GetTileRect(tile);
   if (!bits || stride < 4 || height <= 0 || !irc || !irc->GetFrame() || !template_ || t.isEmpty()) return CIrc::Failed;
   // The SUV bar is placed by the context's rectangle in DIB coordinates.
   if (irc->GetGeometryBlock() && (irc->GetGeometryBlock()->flags & 2)) return CIrc::Failed;
+  if (opaque && !irc->GetWLBlock()) return CIrc::Failed;
   if (!foreign_ || foreignBits_ != bits || foreignStride_ != stride || foreignHeight_ != height) {
     if (foreign_) GPfreeObject(foreign_);
     foreignBits_ = nullptr;

@@ -51,10 +51,11 @@ class CDIBlayout : public CQnUIdibSection {
   void DrawAllTiles(bool fast, int flags);
   // Renders a tile's context into another 32-bit buffer (rows `stride` bytes apart) in which the
   // DIB's top left lies at `at`, only within `clip` (layout coordinates). Nothing else of the layout
-  // changes: no erasing, no marks for frames still loading. The render's result (CIrc::Drawn when
-  // drawn), the rectangle drawn in layout coordinates in `drawn`.
+  // changes: no erasing, no marks for frames still loading. With `opaque` only contexts whose pixels
+  // are opaque (the grey renders) draw. The render's result (CIrc::Drawn when drawn), the rectangle
+  // drawn in layout coordinates in `drawn`.
   int DrawTileInto(uint8_t* bits, int32_t stride, int32_t height, QnPoint at, int tile, const QnRect& clip,
-                   QnRect* drawn);
+                   bool opaque, QnRect* drawn);
 
   void FillRect(int32_t l, int32_t t, int32_t r, int32_t b);
   void EraseTile(int tile);

@@ -63,6 +63,9 @@ class Temps {
   std::vector<GPobject*> objects_;
 };
 
+// Grey renders are opaque pixels (alpha 0xFF), so that they can go into a buffer that keeps alpha.
+constexpr uint32_t kOpaque = 0xFF000000u;
+
 QnRect intersect(const QnRect& a, const QnRect& b) {
   QnRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
   if (r.right < r.left) r.right = r.left;
@@ -184,7 +187,7 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
       if (any) {
         // Presentation values are 16-bit P-values: the high byte as grey.
         const uint32_t g = (value >> 8) & 0xFF;
-        const uint32_t c = g * 0x010101u;
+        const uint32_t c = g * 0x010101u | kOpaque;
         for (int32_t yy = D.top; yy < D.bottom; ++yy)
           for (int32_t xx = D.left; xx < D.right; ++xx)
             if (!keep.containsPoint(xx, yy)) px[static_cast<int64_t>(yy) * dibW + xx] = c;
@@ -239,7 +242,7 @@ int CIrc::renderCommon(GPobject* dib, QnRect& drawn, int32_t x, int32_t y, bool 
           int k = 15;
           while (k > 0 && !(bits & (1u << k))) --k;
           px[static_cast<int64_t>(D.top + yy) * dibW + D.left + xx] =
-              (renderFlags & ZV_RENDER_OVERLAY_SINGLE_COLOUR) ? 0xFFFF00u : colours[k];
+              ((renderFlags & ZV_RENDER_OVERLAY_SINGLE_COLOUR) ? 0xFFFF00u : colours[k]) | kOpaque;
         }
     }
 
@@ -289,15 +292,15 @@ bool CIrc::UpdateLocalLut() {
   const auto* s = static_cast<const uint8_t*>(GPgetData(sig->Lut()));
   const auto* pal = static_cast<const uint32_t*>(GPgetData(wl_->displayLut));
   const int32_t a = std::clamp(sig->RampBegin(), 0, n), b = std::clamp(sig->RampEnd(), a, n);
-  const uint32_t below = pal[s[0]], above = pal[s[n - 1]];
+  const uint32_t below = pal[s[0]] | kOpaque, above = pal[s[n - 1]] | kOpaque;
   // The grey palette is a multiply, which vectorises; any other is a lookup.
   bool grey = true;
   for (uint32_t k = 0; k < 256 && grey; ++k) grey = pal[k] == k * 0x010101u;
   auto through = [&](int32_t from, int32_t to) {
     if (grey)
-      for (int32_t i = from; i < to; ++i) dst[i] = uint32_t{s[i]} * 0x010101u;
+      for (int32_t i = from; i < to; ++i) dst[i] = uint32_t{s[i]} * 0x010101u | kOpaque;
     else
-      for (int32_t i = from; i < to; ++i) dst[i] = pal[s[i]];
+      for (int32_t i = from; i < to; ++i) dst[i] = pal[s[i]] | kOpaque;
   };
   if (sameSource && below == wl_->localBelow && above == wl_->localAbove) {
     // Same palette and constant runs: outside both ramps, the old and the new table agree.

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "CDIBlayout.h"
 #include "CMagnifierView.h"
@@ -26,6 +28,7 @@
 #include "ZVwindowLevel.h"
 #include "ZVwindowLevelShortcuts.h"
 #include "QnUIconfig.h"
+#include "QnzvXServer.h"
 
 using namespace seriestest;
 
@@ -268,11 +271,40 @@ TEST_F(MosaicInteractionTest, WindowLevelDragPaintsTheTileStraightIntoTheWindow)
   QTest::mouseMove(v, centre(v) + QPoint(40, 10));
   v->repaint();
   const std::vector<uint32_t> window = rgbOf(store->copy(all.translated(at)), tileView);
+  // A buffer that keeps alpha (an X server's) must receive opaque pixels.
+  const QnRect img = v->GetDIBlayout()->GetImageRectInTile(1);
+  ASSERT_FALSE(img.isEmpty());
+  int seeThrough = 0;
+  for (int y = img.top; y < img.bottom; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(store->constScanLine(at.y() + o.y + y));
+    for (int x = img.left; x < img.right; ++x) seeThrough += (row[at.x() + o.x + x] >> 24) != 0xFF;
+  }
+  EXPECT_EQ(seeThrough, 0) << "window buffer format " << int(store->format());
   EXPECT_EQ(window, rgbOf(v->RenderPicture(nullptr), tileView));
   QTest::mouseRelease(v, Qt::LeftButton, {}, centre(v) + QPoint(40, 10));
   // The release commits through the DIB, which the window then shows.
   v->repaint();
   EXPECT_EQ(rgbOf(store->copy(all.translated(at)), tileView), rgbOf(v->GetDIBlayout()->GetImage(), tileDib));
+}
+
+// The same drag in a real X server, whose window buffer keeps alpha: the test above run again there.
+TEST(MosaicUnderX, WindowLevelDragPaintsTheTileStraightIntoTheWindow) {
+  if (std::getenv("QNZV_UNDER_X")) GTEST_SKIP() << "already under X";
+  XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb could not be started (package xvfb)";
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const std::string cmd = "QNZV_UNDER_X=1 DISPLAY=" + x.display() + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 '" +
+                          std::string(self, size_t(n)) +
+                          "' --gtest_filter=MosaicInteractionTest.WindowLevelDragPaintsTheTileStraightIntoTheWindow 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST_F(MosaicInteractionTest, WheelKeysAndLoopModes) {

@@ -174,7 +174,7 @@ TEST(RenderContext, SignalLutIsRebuiltOnlyWhenItsInputsChange) {
 }
 
 // "localLut" is remade only over the entries that can differ from the last one: after any sequence of
-// window, inversion and palette changes it must still be LUT_DISP through the whole signal LUT.
+// window, inversion and palette changes it must still be LUT_DISP, opaque, through the whole signal LUT.
 TEST(RenderContext, LocalLutFollowsEveryChangeOfItsInputs) {
   Registered r;
   Aspect f;
@@ -194,7 +194,7 @@ TEST(RenderContext, LocalLutFollowsEveryChangeOfItsInputs) {
     const auto* local = static_cast<const uint32_t*>(GPgetData(wl->localLut));
     int bad = 0;
     for (int32_t i = 0; i < n; ++i)
-      if (local[i] != pal[sig[i]] && bad++ < 3) ADD_FAILURE() << "entry " << i;
+      if (local[i] != (pal[sig[i]] | 0xFF000000u) && bad++ < 3) ADD_FAILURE() << "entry " << i;
     EXPECT_EQ(bad, 0);
   };
   check("first");
@@ -307,26 +307,26 @@ TEST(RenderContext, OverlayBitsAreYellowExactly) {
   for (int i = 0; i < w * h; ++i) {
     const bool on = bits[static_cast<size_t>(i)] != 0;
     set += on;
-    if (on) ASSERT_EQ(d.pixels()[i], 0xFFFF00u) << i;
-    else ASSERT_NE(d.pixels()[i], 0xFFFF00u) << i;
+    if (on) ASSERT_EQ(d.pixels()[i], 0xFFFFFF00u) << i;
+    else ASSERT_NE(d.pixels()[i], 0xFFFFFF00u) << i;
   }
   EXPECT_GT(set, 100);
   // Switched off: none.
   d.irc->flags |= CIrc::OverlaysOff;
   area = QnRect(0, 0, w, h);
   d.irc->Render(d.dib, area, 0, 0, false, 0);
-  for (int i = 0; i < w * h; ++i) ASSERT_NE(d.pixels()[i], 0xFFFF00u);
+  for (int i = 0; i < w * h; ++i) ASSERT_NE(d.pixels()[i], 0xFFFFFF00u);
   // The application's overlay setting off: none either, and on again they are back.
   d.irc->flags &= ~CIrc::OverlaysOff;
   ZVsetShowOverlays(false);
   area = QnRect(0, 0, w, h);
   d.irc->Render(d.dib, area, 0, 0, false, 0);
   ZVsetShowOverlays(true);
-  for (int i = 0; i < w * h; ++i) ASSERT_NE(d.pixels()[i], 0xFFFF00u);
+  for (int i = 0; i < w * h; ++i) ASSERT_NE(d.pixels()[i], 0xFFFFFF00u);
   area = QnRect(0, 0, w, h);
   d.irc->Render(d.dib, area, 0, 0, false, 0);
   int back = 0;
-  for (int i = 0; i < w * h; ++i) back += d.pixels()[i] == 0xFFFF00u;
+  for (int i = 0; i < w * h; ++i) back += d.pixels()[i] == 0xFFFFFF00u;
   EXPECT_EQ(back, set);
 }
 

@@ -67,8 +67,8 @@ TEST(StateOverlays, LayerColoursOnTheStatesOwnPlane) {
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
       const bool in = x / 2 >= 10 && x / 2 < 20 && y / 2 >= 20 && y / 2 < 30;
-      if (in) ASSERT_EQ(px[y * 128 + x], 0xFF0000u) << x << "," << y;
-      else ASSERT_NE(px[y * 128 + x], 0xFF0000u) << x << "," << y;
+      if (in) ASSERT_EQ(px[y * 128 + x], 0xFFFF0000u) << x << "," << y;
+      else ASSERT_NE(px[y * 128 + x], 0xFFFF0000u) << x << "," << y;
     }
   GPfreeObject(dib);
   irc->Release();

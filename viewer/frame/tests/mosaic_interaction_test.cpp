@@ -238,13 +238,25 @@ TEST_F(MosaicInteractionTest, WindowLevelDragPaintsTheTileStraightIntoTheWindow)
   Series s = open("direct.dcm", 1, 2, 1, 400, 300);
   ASSERT_TRUE(s.view);
   TestView* v = s.view;
+  // Inside another widget, as in a frame window: the window buffer is offset from the view.
+  QWidget host;
+  host.resize(460, 360);
+  struct Unparent {
+    QWidget* w;
+    ~Unparent() { w->setParent(nullptr); }
+  } unparent{v};
+  v->setParent(&host);
+  v->move(30, 20);
+  v->show();
+  host.show();
   v->SetShowOverlays(false);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
   v->Refresh(true);
   v->repaint();
   auto* store = v->backingStore() ? dynamic_cast<QImage*>(v->backingStore()->paintDevice()) : nullptr;
   ASSERT_NE(store, nullptr);
   const QPoint at = v->mapTo(v->window(), QPoint(0, 0));
+  ASSERT_EQ(at, QPoint(30, 20));
   const QnRect t = v->GetDIBlayout()->GetTileRect(1);
   const QnPoint o = v->DibOrigin();
   const QRect tileView(o.x + t.left, o.y + t.top, t.width(), t.height());

@@ -44,6 +44,11 @@ const Case kCases[] = {
     {257, 7, 771, 21, 700, 20, 1, 'S', 'L', 'C'},
     {300, 5, 1201, 17, 513, 17, 2, 'c', 'C', 'L'},
     {129, 11, 4000, 40, 601, 13, 1, 'C', 'L', 'L'},
+    // A zoom of exactly 2 along x (pixels in pairs on a cell): with another zoom along y, windows at odd
+    // offsets, 8-bit pixels.
+    {160, 12, 320, 41, 320, 41, 1, 'S', 'L', 'L'},
+    {200, 10, 400, 20, 333, 17, 1, 's', 'L', 'L'},
+    {130, 8, 260, 16, 259, 15, 2, 'c', 'C', 'C'},
     // Shrinking: every pixel its own cell, cells a few or many columns apart.
     {1030, 12, 515, 6, 515, 6, 0, 's', 'L', 'L'},
     {1001, 13, 333, 5, 257, 5, 2, 'S', 'C', 'C'},

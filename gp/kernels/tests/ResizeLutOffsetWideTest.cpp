@@ -49,6 +49,8 @@ const Case kCases[] = {
     {160, 12, 320, 41, 320, 41, 1, 'S', 'L', 'L'},
     {200, 10, 400, 20, 333, 17, 1, 's', 'L', 'L'},
     {130, 8, 260, 16, 259, 15, 2, 'c', 'C', 'C'},
+    // Exactly 2 along both axes, a window at odd offsets into 8-bit pixels.
+    {300, 20, 600, 40, 417, 33, 1, 'S', 'L', 'C'},
     // Shrinking: every pixel its own cell, cells a few or many columns apart.
     {1030, 12, 515, 6, 515, 6, 0, 's', 'L', 'L'},
     {1001, 13, 333, 5, 257, 5, 2, 'S', 'C', 'C'},

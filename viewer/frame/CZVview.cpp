@@ -279,6 +279,13 @@ void CZVview::renderIntoDib(int tile) {
   }
 }
 
+QRect CZVview::tileInView(int tile) const {
+  CDIBlayout* l = GetDIBlayout();
+  const QnRect r = l ? l->GetTileRect(tile) : QnRect();
+  const QnPoint lo = l ? l->Origin() : QnPoint{0, 0};
+  return QRect(r.left - lo.x + origin_.x, r.top - lo.y + origin_.y, r.width(), r.height());
+}
+
 void CZVview::SyncDib() {
   std::vector<int> tiles = deferred_;
   for (const WindowOnly& w : windowOnly_)
@@ -341,7 +348,7 @@ QRegion CZVview::renderDeferred(QPainter& p, const QRect& shown) {
     CIrc* c = l ? l->GetTileIrc(t) : nullptr;
     if (!c) continue;
     const QnRect r = l->GetTileRect(t);
-    const QRect tileView = QRect(r.left - lo.x + origin_.x, r.top - lo.y + origin_.y, r.width(), r.height()) & shown;
+    const QRect tileView = tileInView(t) & shown;
     // Straight into the window only when this paint covers the whole visible tile.
     if (direct && !tileView.isEmpty() && (QRegion(tileView) - QRegion(shown & d.allowed)).isEmpty()) {
       c->SetRect(r);
@@ -398,11 +405,8 @@ void CZVview::OnDraw(QnDC* dc) {
   }
   if (!shown.isEmpty()) {
     // A tile last drawn only into the window and repainted whole is drawn there again, not into the DIB.
-    for (const WindowOnly& w : windowOnly_) {
-      const QnRect r = l->GetTileRect(w.tile);
-      const QRect tileView = QRect(r.left - l->Origin().x + origin_.x, r.top - l->Origin().y + origin_.y, r.width(), r.height()) & dibRect;
-      if ((QRegion(tileView) - QRegion(shown)).isEmpty()) DeferTileRender(w.tile);
-    }
+    for (const WindowOnly& w : windowOnly_)
+      if ((QRegion(tileInView(w.tile) & dibRect) - QRegion(shown)).isEmpty()) DeferTileRender(w.tile);
     const QRegion direct = deferred_.empty() ? QRegion() : renderDeferred(*p, shown);
     const QRegion fromDib = QRegion(shown) - direct;
     if (!windowOnly_.empty()) catchUpDib(fromDib);

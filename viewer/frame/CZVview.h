@@ -148,6 +148,7 @@ class CZVview : public CBaseView, public ZVframeView {
   QRegion renderDeferred(QPainter& p, const QRect& shown);
   void catchUpDib(const QRegion& fromDib);
   void renderIntoDib(int tile);
+  QRect tileInView(int tile) const;  // a tile's rectangle in view coordinates
 
   std::vector<int> deferred_;
   struct WindowOnly {

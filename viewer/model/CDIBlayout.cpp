@@ -171,16 +171,20 @@ void CDIBlayout::cross(const QnRect& r) {
   p.drawLine(r.right - 1, r.top, r.left, r.bottom - 1);
 }
 
-int CDIBlayout::DrawIrcInTile(CIrc* irc, int tile, QnRect* clip, bool fast, bool eraseMargins, int flags) {
+QnRect CDIBlayout::drawArea(const QnRect& tile, const QnRect* clip) const {
   const QSize s = GetSize();
+  QnRect a(std::max(tile.left, origin_.x), std::max(tile.top, origin_.y), std::min(tile.right, origin_.x + s.width()),
+           std::min(tile.bottom, origin_.y + s.height()));
+  if (clip && !clip->isEmpty())
+    a = QnRect(std::max(a.left, clip->left), std::max(a.top, clip->top), std::min(a.right, clip->right),
+               std::min(a.bottom, clip->bottom));
+  return a;
+}
+
+int CDIBlayout::DrawIrcInTile(CIrc* irc, int tile, QnRect* clip, bool fast, bool eraseMargins, int flags) {
   QnRect t = GetTileRect(tile);
   if (!irc || t.isEmpty() || !dibImage_) return -1;
-  QnRect dibRect(origin_.x, origin_.y, origin_.x + s.width(), origin_.y + s.height());
-  QnRect area(std::max(t.left, dibRect.left), std::max(t.top, dibRect.top), std::min(t.right, dibRect.right),
-              std::min(t.bottom, dibRect.bottom));
-  if (clip && !clip->isEmpty())
-    area = QnRect(std::max(area.left, clip->left), std::max(area.top, clip->top), std::min(area.right, clip->right),
-                  std::min(area.bottom, clip->bottom));
+  QnRect area = drawArea(t, clip);
   if (area.isEmpty()) return -1;
   const int32_t x = area.left - t.left, y = area.top - t.top;
   area.offset(-origin_.x, -origin_.y);
@@ -243,10 +247,8 @@ int CDIBlayout::DrawTileInto(uint8_t* bits, int32_t stride, int32_t height, QnPo
     foreignHeight_ = height;
   }
   if (irc->GetRect().isEmpty()) irc->SetRect(t);
-  const QSize s = GetSize();
-  QnRect area(std::max({t.left, origin_.x, clip.left}), std::max({t.top, origin_.y, clip.top}),
-              std::min({t.right, origin_.x + s.width(), clip.right}), std::min({t.bottom, origin_.y + s.height(), clip.bottom}));
-  if (area.isEmpty()) return CIrc::Failed;
+  QnRect area = drawArea(t, &clip);
+  if (clip.isEmpty() || area.isEmpty()) return CIrc::Failed;
   const int32_t x = area.left - t.left, y = area.top - t.top;
   area.offset(at.x - origin_.x, at.y - origin_.y);
   const int r = irc->Render(foreign_, area, x, y, false, 0);

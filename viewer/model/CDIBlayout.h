@@ -80,6 +80,8 @@ class CDIBlayout : public CQnUIdibSection {
 
  private:
   uint32_t background() const;
+  // The part of a tile (layout coordinates) inside the DIB and, when given and not empty, the clip.
+  QnRect drawArea(const QnRect& tile, const QnRect* clip) const;
   void cross(const QnRect& r);
 
   void* view_;

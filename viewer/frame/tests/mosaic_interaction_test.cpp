@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "CDIBlayout.h"
@@ -310,12 +309,9 @@ TEST(MosaicUnderX, WindowLevelDragPaintsTheTileStraightIntoTheWindow) {
   const std::string cmd = "QNZV_UNDER_X=1 DISPLAY=" + x.display() + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 '" +
                           std::string(self, size_t(n)) +
                           "' --gtest_filter=MosaicInteractionTest.WindowLevelDragPaintsTheTileStraightIntoTheWindow 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[4096];
-  while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-  EXPECT_EQ(pclose(p), 0) << out;
+  int status = -1;
+  const std::string out = qnzvtest::runCommand(cmd, &status);
+  EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 

@@ -427,6 +427,22 @@ double GPelementAsDouble(GParray* a, int64_t i) {
   }
 }
 
+std::vector<double> GPelementsAsDoubles(GParray* a) {
+  std::vector<double> out;
+  if (!a || !a->dataAny(0, nullptr)) return out;
+  // Walk by element offsets so that every type shares one path.
+  int32_t axis = a->layoutRank();
+  if (axis < 0) axis = 0;
+  if (a->rank >= 0 && axis > a->rank) axis = a->rank;
+  const int64_t len = a->elementCount(axis), blocks = a->elementCountFrom(axis);
+  int64_t o = 0;
+  for (int64_t b = 0; b < blocks; ++b) {
+    for (int64_t i = 0; i < len; ++i) out.push_back(GPelementAsDouble(a, o + i));
+    if (b + 1 < blocks) o = a->stepOffset(axis, o);
+  }
+  return out;
+}
+
 GParray* GPnewExtremaRecord(int32_t rank) {
   GParray* rec = GParray::frameList(4);
   GParray** slots = rec->framePointers();

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "GPnode.h"
 
@@ -56,6 +57,8 @@ GPoperand* GPconstantOperand(int32_t type, double v);
 // Element i (storage offset from the data pointer) of an array read as a double by its type; 0 for
 // types without a value.
 double GPelementAsDouble(GParray* a, int64_t i);
+// Every element of a plain array in storage-walk order (views included), as doubles; empty without data.
+std::vector<double> GPelementsAsDoubles(GParray* a);
 
 // A new extrema record of the rank: a frame list of the maximum and the minimum (one element each, type
 // set by the kernel), then the 0-based coordinates of the first maximum and of the first minimum ('l',

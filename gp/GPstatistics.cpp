@@ -35,22 +35,6 @@ int32_t storeValues(GParray* out, const std::vector<double>& v) {
   return evaluateInto(out, GPopConvert(&tmp));
 }
 
-// Every element of a plain array in storage-walk order, as doubles.
-std::vector<double> readValues(GParray* a) {
-  std::vector<double> out;
-  if (!a->dataAny(0, nullptr)) return out;
-  int32_t axis = a->layoutRank();
-  if (axis < 0) axis = 0;
-  if (a->rank >= 0 && axis > a->rank) axis = a->rank;
-  const int64_t len = a->elementCount(axis), blocks = a->elementCountFrom(axis);
-  int64_t o = 0;
-  for (int64_t b = 0; b < blocks; ++b) {
-    for (int64_t i = 0; i < len; ++i) out.push_back(GPelementAsDouble(a, o + i));
-    if (b + 1 < blocks) o = a->stepOffset(axis, o);
-  }
-  return out;
-}
-
 // The selected array of an optional output: null object -> null with status 0; -271 when it has none.
 GParray* optionalOutput(GPobject* o, Selection& s, int32_t* r) {
   if (!o) return nullptr;
@@ -82,7 +66,7 @@ int32_t extremaOf(GParray* img, GParray* mask, GPobject* value, GPobject* maxCoo
     for (int32_t slot = 2; slot < 4 && r == 0; ++slot) {
       GParray* out = slot == 2 ? maxa : mina;
       if (!out) continue;
-      std::vector<double> c = readValues(rec->frame(slot));
+      std::vector<double> c = GPelementsAsDoubles(rec->frame(slot));
       for (double& x : c) x += 1.0;
       r = storeValues(out, c);
     }
@@ -91,7 +75,7 @@ int32_t extremaOf(GParray* img, GParray* mask, GPobject* value, GPobject* maxCoo
     if (va->elementCount(va->rank) == 1) {
       r = storeValues(va, {GPextremaMax(rec)});
     } else {
-      std::vector<double> old = readValues(va);
+      std::vector<double> old = GPelementsAsDoubles(va);
       old.resize(size_t(va->elementCount(va->rank)), 0.0);
       old[0] = GPextremaMax(rec);
       old[1] = GPextremaMin(rec);

@@ -31,21 +31,7 @@ Array frameList(std::vector<GParray*> frames) {
   return l;
 }
 
-std::vector<double> values(GParray* a) {
-  std::vector<double> out;
-  if (!a->dataAny(0, nullptr)) return out;
-  // Walk by element offsets so that every type shares one path.
-  int32_t axis = a->layoutRank();
-  if (axis < 0) axis = 0;
-  if (a->rank >= 0 && axis > a->rank) axis = a->rank;
-  const int64_t len = a->elementCount(axis), blocks = a->elementCountFrom(axis);
-  int64_t o = 0;
-  for (int64_t b = 0; b < blocks; ++b) {
-    for (int64_t i = 0; i < len; ++i) out.push_back(GPelementAsDouble(a, o + i));
-    if (b + 1 < blocks) o = a->stepOffset(axis, o);
-  }
-  return out;
-}
+std::vector<double> values(GParray* a) { return GPelementsAsDoubles(a); }
 
 int32_t evaluate(const char* operation, std::initializer_list<GParray*> inputs, GParray* dest) {
   if (!dest) return GP_BAD_ARGUMENT;

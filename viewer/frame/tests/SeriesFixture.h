@@ -15,8 +15,10 @@
 #include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
 #include "IFcodecCallbacks.h"
+#include "QnOriginalImage.h"
 #include "QnApp.h"
 #include "ZVfacades.h"
+#include "ZVirc.h"
 #include "ZVregisteredMessages.h"
 #include "ZVviewerItems.h"
 
@@ -74,6 +76,25 @@ inline SeriesItem* findSeries(ZVitem* root, const std::string& folder) {
         for (ImageItem* i : s->Images())
           if (i->path.find("/" + folder + "/") != std::string::npos) return s;
   return nullptr;
+}
+
+// Shows the image's first frame in the view, resized and shown: the display order from a context of
+// that frame, the tile layout, every tile rendered. True when the order and the layout were made.
+template <class View>
+bool showImage(View* view, CQnOriginalImage* image, int w, int h, int columns = 1, int rows = 1) {
+  view->resize(w, h);
+  view->show();
+  view->OnInitialUpdate();
+  CIrc* irc = CIrc::NewIrc(image->GetFrame(0));
+  irc->CreateSeriesBlock();
+  irc->CreateGeometryBlock();
+  irc->CreateDisplayBlock();
+  irc->InitWLBlock(nullptr);
+  const bool ordered = view->BuildDisplayOrder(irc, nullptr, false, 0) == 1;
+  irc->Release();
+  const bool laidOut = ordered && view->SetTileLayout(columns, rows, false) == 1;
+  view->Refresh(true);
+  return laidOut;
 }
 
 class SeriesFixture : public frametest::StoreFixture {

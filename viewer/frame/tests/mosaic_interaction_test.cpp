@@ -115,18 +115,7 @@ class MosaicInteractionTest : public SeriesFixture {
     s.image = new CQnOriginalImage({s.item});
     for (CZVframe* f : s.image->Frames()) static_cast<CQnOriginalFrame*>(f)->LoadNow();
     s.view = new TestView();
-    s.view->resize(w, h);
-    s.view->show();
-    s.view->OnInitialUpdate();
-    CIrc* irc = CIrc::NewIrc(s.image->GetFrame(0));
-    irc->CreateSeriesBlock();
-    irc->CreateGeometryBlock();
-    irc->CreateDisplayBlock();
-    irc->InitWLBlock(nullptr);
-    s.view->BuildDisplayOrder(irc, nullptr, false, 0);
-    irc->Release();
-    s.view->SetTileLayout(columns, rows, false);
-    s.view->Refresh(true);
+    showImage(s.view, s.image, w, h, columns, rows);
     series_.push_back(s);
     return s;
   }

@@ -61,18 +61,7 @@ class ViewOutputTest : public SeriesFixture {
     ASSERT_EQ(image_->GetFrameCount(), frames);
     for (CZVframe* f : image_->Frames()) ASSERT_EQ(static_cast<CQnOriginalFrame*>(f)->LoadNow(), 0);
     view_ = new TestMosaic();
-    view_->resize(400, 300);
-    view_->show();
-    view_->OnInitialUpdate();
-    CIrc* irc = CIrc::NewIrc(image_->GetFrame(0));
-    irc->CreateSeriesBlock();
-    irc->CreateGeometryBlock();
-    irc->CreateDisplayBlock();
-    irc->InitWLBlock(nullptr);
-    ASSERT_EQ(view_->BuildDisplayOrder(irc, nullptr, false, 0), 1);
-    irc->Release();
-    ASSERT_EQ(view_->SetTileLayout(columns, rows, false), 1);
-    view_->Refresh(true);
+    ASSERT_TRUE(showImage(view_, image_, 400, 300, columns, rows));
   }
   void TearDown() override {
     delete view_;

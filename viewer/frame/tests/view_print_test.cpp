@@ -69,18 +69,7 @@ class ViewPrintTest : public SeriesFixture {
     image_ = new CQnOriginalImage({item_});
     for (CZVframe* f : image_->Frames()) ASSERT_EQ(static_cast<CQnOriginalFrame*>(f)->LoadNow(), 0);
     view_ = new PrintMosaic();
-    view_->resize(400, 300);
-    view_->show();
-    view_->OnInitialUpdate();
-    CIrc* irc = CIrc::NewIrc(image_->GetFrame(0));
-    irc->CreateSeriesBlock();
-    irc->CreateGeometryBlock();
-    irc->CreateDisplayBlock();
-    irc->InitWLBlock(nullptr);
-    ASSERT_EQ(view_->BuildDisplayOrder(irc, nullptr, false, 0), 1);
-    irc->Release();
-    ASSERT_EQ(view_->SetTileLayout(1, 1, false), 1);
-    view_->Refresh(true);
+    ASSERT_TRUE(showImage(view_, image_, 400, 300));
   }
   void TearDown() override {
     ZVprintCommand::ChoiceHook() = nullptr;

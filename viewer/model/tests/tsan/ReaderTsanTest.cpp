@@ -49,6 +49,23 @@ struct Inbox {
     q.emplace_back(k, l);
     cv.notify_one();
   }
+  // The user-interface thread's loop until `stop`: each done item is taken and handed to `done`, which
+  // deletes it.
+  template <class F>
+  void collect(BGNDpixelReader& reader, const std::atomic<bool>& stop, F done) {
+    while (!stop.load()) {
+      std::unique_lock<std::mutex> g(m);
+      cv.wait_for(g, 5ms, [&] { return !q.empty(); });
+      while (!q.empty()) {
+        auto [k, l] = q.front();
+        q.pop_front();
+        g.unlock();
+        if (k == BGNDnotice::Done)
+          if (BGNDpixelReader::Message* msg = reader.TakeDone(l)) done(msg);
+        g.lock();
+      }
+    }
+  }
 };
 
 TEST(ReaderThreads, OpenCloseLoopOfTwoHundredSeries) {
@@ -66,25 +83,14 @@ TEST(ReaderThreads, OpenCloseLoopOfTwoHundredSeries) {
   std::atomic<bool> stop{false};
   std::atomic<int> collected{0};
   std::thread ui([&] {
-    while (!stop.load()) {
-      std::unique_lock<std::mutex> g(inbox.m);
-      inbox.cv.wait_for(g, 5ms, [&] { return !inbox.q.empty(); });
-      while (!inbox.q.empty()) {
-        auto [k, l] = inbox.q.front();
-        inbox.q.pop_front();
-        g.unlock();
-        if (k == BGNDnotice::Done)
-          if (BGNDpixelReader::Message* m = reader.TakeDone(l)) {
-            // The buffer the reader filled, read on this thread (pinned: the other thread unmaps).
-            auto pin = m->store->PinBuffers();
-            auto* p = static_cast<const uint8_t*>(m->store->GetFrameBuffer(m->frameIndex));
-            if (p && p[0] == ((m->frameIndex + 1) & 0xFF)) ++collected;
-            pin.unlock();
-            delete m;
-          }
-        g.lock();
-      }
-    }
+    inbox.collect(reader, stop, [&](BGNDpixelReader::Message* m) {
+      // The buffer the reader filled, read on this thread (pinned: the other thread unmaps).
+      auto pin = m->store->PinBuffers();
+      auto* p = static_cast<const uint8_t*>(m->store->GetFrameBuffer(m->frameIndex));
+      if (p && p[0] == ((m->frameIndex + 1) & 0xFF)) ++collected;
+      pin.unlock();
+      delete m;
+    });
   });
 
   std::mt19937 rng(7);
@@ -138,22 +144,11 @@ TEST(ReaderThreads, SeriesArenasUnderOpenAndClose) {
   std::atomic<bool> stop{false};
   std::atomic<int> collected{0};
   std::thread ui([&] {
-    while (!stop.load()) {
-      std::unique_lock<std::mutex> g(inbox.m);
-      inbox.cv.wait_for(g, 5ms, [&] { return !inbox.q.empty(); });
-      while (!inbox.q.empty()) {
-        auto [k, l] = inbox.q.front();
-        inbox.q.pop_front();
-        g.unlock();
-        if (k == BGNDnotice::Done)
-          if (BGNDpixelReader::Message* m = reader.TakeDone(l)) {
-            auto* p = static_cast<const uint8_t*>(m->store->GetFrameBuffer(m->frameIndex));
-            if (p && m->status == 0 && p[0] == ((m->frameIndex + 1) & 0xFF)) ++collected;
-            delete m;
-          }
-        g.lock();
-      }
-    }
+    inbox.collect(reader, stop, [&](BGNDpixelReader::Message* m) {
+      auto* p = static_cast<const uint8_t*>(m->store->GetFrameBuffer(m->frameIndex));
+      if (p && m->status == 0 && p[0] == ((m->frameIndex + 1) & 0xFF)) ++collected;
+      delete m;
+    });
   });
   std::mt19937 rng(11);
   for (int series = 0; series < 60; ++series) {

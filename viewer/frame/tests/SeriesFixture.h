@@ -140,6 +140,21 @@ class SeriesFixture : public frametest::StoreFixture {
   bool waitLoaded(SeriesItem* s, int ms = 10000) {
     return frametest::pumpUntil([s] { return s->framesPending == 0; }, ms);
   }
+  // The window of a series of the file set, opened and read to the end; null, the failure reported,
+  // when any step fails.
+  CQnWinView* openLoaded(const std::string& folder) {
+    SeriesItem* s = findSeries(loadDicomDir(), folder);
+    if (!s || !s->Open()) {
+      ADD_FAILURE() << folder << ": not in the file set or not opened";
+      return nullptr;
+    }
+    CQnWinView* v = viewOf(s);
+    if (!v || !waitLoaded(s)) {
+      ADD_FAILURE() << folder << ": no view or not read";
+      return nullptr;
+    }
+    return v;
+  }
 
   std::unique_ptr<QnWinApp> app_;
   CQnMainFrame* frame_ = nullptr;

@@ -703,11 +703,7 @@ void writeShortcut(QnUIconfig::Registry* reg, const std::string& set, int key, c
 }  // namespace
 
 TEST_F(MosaicInteractionTest, FunctionKeysApplyTheModalityShortcutElseTheDefaultOneAndSpaceTagsTheFrame) {
-  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
-  ASSERT_NE(ct, nullptr);
-  ASSERT_TRUE(ct->Open());
-  ASSERT_TRUE(waitLoaded(ct));
-  CQnWinView* v = viewOf(ct);
+  CQnWinView* v = openLoaded("CT2");
   ASSERT_NE(v, nullptr);
   CIrc* a = v->GetActiveIrc();
   ASSERT_NE(a, nullptr);
@@ -854,11 +850,7 @@ TEST_F(MosaicInteractionTest, ByFrameSwitchesAndTheColourBar) {
 }
 
 TEST_F(MosaicInteractionTest, TagBoxClickTogglesTheTagAndTheMaxAverageLabelTakesTheSelectedAnnotation) {
-  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
-  ASSERT_NE(ct, nullptr);
-  ASSERT_TRUE(ct->Open());
-  ASSERT_TRUE(waitLoaded(ct));
-  CQnWinView* v = viewOf(ct);
+  CQnWinView* v = openLoaded("CT2");
   ASSERT_NE(v, nullptr);
   v->SetTileLayout(1, 1, false);
   v->SetTextInfoName("Standard");

@@ -121,12 +121,8 @@ TEST_F(SeriesWindowTest, CtSeriesOpensInOneWindowFillsItsTilesAndReleasesItsFram
 }
 
 TEST_F(SeriesWindowTest, FourByFourMosaicOfAFiveImageSeriesLeavesErasedTiles) {
-  SeriesItem* s = findSeries(loadDicomDir(), "CT5N");
-  ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(s->Open());
-  CQnWinView* view = viewOf(s);
+  CQnWinView* view = openLoaded("CT5N");
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(waitLoaded(s));
   ASSERT_EQ(view->SetTileLayout(4, 4, false), 1);
   view->Refresh(true);
   CDIBlayout* l = view->GetDIBlayout();

@@ -17,12 +17,8 @@ namespace {
 class TileColourBarTest : public SeriesFixture {};
 
 TEST_F(TileColourBarTest, BarShowsTheActiveWindowOverTheStoredRangeAtTheRightEdge) {
-  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
-  ASSERT_NE(ct, nullptr);
-  ASSERT_TRUE(ct->Open());
-  CQnWinView* view = viewOf(ct);
+  CQnWinView* view = openLoaded("CT2");
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(waitLoaded(ct));
   pump(50);
   ASSERT_EQ(view->SetTileLayout(2, 1, false), 1);
   view->SetShowOverlays(false);

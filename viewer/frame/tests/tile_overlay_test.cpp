@@ -26,12 +26,8 @@ int changedPixels(const QImage& pic, const QImage& dib, QPoint o, const QRect& r
 }
 
 TEST_F(TileOverlayTest, EachTileShowsItsTextsInTheLowerLeftCornerOnlyWithOverlaysOn) {
-  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
-  ASSERT_NE(ct, nullptr);
-  ASSERT_TRUE(ct->Open());
-  CQnWinView* view = viewOf(ct);
+  CQnWinView* view = openLoaded("CT2");
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(waitLoaded(ct));
   pump(50);
   ASSERT_EQ(view->SetTileLayout(2, 2, false), 1);
   view->Refresh(true);

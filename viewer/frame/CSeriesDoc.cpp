@@ -6,6 +6,8 @@
 #include <QTime>
 
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -45,10 +47,10 @@ struct SeriesLoading {
       }
       l = own;
     }
-    if (l && !l->onFrame)
-      l->onFrame = [this](CQnOriginalImage* image, int frameIndex, int status) {
+    if (l && !l->onItemFrame)
+      l->onItemFrame = [this](CQnOriginalImage* image, ZVimageItem* item, int frameIndex, int status) {
         auto it = documents.find(image);
-        if (it != documents.end()) it->second->OnFrameRead(frameIndex, status, image);
+        if (it != documents.end()) it->second->OnFrameRead(item, frameIndex, status, image);
       };
     return l;
   }
@@ -116,13 +118,10 @@ void CSeriesDocument::StopLoading() {
   loading_ = nullptr;
 }
 
-void CSeriesDocument::OnFrameRead(int frameIndex, int status, void* image) {
-  auto* img = static_cast<CQnOriginalImage*>(image);
-  // The frames of every file of the image that carry that index and are now loaded.
-  for (CZVframe* f : img->Frames()) {
-    auto* of = static_cast<CQnOriginalFrame*>(f);
-    if (of->GetFrameIndex() == frameIndex && of->ArePixelsLoaded()) UpdateAllViews(nullptr, kHintFrame, of);
-  }
+void CSeriesDocument::OnFrameRead(ZVimageItem* item, int frameIndex, int status, CQnOriginalImage* image) {
+  // Only the frame that arrived: the other files of the series carry the same frame indices.
+  CQnOriginalFrame* of = image ? image->FindFrame(item, frameIndex) : nullptr;
+  if (of && of->ArePixelsLoaded()) UpdateAllViews(nullptr, kHintFrame, of);
   if (item_) item_->OnFrameArrived(frameIndex, status == 0 || status == -1 || status == 1);
 }
 
@@ -202,14 +201,54 @@ void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
     order_->ForEach([frame](CIrc* c) {
       if (c->GetFrame() == frame) c->SetModified(true);
     });
-    Refresh(false);
+    refreshWhileLoading();
     return;
   }
   if (hint == CSeriesDocument::kHintLoaded) {
+    flushLoadingRefresh();
     update();  // the loading bar goes
     return;
   }
   CZVviewMosaic::OnUpdate(sender, hint, hintObject);
+}
+
+void CQnWinView::refreshWhileLoading() {
+  CSeriesDocument* d = GetSeriesDocument();
+  SeriesItem* s = d ? d->seriesItem() : nullptr;
+  // The frame being delivered still counts as pending: more than one means more are on their way.
+  if (!s || s->framesPending <= 1) {
+    flushLoadingRefresh();
+    Refresh(false);
+    lastLoadingRefresh_.start();
+    return;
+  }
+  if (loadingRefresh_ && loadingRefresh_->isActive()) return;
+  const QScreen* sc = screen();
+  const double hz = sc && sc->refreshRate() >= 20 ? sc->refreshRate() : 60.0;
+  const qint64 period = std::clamp<qint64>(static_cast<qint64>(1000.0 / hz), 4, 50);
+  const qint64 since = lastLoadingRefresh_.isValid() ? lastLoadingRefresh_.elapsed() : period;
+  if (since >= period) {
+    Refresh(false);
+    lastLoadingRefresh_.start();
+    return;
+  }
+  if (!loadingRefresh_) {
+    loadingRefresh_ = new QTimer(this);
+    loadingRefresh_->setSingleShot(true);
+    loadingRefresh_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(loadingRefresh_, &QTimer::timeout, this, [this] {
+      Refresh(false);
+      lastLoadingRefresh_.start();
+    });
+  }
+  loadingRefresh_->start(static_cast<int>(period - since));
+}
+
+void CQnWinView::flushLoadingRefresh() {
+  if (!loadingRefresh_ || !loadingRefresh_->isActive()) return;
+  loadingRefresh_->stop();
+  Refresh(false);
+  lastLoadingRefresh_.start();
 }
 
 std::unique_ptr<QnDocTemplate> ZVmakeSeriesDocTemplate(std::function<QnView*()> view) {

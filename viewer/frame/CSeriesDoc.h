@@ -9,12 +9,16 @@
 #include "QnDocView.h"
 #include "QnFrame.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 #include <memory>
 
 class CQnOriginalImage;
 class DCODpresentationStateList;
+class QTimer;
 class SeriesItem;
+class ZVimageItem;
 
 class CSeriesDocument : public QnDocument {
  public:
@@ -32,7 +36,8 @@ class CSeriesDocument : public QnDocument {
   // Queues the pixels still missing; the count queued.
   int StartLoading();
   void StopLoading();
-  void OnFrameRead(int frameIndex, int status, void* frame);
+  // Frame `frameIndex` of the image's file `item` was read (status as the reader gives it).
+  void OnFrameRead(ZVimageItem* item, int frameIndex, int status, CQnOriginalImage* image);
 
  private:
   SeriesItem* item_ = nullptr;
@@ -70,6 +75,14 @@ class CQnWinView : public CZVviewMosaicInput {
   void OnUpdate(QnView* sender, LPARAM hint, void* hintObject) override;
   // The tiles' overlays, and the loading bar while frames are still read.
   void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
+
+ private:
+  // While the series loads, the tiles whose frames arrived are drawn at most once per display
+  // refresh, however fast the frames come; the first and the last frame are drawn at once.
+  void refreshWhileLoading();
+  void flushLoadingRefresh();
+  QTimer* loadingRefresh_ = nullptr;
+  QElapsedTimer lastLoadingRefresh_;
 };
 
 // The series document template; `view` makes the template's views (the series view by default).

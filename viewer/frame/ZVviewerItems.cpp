@@ -278,7 +278,8 @@ void SeriesItem::ReprioritizeReading() {
     auto* of = static_cast<CQnOriginalFrame*>(f);
     if (of->ArePixelsLoaded()) continue;
     const int at = reader.GetPendingIndex(reinterpret_cast<intptr_t>(of->GetItem()), of->GetFrameIndex());
-    if (at > 0) queued.emplace_back(at, of);
+    // The head counts too: left out, it would end behind every frame moved in front of it.
+    if (at >= 0) queued.emplace_back(at, of);
   }
   // Highest first, each to the head: the lowest ends first, the former order kept.
   std::sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -35,6 +35,14 @@ struct BGNDpixelReader::State {
   std::list<Message*> pending;
   std::list<Message*> done;
   bool stop = false;
+  // The thread pauses because too many done items wait to be collected (see kDoneThrottle).
+  bool throttled = false;
+
+  bool overThrottle() const { return done.size() > static_cast<size_t>(BGNDpixelReader::kDoneThrottle); }
+  // Under the queue lock, after done items went: ends a pause that is no longer needed.
+  void doneTaken() {
+    if (throttled && !overThrottle()) wake.notify_all();
+  }
 
   // Current-item lock: the item being read and the owner being cancelled. Never held while the queue
   // lock is taken.
@@ -186,8 +194,12 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
       continue;
     }
     if (doneCount > static_cast<size_t>(BGNDpixelReader::kDoneThrottle)) {
+      // The pause lasts until the user-interface thread has caught up (collected enough items to be
+      // under the limit again), at most the full pause: a fixed sleep would leave both threads idle.
       std::unique_lock<std::mutex> g(s.queue);
-      s.wake.wait_for(g, BGNDpixelReader::kThrottlePause, [&] { return s.stop; });
+      s.throttled = true;
+      s.wake.wait_for(g, BGNDpixelReader::kThrottlePause, [&] { return s.stop || !s.overThrottle(); });
+      s.throttled = false;
       if (s.stop) break;
     }
   }
@@ -307,6 +319,7 @@ bool BGNDpixelReader::RemoveDone(intptr_t owner, int frameIndex) {
         ++it;
       }
     }
+    state_->doneTaken();
   }
   for (Message* m : gone) delete m;
   return !gone.empty();
@@ -360,6 +373,7 @@ Message* BGNDpixelReader::TakeDone(intptr_t key) {
   if (it == d.end()) return nullptr;
   Message* m = *it;
   d.erase(it);
+  state_->doneTaken();
   return m;
 }
 
@@ -381,6 +395,7 @@ void BGNDpixelReader::CancelOwner(intptr_t owner) {
           ++it;
         }
       }
+    s.doneTaken();
   }
   for (Message* m : gone) delete m;
   {
@@ -397,6 +412,7 @@ void BGNDpixelReader::ClearPending() {
     std::lock_guard<std::mutex> g(state_->queue);
     gone.splice(gone.end(), state_->pending);
     gone.splice(gone.end(), state_->done);
+    state_->doneTaken();
   }
   for (Message* m : gone) delete m;
 }

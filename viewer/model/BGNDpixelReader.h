@@ -116,7 +116,8 @@ class BGNDpixelReader {
   // that did not end is left running on its own (its work is discarded).
   bool Stop(std::chrono::milliseconds timeout);
 
-  // Throttling: after this many uncollected done items the thread pauses after each further item.
+  // Throttling: after this many uncollected done items the thread pauses after each further item,
+  // until enough of them are collected or for at most the pause.
   static constexpr int kDoneThrottle = 25;
   static constexpr std::chrono::milliseconds kThrottlePause{500};
   static constexpr std::chrono::milliseconds kIdleDelay{1000};

@@ -26,6 +26,11 @@ struct ZVpixelLoader::Inbox {
 
 ZVpixelLoader::ZVpixelLoader(BGNDpixelReader& reader, QObject* parent)
     : QObject(parent), reader_(reader), inbox_(std::make_shared<Inbox>()) {
+  // One poll at a time, however often the loader is woken in between.
+  poll_ = new QTimer(this);
+  poll_->setSingleShot(true);
+  poll_->setTimerType(Qt::PreciseTimer);
+  connect(poll_, &QTimer::timeout, this, &ZVpixelLoader::collect);
   QPointer<ZVpixelLoader> self(this);
   std::shared_ptr<Inbox> inbox = inbox_;
   reader_.SetNotifier([self, inbox](BGNDnotice kind, intptr_t w, intptr_t l) {
@@ -34,7 +39,7 @@ ZVpixelLoader::ZVpixelLoader(BGNDpixelReader& reader, QObject* parent)
     {
       std::lock_guard<std::mutex> g(inbox->mutex);
       inbox->notices.push_back({kind, w, l});
-      if (inbox->wakePending || inbox->polling) return;
+      if (inbox->wakePending || (inbox->polling && inbox->notices.size() < kCollectBatch)) return;
       inbox->wakePending = true;
     }
     QObject* target = self.data();
@@ -60,10 +65,7 @@ void ZVpixelLoader::collect() {
     inbox_->polling = !got.empty();
   }
   QPointer<ZVpixelLoader> self(this);
-  if (!got.empty())
-    QTimer::singleShot(kCollectMs, this, [self] {
-      if (self) self->collect();
-    });
+  if (!got.empty()) poll_->start(kCollectMs);
   for (const Inbox::Notice& n : got) {
     if (!self) return;  // a handler closed the loader
     if (n.kind == BGNDnotice::Done) done(n.l);
@@ -92,7 +94,9 @@ void ZVpixelLoader::done(intptr_t key) {
     auto* item = reinterpret_cast<ZVimageItem*>(m->owner);
     const int frame = m->frameIndex;
     image->OnFrameRead(item, frame, status);
-    if (onFrame) onFrame(image, frame, status);
+    QPointer<ZVpixelLoader> self(this);
+    if (onItemFrame) onItemFrame(image, item, frame, status);
+    if (self && onFrame) onFrame(image, frame, status);
   }
   delete m;
 }

@@ -16,6 +16,8 @@
 class BGNDpixelReader;
 class CQnOriginalImage;
 class QPainter;
+class QTimer;
+class ZVimageItem;
 
 // Registered message names of the reader's notices (for a notification window).
 inline constexpr const char* kBGNDpixelReadMsg = "WM_BGNDpixelRead_MSG";
@@ -39,11 +41,15 @@ class ZVpixelLoader : public QObject {
 
   // Called for every frame delivered to a live image (status 0 read, 1 no buffer, -1 read failed).
   std::function<void(CQnOriginalImage*, int frameIndex, int status)> onFrame;
+  // The same delivery with the file the frame belongs to (an image's files share frame indices).
+  std::function<void(CQnOriginalImage*, ZVimageItem* item, int frameIndex, int status)> onItemFrame;
   std::function<void(bool busy)> onState;
 
- // While the reader keeps finishing frames, its notices are collected this often (a notice waits at
-  // most this long); the first notice after a pause is collected at once.
+  // While the reader keeps finishing frames, its notices are collected this often (a notice waits at
+  // most this long); the first notice after a pause is collected at once, and so is a batch of
+  // kCollectBatch notices, so that a fast reader never fills the done list up to its pause.
   static constexpr int kCollectMs = 5;
+  static constexpr size_t kCollectBatch = 12;
 
  private:
   struct Inbox;
@@ -53,6 +59,7 @@ class ZVpixelLoader : public QObject {
 
   BGNDpixelReader& reader_;
   std::shared_ptr<Inbox> inbox_;
+  QTimer* poll_ = nullptr;
   std::map<intptr_t, CQnOriginalImage*> owners_;  // file item -> image
   int busy_ = 0, idle_ = 0, state_ = 0;
 };

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSplashScreen>
 #include <QTimer>
 
@@ -266,7 +268,9 @@ void CQnZVApp::showFrame() {
     if (area.width() > 0 && area.height() > 0) frame_->setGeometry(area.left, area.top, area.width(), area.height());
     frame_->showMaximized();
   }
-  if (cmd_.showSplash && !cmd_.automated && g_splashAllowed) {
+  // A series, study or file named on the command line opens at once: no splash over it.
+  const bool documentNamed = !cmd_.uri.isEmpty() || !cmd_.fileName.isEmpty();
+  if (cmd_.showSplash && !cmd_.automated && g_splashAllowed && !documentNamed) {
     QPixmap pix(420, 180);
     pix.fill(QColor(16, 32, 64));
     {
@@ -286,6 +290,11 @@ void CQnZVApp::showFrame() {
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     QTimer::singleShot(kSplashMs, splash, &QWidget::close);
+    // It never covers the first series window.
+    if (QMdiArea* mdi = frame_->GetMDIClient())
+      QObject::connect(mdi, &QMdiArea::subWindowActivated, splash, [splash](QMdiSubWindow* w) {
+        if (w) splash->close();
+      });
   }
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSplashScreen>
 
 #include <filesystem>
 
@@ -153,6 +154,41 @@ TEST_F(AppTest, WithoutASelectionWindowTheFileSetOrFileOpensASeries) {
     ASSERT_NE(series->originalImage, nullptr);
     for (CZVframe* fr : series->originalImage->Frames()) EXPECT_TRUE(fr->ArePixelsLoaded());
     a.ExitInstance();
+  }
+}
+
+// The splash never covers a series: not shown when the command line names a file, closed when the first
+// series window opens, shown otherwise.
+TEST_F(AppTest, TheSplashStaysOffTheFirstSeries) {
+  ZVstartupRegistration();
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path data = qnzvtest::pydicomDataDir() / "test_files";
+  ASSERT_TRUE(fs::exists(data / "dicomdirtests" / "DICOMDIR")) << "pydicom data missing";
+  auto splashShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QSplashScreen*>(w) && w->isVisible()) return true;
+    return false;
+  };
+  struct Case {
+    QStringList args;
+    size_t windows;
+    bool splash;
+  } cases[] = {{{QString::fromStdString((data / "MR_small.dcm").string())}, 1, false},
+               {{"dicomdir", QString::fromStdString((data / "dicomdirtests").string())}, 1, false},
+               {{}, 0, true}};
+  for (const Case& c : cases) {
+    ZVinstallSelectionFacade(std::make_unique<ZVselectionFacade>());
+    CQnZVApp a;
+    ASSERT_EQ(a.InitInstance(c.args), CQnZVApp::Started) << c.args.join(' ').toStdString();
+    ASSERT_NE(a.mainFrame(), nullptr);
+    EXPECT_EQ(a.mainFrame()->children().size(), c.windows) << c.args.join(' ').toStdString();
+    EXPECT_EQ(splashShown(), c.splash) << c.args.join(' ').toStdString();
+    a.ExitInstance();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QSplashScreen*>(w)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

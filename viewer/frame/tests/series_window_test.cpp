@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <map>
+
 #include "QnOriginalImage.h"
 #include "ZVimageItem.h"
 #include "ZVpixelLoading.h"
@@ -118,6 +120,32 @@ TEST_F(SeriesWindowTest, CtSeriesOpensInOneWindowFillsItsTilesAndReleasesItsFram
   ASSERT_TRUE(ct->Open());
   EXPECT_EQ(frame_->children().size(), 1u);
   ASSERT_TRUE(waitLoaded(ct));
+}
+
+// Every file of a series has a frame 0: a frame's arrival updates the views for that frame alone, once.
+TEST_F(SeriesWindowTest, EachArrivingFrameUpdatesTheViewsForItselfOnly) {
+  struct HintCounter : QnView {
+    std::map<void*, int> frames;
+    int loaded = 0;
+    void OnUpdate(QnView*, LPARAM hint, void* object) override {
+      if (hint == CSeriesDocument::kHintFrame) ++frames[object];
+      if (hint == CSeriesDocument::kHintLoaded) ++loaded;
+    }
+  };
+  SeriesItem* ct = findSeries(loadDicomDir(), "CT2");
+  ASSERT_NE(ct, nullptr);
+  ASSERT_TRUE(ct->Open());
+  ASSERT_NE(ct->document, nullptr);
+  // The reader's notices wait for the event loop: the counter sees every one.
+  ASSERT_GT(ct->framesPending, 0);
+  HintCounter counter;
+  ct->document->AddView(&counter);
+  ASSERT_TRUE(waitLoaded(ct));
+  ct->document->RemoveView(&counter);
+  ASSERT_NE(ct->originalImage, nullptr);
+  EXPECT_EQ(counter.frames.size(), 4u);
+  for (CZVframe* f : ct->originalImage->Frames()) EXPECT_EQ(counter.frames[f], 1);
+  EXPECT_EQ(counter.loaded, 1);
 }
 
 TEST_F(SeriesWindowTest, FourByFourMosaicOfAFiveImageSeriesLeavesErasedTiles) {

@@ -9,12 +9,15 @@
 //                   the frames are queued) to the last one
 //   reader_frames_per_s  the background reader alone on the same files (its loader, no window), same run
 //   one_core_frames_per_s (JPEG) every frame decoded one after the other on one thread
+//   cores_available (JPEG) the cores a busy pool of the decoders' size gets on the machine just then
 //   max_tick_gap_ms the largest gap between two ticks of a 5 ms user-interface timer during the load
 //                   (from the window's creation on)
 //   paints          paints of the series view during the load
 //   ui_cpu_s        CPU time of the user-interface thread during the load
+//   cores_used      CPU time of the process during the load over its duration
 // Goals: frames_per_s >= 0.8 x reader_frames_per_s (native) and >= 4 x one_core_frames_per_s (JPEG
-// lossless); first image within 0.3 s of the window; no tick gap of 50 ms or more.
+// lossless, given at least that many cores_available); first image within 0.3 s of the window; no tick
+// gap of 50 ms or more.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BGNDpixelReader.h"
@@ -160,6 +164,30 @@ double threadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// CPU seconds of the whole process (every thread).
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// How many cores a busy pool of the reader's size gets on this machine now: CPU time over wall time of
+// that many threads spinning (a shared machine's other work takes the rest).
+double coresAvailable() {
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency() - 1);
+  QElapsedTimer t;
+  t.start();
+  const double c0 = processCpuSeconds();
+  std::vector<std::thread> spin;
+  for (unsigned i = 0; i < n; ++i)
+    spin.emplace_back([] {
+      volatile uint64_t x = 0;
+      for (uint64_t k = 0; k < 60000000; ++k) x += k;
+    });
+  for (auto& th : spin) th.join();
+  return (processCpuSeconds() - c0) / (t.nsecsElapsed() / 1e9);
+}
+
 // The largest gap between two ticks of a 5 ms timer of the user-interface thread.
 struct TickWatch {
   QTimer timer;
@@ -267,6 +295,7 @@ void load(benchmark::State& state, const std::string& kind) {
     // The reference rates, in the same run and on the same (warm) files.
     const double readerFps = readerFramesPerSecond(list);
     const double oneCoreFps = kind == "native" ? 0 : oneCoreFramesPerSecond(list);
+    const double cores = kind == "native" ? 0 : coresAvailable();
     ZVinstallSelectionFacade(nullptr);
     QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
     auto* a = new CQnZVApp;
@@ -287,7 +316,7 @@ void load(benchmark::State& state, const std::string& kind) {
     const int opened = ZVselection().OpenUri("dicomdir:" + set.string() + "/seriesUID/" + uid, false, false);
     const double windowMs = clock.nsecsElapsed() / 1e6;
     ticks.start();
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = threadCpuSeconds(), processCpu0 = processCpuSeconds();
     SeriesItem* series = opened == 0 && !frame->children().empty() ? ZVseriesOfFrame(frame->children().front()) : nullptr;
     auto* view = series && series->childFrame ? dynamic_cast<CZVviewMosaic*>(series->childFrame->GetActiveView()) : nullptr;
     if (!view) {
@@ -300,11 +329,12 @@ void load(benchmark::State& state, const std::string& kind) {
     // Waits in the event loop as the program does (it blocks between events).
     QEventLoop loop;
     QTimer done;
-    double fullMs = -1, uiCpu = 0;
+    double fullMs = -1, uiCpu = 0, processCpu = 0;
     QObject::connect(&done, &QTimer::timeout, [&] {
       if (series->framesPending == 0 && fullMs < 0) {
         fullMs = clock.nsecsElapsed() / 1e6;
         uiCpu = threadCpuSeconds() - cpu0;
+        processCpu = processCpuSeconds() - processCpu0;
       }
       if (fullMs >= 0 && paints.firstImageMs >= 0) loop.quit();
     });
@@ -328,10 +358,13 @@ void load(benchmark::State& state, const std::string& kind) {
     if (oneCoreFps > 0) {
       state.counters["one_core_frames_per_s"] = oneCoreFps;
       state.counters["ratio_to_one_core"] = fps / oneCoreFps;
+      state.counters["cores_available"] = cores;
     }
     state.counters["max_tick_gap_ms"] = static_cast<double>(ticks.worst);
     state.counters["paints"] = paints.paints;
     state.counters["ui_cpu_s"] = uiCpu;
+    // Cores kept busy during the load (on a shared machine the rates follow the others' load).
+    state.counters["cores_used"] = processCpu / ((fullMs - windowMs) / 1e3);
     a->ExitInstance();
     delete a;
     ZVinstallSelectionFacade(nullptr);

@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using Message = BGNDpixelReader::Message;
 
@@ -48,10 +51,23 @@ struct BGNDpixelReader::State {
   // lock is taken.
   std::mutex current;
   std::condition_variable currentChanged;
-  intptr_t currentOwner = 0;
-  int currentFrame = 0;
-  bool hasCurrent = false;
+  // The items being read, oldest first (with decoding workers there may be several).
+  std::vector<std::pair<intptr_t, int>> reading;
   intptr_t cancelling = 0;
+
+  // Items taken off the pending list and not yet posted, in the order they were taken: their notices
+  // go out in that order, whichever worker finishes first. `jobs` holds those waiting for a decoding
+  // worker. Both under the queue lock; `work` wakes the workers.
+  struct Slot {
+    Message* item = nullptr;
+    bool alone = true;
+    bool finished = false;
+    int status = 0;
+  };
+  std::deque<Slot*> inflight;
+  std::deque<Slot*> jobs;
+  std::condition_variable work;
+  std::vector<std::thread> workers;
 
   std::mutex notifyMutex;
   BGNDnotifier notifier;
@@ -71,12 +87,17 @@ struct BGNDpixelReader::State {
     if (n) n(kind, w, l);
   }
 
-  void setCurrent(Message* m) {
+  // Under the current-item lock.
+  void addReading(intptr_t owner, int frame) { reading.emplace_back(owner, frame); }
+  void endReading(intptr_t owner, int frame) {
     std::lock_guard<std::mutex> g(current);
-    hasCurrent = m != nullptr;
-    currentOwner = m ? m->owner : 0;
-    currentFrame = m ? m->frameIndex : 0;
+    auto it = std::find(reading.begin(), reading.end(), std::make_pair(owner, frame));
+    if (it != reading.end()) reading.erase(it);
     currentChanged.notify_all();
+  }
+  bool readingOwner(intptr_t owner, int frame) const {
+    return std::any_of(reading.begin(), reading.end(),
+                       [&](const auto& r) { return r.first == owner && (frame < 0 || r.second == frame); });
   }
 
   static bool matches(const Message* m, intptr_t owner, int frame) {
@@ -121,32 +142,116 @@ int readItem(BGNDpixelReader::State& s, Message* m, bool alone) {
   return status;
 }
 
-void run(std::shared_ptr<BGNDpixelReader::State> sp) {
+// The decoding workers: one per core but the reader's own.
+size_t decodingWorkers() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 1 ? n - 1 : 0;
+}
+
+void decode(std::shared_ptr<BGNDpixelReader::State> sp) {
   BGNDpixelReader::State& s = *sp;
   lowerPriority();
+  std::unique_lock<std::mutex> g(s.queue);
+  for (;;) {
+    s.work.wait(g, [&] { return s.stop || !s.jobs.empty(); });
+    if (s.stop) break;
+    BGNDpixelReader::State::Slot* job = s.jobs.front();
+    s.jobs.pop_front();
+    g.unlock();
+    // An item of the owner being cancelled is not read: its result would be dropped.
+    bool cancelled;
+    {
+      std::lock_guard<std::mutex> c(s.current);
+      cancelled = s.cancelling == job->item->owner;
+    }
+    const int status = cancelled ? -1 : readItem(s, job->item, job->alone);
+    g.lock();
+    job->status = status;
+    job->finished = true;
+    s.wake.notify_all();
+  }
+}
+
+// Posts a finished item (or drops it when its owner is being cancelled), then pauses while too many
+// done items wait to be collected. False when the reader is to stop.
+bool post(BGNDpixelReader::State& s, Message* item, int status) {
+  // The item may be taken and deleted by the user-interface thread as soon as it is posted.
+  const intptr_t owner = item->owner;
+  const int frame = item->frameIndex;
+  // The result goes to the done list unless its owner is being cancelled; the check and the append
+  // are one step under the queue lock, so CancelOwner finds the item in one place or the other.
+  size_t doneCount = 0;
+  bool dropped = false;
+  item->status = status;
+  {
+    std::lock_guard<std::mutex> g(s.queue);
+    {
+      std::lock_guard<std::mutex> c(s.current);
+      dropped = s.cancelling == owner;
+    }
+    if (!dropped) {
+      s.done.push_back(item);
+      doneCount = s.done.size();
+    }
+  }
+  // Posted after the lock is left: the woken user-interface thread takes the item at once instead of
+  // blocking on the lock and switching back. The item may be gone by then; TakeDone then finds none.
+  if (!dropped) s.notify(BGNDnotice::Done, status, reinterpret_cast<intptr_t>(item));
+  s.endReading(owner, frame);
+  if (dropped) {
+    delete item;
+    return true;
+  }
+  if (doneCount > static_cast<size_t>(BGNDpixelReader::kDoneThrottle)) {
+    // The pause lasts until the user-interface thread has caught up (collected enough items to be
+    // under the limit again), at most the full pause: a fixed sleep would leave both threads idle.
+    std::unique_lock<std::mutex> g(s.queue);
+    s.throttled = true;
+    s.wake.wait_for(g, BGNDpixelReader::kThrottlePause, [&] { return s.stop || !s.overThrottle(); });
+    s.throttled = false;
+    if (s.stop) return false;
+  }
+  return true;
+}
+
+void run(std::shared_ptr<BGNDpixelReader::State> sp) {
+  using Slot = BGNDpixelReader::State::Slot;
+  BGNDpixelReader::State& s = *sp;
+  lowerPriority();
+  const size_t workers = decodingWorkers();
+  // Enough items in flight to keep every worker busy while the oldest is still decoded.
+  const size_t inFlight = std::max<size_t>(1, 2 * workers);
   bool busy = false;
   for (;;) {
     Message* item = nullptr;
+    Slot* finished = nullptr;
     bool anyMarked = false;
     {
       std::unique_lock<std::mutex> g(s.queue);
-      auto ready = [&] { return s.stop || !s.pending.empty(); };
-      bool woke = busy ? s.wake.wait_for(g, BGNDpixelReader::kIdleDelay, ready) : (s.wake.wait(g, ready), true);
+      auto headFinished = [&] { return !s.inflight.empty() && s.inflight.front()->finished; };
+      auto canTake = [&] { return !s.pending.empty() && s.inflight.size() < inFlight; };
+      auto ready = [&] { return s.stop || headFinished() || canTake(); };
+      bool woke = true;
+      if (!s.inflight.empty()) s.wake.wait(g, ready);
+      else if (busy) woke = s.wake.wait_for(g, BGNDpixelReader::kIdleDelay, ready);
+      else s.wake.wait(g, ready);
       if (s.stop) break;
-      if (woke && !s.pending.empty()) {
+      if (headFinished()) {
+        finished = s.inflight.front();
+        s.inflight.pop_front();
+      } else if (woke && canTake()) {
         item = s.pending.front();
         s.pending.pop_front();
         for (Message* p : s.pending)
           if (p->reader && p->reader->IsMarked()) anyMarked = true;
-        // An item of the owner being cancelled is dropped; any other becomes the current item.
+        // An item of the owner being cancelled is dropped; any other is now being read.
         intptr_t cancelling;
         {
           std::lock_guard<std::mutex> c(s.current);
           cancelling = s.cancelling;
           if (item->owner != cancelling) {
-            s.hasCurrent = true;
-            s.currentOwner = item->owner;
-            s.currentFrame = item->frameIndex;
+            s.addReading(item->owner, item->frameIndex);
+            s.currentChanged.notify_all();
           }
         }
         if (item->owner == cancelling) {
@@ -155,6 +260,13 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
           continue;
         }
       }
+    }
+    if (finished) {
+      Message* m = finished->item;
+      const int status = finished->status;
+      delete finished;
+      if (!post(s, m, status)) break;
+      continue;
     }
     if (!item) {
       if (busy) {
@@ -167,43 +279,59 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
       busy = true;
       s.notify(BGNDnotice::State, 1, 0);
     }
-    const int status = readItem(s, item, !anyMarked);
-
-    // The result goes to the done list unless its owner is being cancelled; the check and the append
-    // are one step under the queue lock, so CancelOwner finds the item in one place or the other.
-    size_t doneCount = 0;
-    bool dropped = false;
-    item->status = status;
-    {
-      std::lock_guard<std::mutex> g(s.queue);
-      {
-        std::lock_guard<std::mutex> c(s.current);
-        dropped = s.cancelling == item->owner;
-      }
-      if (!dropped) {
-        s.done.push_back(item);
-        doneCount = s.done.size();
+    auto* slot = new Slot{item, !anyMarked};
+    // Compressed frames are decoded by the workers; files on marked (slow) media and plain pixels are
+    // read here, one after the other.
+    bool pooled = workers > 0 && item->reader && item->reader->DecodesOnRead() && !item->reader->IsMarked();
+    if (pooled && s.workers.size() < workers) {
+      try {
+        while (s.workers.size() < workers) s.workers.emplace_back(decode, sp);
+      } catch (const std::system_error&) {  // fewer workers, or none: the rest is read here
+        pooled = !s.workers.empty();
       }
     }
-    // Posted after the lock is left: the woken user-interface thread takes the item at once instead of
-    // blocking on the lock and switching back. The item may be gone by then; TakeDone then finds none.
-    if (!dropped) s.notify(BGNDnotice::Done, status, reinterpret_cast<intptr_t>(item));
-    s.setCurrent(nullptr);
-    if (dropped) {
-      delete item;
+    if (pooled) {
+      {
+        std::lock_guard<std::mutex> g(s.queue);
+        s.inflight.push_back(slot);
+        s.jobs.push_back(slot);
+      }
+      s.work.notify_one();
       continue;
     }
-    if (doneCount > static_cast<size_t>(BGNDpixelReader::kDoneThrottle)) {
-      // The pause lasts until the user-interface thread has caught up (collected enough items to be
-      // under the limit again), at most the full pause: a fixed sleep would leave both threads idle.
-      std::unique_lock<std::mutex> g(s.queue);
-      s.throttled = true;
-      s.wake.wait_for(g, BGNDpixelReader::kThrottlePause, [&] { return s.stop || !s.overThrottle(); });
-      s.throttled = false;
-      if (s.stop) break;
+    const int status = readItem(s, item, slot->alone);
+    {
+      std::lock_guard<std::mutex> g(s.queue);
+      if (!s.inflight.empty()) {
+        // Earlier items are still decoded: this one waits for its turn.
+        slot->status = status;
+        slot->finished = true;
+        s.inflight.push_back(slot);
+        continue;
+      }
     }
+    delete slot;
+    if (!post(s, item, status)) break;
   }
-  s.setCurrent(nullptr);
+  // The workers end after the read they are in; the items still in flight go with the lists.
+  {
+    std::lock_guard<std::mutex> g(s.queue);
+    s.stop = true;
+  }
+  s.work.notify_all();
+  for (std::thread& t : s.workers) t.join();
+  s.workers.clear();
+  for (Slot* slot : s.inflight) {
+    delete slot->item;
+    delete slot;
+  }
+  s.inflight.clear();
+  s.jobs.clear();
+  {
+    std::lock_guard<std::mutex> c(s.current);
+    s.reading.clear();
+    s.currentChanged.notify_all();
+  }
   s.freeLists();
   std::lock_guard<std::mutex> g(s.endMutex);
   s.ended = true;
@@ -327,13 +455,14 @@ bool BGNDpixelReader::RemoveDone(intptr_t owner, int frameIndex) {
 
 bool BGNDpixelReader::HasCurrent(intptr_t owner, int frameIndex) {
   std::lock_guard<std::mutex> g(state_->current);
-  return state_->hasCurrent && state_->currentOwner == owner && (frameIndex < 0 || state_->currentFrame == frameIndex);
+  return state_->readingOwner(owner, frameIndex);
 }
 
 void BGNDpixelReader::GetCurrent(intptr_t* owner, int* frameIndex) {
   std::lock_guard<std::mutex> g(state_->current);
-  if (owner) *owner = state_->hasCurrent ? state_->currentOwner : 0;
-  if (frameIndex) *frameIndex = state_->hasCurrent ? state_->currentFrame : 0;
+  const bool any = !state_->reading.empty();
+  if (owner) *owner = any ? state_->reading.front().first : 0;
+  if (frameIndex) *frameIndex = any ? state_->reading.front().second : 0;
 }
 
 bool BGNDpixelReader::PromotePending(intptr_t owner, int frameIndex) {
@@ -400,8 +529,7 @@ void BGNDpixelReader::CancelOwner(intptr_t owner) {
   for (Message* m : gone) delete m;
   {
     std::unique_lock<std::mutex> c(s.current);
-    s.currentChanged.wait_for(c, std::chrono::seconds(10),
-                              [&] { return !(s.hasCurrent && s.currentOwner == owner); });
+    s.currentChanged.wait_for(c, std::chrono::seconds(10), [&] { return !s.readingOwner(owner, -1); });
     s.cancelling = 0;
   }
 }

@@ -1,7 +1,9 @@
 // The background pixel reader: one worker thread that reads frame pixels from image files into frame
 // stores while the user works. Requests are queued in the order the views want frames; each finished
 // item goes to the done list and a notice is posted (never sent) to the notifier, which collects the
-// item with TakeDone. Busy and idle notices are posted on the transitions only.
+// item with TakeDone. Busy and idle notices are posted on the transitions only. Frames that must be
+// decoded are handed to decoding workers (one per core but the reader's), several in flight; their
+// notices still go out in the order the items left the queue.
 //
 // The thread is cooperative: Stop asks it to end, wakes it and waits up to a time-out; a thread that
 // does not end in time is left to finish on its own (its state is shared and outlives the reader
@@ -31,6 +33,9 @@ class BGNDframeSource {
   virtual void Close() {}
   // A mark of the source (files on slow media, for instance).
   virtual bool IsMarked() const { return false; }
+  // True when reading a frame means decoding it (compressed pixels): such reads may run on the
+  // reader's decoding workers, several sources at a time (ReadFrame then serialises its own reads).
+  virtual bool DecodesOnRead() const { return false; }
 };
 
 // Notice kinds of the notifier: a finished item (wParam the status: 0 read, 1 no buffer, -1 read

@@ -75,7 +75,7 @@ void* FrameArena::cut(Block& b, size_t size) {
 void* FrameArena::Allocate(int64_t request) {
   if (request <= 0 || static_cast<uint64_t>(request) > SIZE_MAX - kBlockSize) return nullptr;
   const size_t size = roundUp(static_cast<size_t>(request), kPage);
-  std::lock_guard<std::mutex> g(mutex_);
+  std::unique_lock<std::mutex> g(mutex_);
   void* p = nullptr;
   Block* owner = nullptr;
   if (size <= kBlockSize / 2)
@@ -100,8 +100,12 @@ void* FrameArena::Allocate(int64_t request) {
     p = cut(*owner, size);
   }
   ++owner->live;
+  // Faulted in outside the lock: the range is this caller's alone, and its block stays mapped while
+  // it counts a live frame, so readers on several threads do not wait for each other's pages.
+  g.unlock();
   if (!populate(p, size)) {
     // No memory behind it: better refused now than the process killed when the read writes it.
+    g.lock();
     freeLocked(p, size);
     return nullptr;
   }

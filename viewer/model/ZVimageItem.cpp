@@ -81,6 +81,9 @@ ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
     item->columns_ = item->info_->columns;
     item->rows_ = item->info_->rows;
     item->typeLetter_ = item->info_->typeLetter;
+    // Lossy and lossless JPEG, RLE and JPEG-LS are decoded as they are read.
+    const int32_t kind = item->info_->compressionKind;
+    item->decodes_ = (kind >= 3 && kind <= IF_KIND_RLE) || kind == IF_KIND_JPEG_LS;
   } else {
     item->frameCount_ = std::max(1, im->numberOfFrames);
     item->columns_ = im->columns;

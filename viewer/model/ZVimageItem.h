@@ -31,6 +31,7 @@ class ZVimageItem : public BGNDframeSource {
   int Release() override;
   int UseCount() const override { return refs_.load(); }
   int ReadFrame(int number, void* buffer, int64_t size, bool alone) override;
+  bool DecodesOnRead() const override { return decodes_; }
   void Close() override;
 
   _imageOB* Record() const { return image_; }
@@ -102,6 +103,7 @@ class ZVimageItem : public BGNDframeSource {
   int frameCount_ = 1;
   int columns_ = 0, rows_ = 0;
   char typeLetter_ = 0;
+  bool decodes_ = false;  // compressed pixels (set when opened)
   mutable std::mutex rangeMutex_;
   std::vector<std::pair<int32_t, int32_t>> ranges_;
   std::vector<std::pair<int32_t, int32_t>> readRanges_;

@@ -7,6 +7,7 @@
 #include "BAcodepage.h"
 #include "DCiso2022.h"
 #include "QnResources.h"
+#include "QnUIappConfig.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ std::string ZVtextToDisplay(const std::string& text) {
 }
 
 std::string ZVpersonNameToDisplay(const std::string& text) {
+  QnUIappConfig& c = QnUIappConfig::Instance();
+  return ZVpersonNameToDisplay(text, c.GetInt(APP_DISPLAYED_GROUP_NAME, 0), c.GetInt(APP_DISPLAYED_GROUP_NAME2, -1));
+}
+
+std::string ZVpersonNameToDisplay(const std::string& text, int group, int groupWhenEmpty) {
   std::vector<std::string> groups;
   size_t start = 0;
   for (;;) {
@@ -38,9 +44,10 @@ std::string ZVpersonNameToDisplay(const std::string& text) {
     if (p == std::string::npos) break;
     start = p + 1;
   }
-  for (const std::string& g : groups)
-    if (!g.empty()) return ZVtextToDisplay(g);
-  return std::string();
+  auto at = [&](int g) { return g >= 0 && g < static_cast<int>(groups.size()) ? groups[static_cast<size_t>(g)] : std::string(); };
+  std::string shown = at(group);
+  if (shown.empty()) shown = at(groupWhenEmpty);
+  return ZVtextToDisplay(shown);
 }
 
 std::string ZVageText(int ry, int rm, int rd, int by, int bm, int bd, bool detail) {

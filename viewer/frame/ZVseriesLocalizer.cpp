@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "OBrecords.h"
 #include "QnOriginalImage.h"
@@ -34,7 +35,9 @@ CQnOriginalFrame* frameOf(ImageItem* image, int index) {
   s->LoadHeaders();
   CQnOriginalImage* model = s->ImageModel();
   CQnOriginalFrame* f = model ? model->FindFrame(image->Model(), index) : nullptr;
-  if (!f || (!f->ArePixelsLoaded() && f->LoadNow() != 0)) return nullptr;
+  if (!f) return nullptr;
+  // A frame its own window is reading arrives with that read; the thumbnail shows it from then on.
+  if (!f->ArePixelsLoaded() && !f->IsPixelRequestPending() && f->LoadNow() != 0) return nullptr;
   return f;
 }
 
@@ -68,8 +71,13 @@ CZVframe* findLocalizer(SeriesItem* series, CZVframe* first) {
   const std::string reference = frameOfReference(own);
   if (reference.empty()) return nullptr;
   for (SeriesItem* s : study->Series()) {
-    if (s == series) continue;
-    for (ImageItem* i : s->Images()) {
+    const std::vector<ImageItem*> images = s->Images();
+    // A series is looked into only when its first image is a localizer: other series' headers stay
+    // unread.
+    if (s == series || images.empty() || !images.front()->OpenContent()) continue;
+    const _imageOB* head = recordOf(images.front());
+    if (!typedLocalizer(head) || frameOfReference(head) != reference) continue;
+    for (ImageItem* i : images) {
       if (!i->OpenContent()) continue;
       const _imageOB* im = recordOf(i);
       if (!typedLocalizer(im) || frameOfReference(im) != reference) continue;

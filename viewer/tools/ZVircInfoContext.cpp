@@ -3,6 +3,7 @@
 #include "CDIBlayout.h"
 #include "DicomLayoutTemplate.h"
 #include "QnGdi.h"
+#include "ZVframe.h"
 #include "ZVirc.h"
 
 ZVircInfoContext::ZVircInfoContext(CIrc* irc) : irc_(irc) {
@@ -79,7 +80,7 @@ void ZVircInfoContext::GetLocalizerScale(int32_t* width, int32_t* height) const 
 QImage ZVircInfoContext::GetLocalizerThumbnail(int32_t width, int32_t height) {
   ZVlocalizerDisplayInfo* d = irc_ ? irc_->GetLocalizerDisplayInfo() : nullptr;
   CIrc* l = irc_ ? irc_->GetLocalizerIrc() : nullptr;
-  if (!d || !l || !l->GetFrame() || width < 8 || height < 8) return QImage();
+  if (!d || !l || !l->GetFrame() || !l->GetFrame()->ArePixelsLoaded() || width < 8 || height < 8) return QImage();
   if (d->thumbnailImage.width() == width && d->thumbnailImage.height() == height) {
     // The reference context is shared by the series' contexts: it is placed for this thumbnail again.
     l->SetRect(d->thumbnailTile);

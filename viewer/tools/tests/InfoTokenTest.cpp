@@ -7,6 +7,7 @@
 #include "BAtext.h"
 #include "ToolsTestSupport.h"
 #include "ZVinfoLine.h"
+#include "QnResources.h"
 #include "QnUIappConfig.h"
 #include "ZVinfoText.h"
 #include "ZVwindowLevel.h"
@@ -268,6 +269,19 @@ TEST(InfoToken, AgeTexts) {
   for (const Case& c : cases)
     EXPECT_EQ(ZVageText(c.ry, c.rm, c.rd, c.by, c.bm, c.bd, c.detail), c.expected)
         << c.ry << "-" << c.rm << "-" << c.rd << " " << c.by << "-" << c.bm << "-" << c.bd;
+  // The units are the resource strings: each age names the one of its unit and number (a month or a
+  // year never counts below 2).
+  struct Unit {
+    int ry, rm, rd, by, bm, bd, id;
+  } units[] = {{2004, 1, 20, 2004, 1, 19, 3543}, {2004, 2, 16, 2004, 1, 19, 3539},
+               {2004, 2, 19, 2004, 1, 19, 3540}, {2004, 9, 19, 2004, 1, 19, 3541},
+               {2004, 1, 19, 1964, 1, 19, 3542}};
+  for (const Unit& u : units) {
+    const std::string text = ZVageText(u.ry, u.rm, u.rd, u.by, u.bm, u.bd, false);
+    const std::string name = QnResString(u.id).toStdString();
+    ASSERT_FALSE(name.empty()) << u.id;
+    EXPECT_EQ(text.substr(text.find(' ') + 1), name) << text << " / " << u.id;
+  }
 }
 
 // CT_small: tokens against the file's dataset and records, compared with dcmdump's values.

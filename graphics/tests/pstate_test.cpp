@@ -17,7 +17,11 @@
 
 namespace {
 
-bool isInk(QRgb c) { return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90; }
+// Anything drawn over the grey tile: the annotation colour, or the colour the graphic's layer
+// recommends (a dark grey in the corpus).
+bool isInk(QRgb c) {
+  return std::abs(qRed(c) - 128) > 40 || std::abs(qGreen(c) - 128) > 40 || std::abs(qBlue(c) - 128) > 40;
+}
 
 // Draws the annotations on a grey tile and answers how many of them put ink inside their own
 // rectangle (each drawn alone).

@@ -62,6 +62,7 @@ inline constexpr uint32_t InversionTime = 0x00180082U;
 inline constexpr uint32_t NumberOfAverages = 0x00180083U;
 inline constexpr uint32_t MagneticFieldStrength = 0x00180087U;
 inline constexpr uint32_t SpacingBetweenSlices = 0x00180088U;
+inline constexpr uint32_t NumberOfPhaseEncodingSteps = 0x00180089U;
 inline constexpr uint32_t EchoTrainLength = 0x00180091U;
 inline constexpr uint32_t DeviceSerialNumber = 0x00181000U;
 inline constexpr uint32_t SoftwareVersions = 0x00181020U;
@@ -279,6 +280,7 @@ inline constexpr DCtagKeyword DCtagKeywords[] = {
     {"NumberOfAverages", 0x00180083U, 0},
     {"MagneticFieldStrength", 0x00180087U, 0},
     {"SpacingBetweenSlices", 0x00180088U, 0},
+    {"NumberOfPhaseEncodingSteps", 0x00180089U, 0},
     {"EchoTrainLength", 0x00180091U, 0},
     {"DeviceSerialNumber", 0x00181000U, 0},
     {"SoftwareVersions", 0x00181020U, 0},

@@ -479,6 +479,21 @@ int DCwriteElementByTag(DCcontext* c, uint32_t tag) {
   return st == DC_ITEM_END || st == DC_SEQUENCE_END ? DC_OK : st;
 }
 
+namespace {
+
+// A dataset read from a file cut between frames holds fewer frames than its Number of Frames
+// declares: what is written declares the frames it holds. Pixels given as plain bytes (no frame
+// values) keep the declaration they come with.
+void declareHeldFrames(DCcontext* c) {
+  const int held = DCframeCount(c);
+  if (held <= 0 || !DCfindElement(c, nullptr, 0x00280008, 0) || DCgetTopInt(c, 0x00280008, -1) == held) return;
+  LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING, "DCwriteStream: Number of Frames %d written as the %d frames held\n",
+               DCgetTopInt(c, 0x00280008, -1), held);
+  if (DCelement* e = DCfindOrCreateElement(c, 0x00280008)) DCelementAddText(e, std::to_string(held).c_str());
+}
+
+}  // namespace
+
 int DCwriteStream(DCcontext* c) {
   if (!c) return DC_BAD_RECORD;
   if (!c->stream) return DC_NO_STREAM;
@@ -486,6 +501,7 @@ int DCwriteStream(DCcontext* c) {
     LGdiagnostic(LG_DICOM, LG_LEVEL_WARNING, "DCwriteStream: deflated output is not written\n");
     return DC_UNWRITABLE_VR;
   }
+  declareHeldFrames(c);
   DCsortElements(c);
   addMissingGroupLengths(c);
   DCsortElements(c);

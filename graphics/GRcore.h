@@ -43,6 +43,9 @@ class CGRcoreListener {
   virtual ~CGRcoreListener() = default;
   virtual int GetKind() const { return 17; }
   virtual void OnChange(CGRcore* core, int code) {}
+  // The points of an annotation being drawn changed. A polyline sends no notices until its creation
+  // ends, so a listener that shows a value of the shape follows the drawing through this.
+  virtual void OnCreationProgress(CGRcore* core) {}
   virtual void OnDestroy(CGRcore* core) {}
   // A pending measurement is bound to the annotation just created for it.
   virtual void OnCreate(CGRcore* core) {}

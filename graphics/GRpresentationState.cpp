@@ -12,19 +12,30 @@ GRpt toImage(const float* v, int32_t units, int32_t w, int32_t h) {
 
 }  // namespace
 
+GRcolor GRlayerColor(const DCODpresentationState* state, const std::string& layer, GRcolor fallback) {
+  const DCODgraphicLayer* l = state && !layer.empty() ? state->findLayer(layer.c_str()) : nullptr;
+  if (!l) return fallback;
+  // 65535 marks a value the layer does not give (an RGB of three 65535 is white either way); the
+  // display takes the high byte of each 16-bit value.
+  const bool rgb = l->rgb[0] != 0xFFFF || l->rgb[1] != 0xFFFF || l->rgb[2] != 0xFFFF;
+  if (rgb) return GRcolor(l->rgb[0] >> 8) | GRcolor(l->rgb[1] >> 8) << 8 | GRcolor(l->rgb[2] >> 8) << 16;
+  if (l->grey != 0xFFFF) return GRcolor(l->grey >> 8) * 0x010101u;
+  return fallback;
+}
+
 std::vector<CGRcore*> GRaddPresentationStateGraphics(CGRmanager* m, const DCODgraphicAnnotationList* list,
                                                      const GRframeIndexList& keys, int32_t w, int32_t h,
-                                                     GRcolor color) {
+                                                     GRcolor color, const DCODpresentationState* state) {
   std::vector<CGRcore*> made;
   if (!m || !list || keys.empty()) return made;
   const GRcolor savedColor = GRgetCurrentColor();
-  GRsetCurrentColor(color);
   auto create = [&](int type, GRpt first) {
     CGRcore* c = m->CreateObject(type, keys, false, true, first.x, first.y);
     if (c) made.push_back(c);
     return c;
   };
   for (const DCODgraphicAnnotation* ann : *list) {
+    GRsetCurrentColor(GRlayerColor(state, ann->getLayerName(), color));
     for (const DCODgraphicObject* g : ann->graphicObjects()) {
       const int n = std::min<int>(g->pointCount, static_cast<int>(g->points.size() / 2));
       if (n <= 0) continue;
@@ -98,7 +109,7 @@ std::vector<CGRcore*> GRaddPresentationState(CGRmanager* m, const DCODpresentati
   std::vector<CGRcore*> made;
   if (!state || !state->annotations()) return made;
   for (const auto& [key, list] : *state->annotations()) {
-    auto part = GRaddPresentationStateGraphics(m, list, keys, w, h, color);
+    auto part = GRaddPresentationStateGraphics(m, list, keys, w, h, color, state);
     made.insert(made.end(), part.begin(), part.end());
   }
   return made;

@@ -262,19 +262,25 @@ bool CGRuiPoly::AppendPoint(QnPoint p) {
 int CGRuiPoly::OnCreateMouse(QnWnd*, int x, int y, int phase, unsigned) {
   const int last = GetPointCount() - 1;
   if (last < 0) return 0;
+  auto progress = [this] {
+    if (model_ && model_->GetListener()) model_->GetListener()->OnCreationProgress(model_);
+  };
   switch (phase) {
     case GR_PHASE_DOWN:
       DragHandle(last, x, y);  // the moving point stays here
       AppendPoint({x, y});     // and a new one follows the cursor
+      progress();
       return 1;
     case GR_PHASE_MOVE:
     case GR_PHASE_UP:
       DragHandle(last, x, y);
+      progress();
       return 1;
     case GR_PHASE_DBLCLK:
       if (auto* poly = dynamic_cast<CGRcorePoly*>(model_)) {
         poly->RemovePoint(last);  // the rubber point
         RebuildFromModel(1);
+        progress();
       }
       return 0;
     default: return 1;

@@ -134,6 +134,8 @@ const DCODattribute kMR[] = {
     {T::EchoTime, OBid::imageMR::echoTime, C::Double, 0},
     {T::FlipAngle, OBid::imageMR::flipAngle, C::Double, 0},
     {T::EchoTrainLength, OBid::imageMR::echoTrainLength, C::Int, 0},
+    // Read by the overlays' shot number (phase encoding steps per echo train).
+    {T::NumberOfPhaseEncodingSteps, OBid::imageMR::phaseEncodingSteps, C::Int, 0},
     {T::SpacingBetweenSlices, OBid::imageMR::spacingBetweenSlices, C::Double, 0},
     {T::MagneticFieldStrength, OBid::imageMR::fieldStrength, C::Double, 0},
     {T::MRAcquisitionType, OBid::imageMR::acquisitionType, C::Text},

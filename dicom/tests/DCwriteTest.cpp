@@ -465,3 +465,40 @@ TEST(DCwrite, AKilledWriterLeavesTheOldFileWhole) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"image.dcm", "other.dcm"}));
 }
+
+// rtdose (15 frames of 400 bytes, Pixel Data last) cut short: cut between frames, the written file
+// declares the frames it holds (dcmdump reads them all); cut inside a frame, the write is refused and
+// leaves no file.
+TEST(DCwriteFiles, CutFileDeclaresTheFramesItHolds) {
+  if (!dctest::haveTool("dcmdump")) GTEST_SKIP() << "dcmdump not installed";
+  fs::path in = qnzvtest::pydicomFile("rtdose.dcm");
+  QNZV_REQUIRE_TESTDATA(in);
+  const std::string whole = qnzvtest::readFile(in);
+  ASSERT_EQ(qnzvtest::runCommand("dcmdump +P 0028,0008 '" + in.string() + "'").find("[15]") != std::string::npos, true);
+  struct Case {
+    size_t missing;  // bytes cut from the end
+    int frames;      // declared by the written file; 0: refused
+  } cases[] = {{5 * 400, 10}, {14 * 400, 1}, {0, 15}, {5 * 400 + 200, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.missing << " bytes cut");
+    qnzvtest::TempDir dir;
+    const fs::path cut = dir / "cut.dcm", out = dir / "out.dcm";
+    qnzvtest::writeFile(cut, whole.substr(0, whole.size() - k.missing));
+    Ctx c;
+    ASSERT_EQ(dctest::readPath(c.c, cut), DC_OK);
+    ASSERT_EQ(DCsetFileMeta(c.c), DC_OK);
+    const int st = DCwriteFileTo(c.c, out.string().c_str());
+    if (k.frames == 0) {
+      EXPECT_NE(st, DC_OK);
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(st, DC_OK);
+    const std::string dump = qnzvtest::runCommand("dcmdump '" + out.string() + "' 2>&1");
+    EXPECT_NE(dump.find("(0028,0008) IS [" + std::to_string(k.frames) + "]"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("# " + std::to_string(400 * k.frames) + ", 1 PixelData"), std::string::npos) << dump;
+    int status = 0;
+    qnzvtest::runCommand("dcmdump -E '" + out.string() + "' >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+  }
+}

@@ -17,7 +17,11 @@
 
 namespace {
 
-bool isInk(QRgb c) { return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90; }
+// Anything drawn over the grey tile: the annotation colour, or the colour the graphic's layer
+// recommends (a dark grey in the corpus).
+bool isInk(QRgb c) {
+  return std::abs(qRed(c) - 128) > 40 || std::abs(qGreen(c) - 128) > 40 || std::abs(qBlue(c) - 128) > 40;
+}
 
 // Draws the annotations on a grey tile and answers how many of them put ink inside their own
 // rectangle (each drawn alone).
@@ -209,3 +213,63 @@ TEST(GRpresentationState, TheCorpusStatesDrawOnTheirImage) {
 }
 
 }  // namespace
+
+// Each graphic is drawn in the colour its layer recommends: RGB (a component of 65535 included), else
+// grey; a layer that recommends nothing keeps the annotation colour.
+TEST(GRpresentationState, GraphicsTakeTheirLayersColour) {
+  qnzvtest::TempDir dir;
+  auto line = [](const char* layer, int y) {
+    return std::string("  (fffe,e000) na (Item with undefined length #=1)\n    (0070,0002) CS [") + layer +
+           "]\n    (0070,0009) SQ (Sequence with undefined length #=1)\n"
+           "      (fffe,e000) na (Item with undefined length #=1)\n"
+           "        (0070,0005) CS [PIXEL]\n        (0070,0020) US 2\n        (0070,0021) US 2\n"
+           "        (0070,0022) FL 20\\" + std::to_string(y) + "\\230\\" + std::to_string(y) + "\n"
+           "        (0070,0023) CS [POLYLINE]\n        (0070,0024) CS [N]\n"
+           "      (fffe,e00d) na (ItemDelimitationItem)\n    (fffe,e0dd) na (SequenceDelimitationItem)\n"
+           "  (fffe,e00d) na (ItemDelimitationItem)\n";
+  };
+  auto layer = [](const char* name, const char* extra) {
+    return std::string("  (fffe,e000) na (Item with undefined length #=1)\n    (0070,0002) CS [") + name +
+           "]\n    (0070,0062) IS [1]\n" + extra + "  (fffe,e00d) na (ItemDelimitationItem)\n";
+  };
+  const std::string dump =
+      "(0008,0016) UI =GrayscaleSoftcopyPresentationStateStorage\n"
+      "(0008,0018) UI [1.2.826.0.1.3680043.2.1125.9]\n"
+      "(0070,0060) SQ (Sequence with undefined length #=4)\n" +
+      layer("GREEN", "    (0070,0067) US 0\\65535\\0\n    (0070,0066) US 16384\n") +
+      layer("GREY", "    (0070,0066) US 16384\n") + layer("PLAIN", "") +
+      layer("ORANGE", "    (0070,0067) US 65535\\32768\\0\n") +
+      "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+      "(0070,0001) SQ (Sequence with undefined length #=5)\n" +
+      line("GREEN", 40) + line("GREY", 90) + line("PLAIN", 140) + line("ORANGE", 190) + line("NOLAYER", 230) +
+      "(fffe,e0dd) na (SequenceDelimitationItem)\n";
+  qnzvtest::writeFile(dir / "ps.dump", dump);
+  int status = -1;
+  qnzvtest::runCommand("dump2dcm '" + (dir / "ps.dump").string() + "' '" + (dir / "ps.dcm").string() + "' 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  DCODpresentationState ps;
+  ASSERT_EQ(ps.readFile((dir / "ps.dcm").string().c_str()), DC_OK);
+  Viewer v(256, 256, 256);
+  const GRcolor fallback = 0x00FF0000;  // blue
+  const auto made = GRaddPresentationState(&v.m, &ps, {v.key}, 256, 256, fallback);
+  ASSERT_EQ(made.size(), 5u);
+  QImage img(v.tile.right + 10, v.tile.bottom + 10, QImage::Format_RGB32);
+  img.fill(QColor(128, 128, 128));
+  {
+    QPainter p(&img);
+    QnDC dc(&p);
+    v.m.Draw(&dc, {0, 0, img.width(), img.height()});
+  }
+  img.save(grScreenshot("graphics_pstate_layer_colours.png"));
+  struct Case {
+    int y;
+    QRgb expected;
+  } cases[] = {{40, qRgb(0, 255, 0)}, {90, qRgb(64, 64, 64)}, {140, qRgb(0, 0, 255)}, {190, qRgb(255, 128, 0)},
+               {230, qRgb(0, 0, 255)}};
+  for (const Case& c : cases) {
+    // Along the middle of the line, some pixel of the row or its neighbours carries the colour.
+    int hits = 0;
+    for (int y = c.y - 2; y <= c.y + 2; ++y) hits += img.pixel(125, y) == c.expected;
+    EXPECT_GE(hits, 1) << "line at y " << c.y;
+  }
+}

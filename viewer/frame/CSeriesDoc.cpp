@@ -25,6 +25,7 @@
 #include "ZVirc.h"
 #include "ZVpixelLoading.h"
 #include "ZVreaderLink.h"
+#include "ZVseriesLocalizer.h"
 #include "ZVviewerItems.h"
 #include "ZVwindowLevel.h"
 
@@ -168,6 +169,11 @@ int CQnWinView::ShowImage() {
   irc->CreateGeometryBlock();
   irc->CreateDisplayBlock();
   irc->InitWLBlock(nullptr);
+  // Every context of the series takes the reference image with its geometry.
+  if (CIrc* localizer = ZVmakeLocalizerIrc(d->seriesItem(), first)) {
+    irc->SetLocalizerIrc(localizer, false);
+    localizer->Release();
+  }
   const int r = BuildDisplayOrder(irc, nullptr, false, 0);
   irc->Release();
   ApplyDisplayRules();

@@ -150,7 +150,7 @@ int CZVviewMosaicInput::ShowStateGraphics(CIrc* c) {
   for (size_t i = 0; i < std::size(lists); ++i) {
     if (!lists[i] || std::find(lists, lists + i, lists[i]) != lists + i) continue;
     made += int(GRaddPresentationStateGraphics(annotations_.get(), lists[i], keys, key.width, key.height,
-                                               GRgetCurrentColor())
+                                               GRgetCurrentColor(), state)
                     .size());
   }
   return made;

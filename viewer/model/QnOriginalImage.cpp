@@ -548,6 +548,17 @@ bool CQnOriginalImage::SyncFrameStates() {
   return changed;
 }
 
+bool CQnOriginalImage::GetFrameCombinationFlag() {
+  CZVframe* f0 = GetFrame(0);
+  if (!f0) return true;
+  for (int i = 1; i < GetFrameCount(); ++i) {
+    CZVframe* f = GetFrame(i);
+    if (f->GetColumns() != f0->GetColumns() || f->GetRows() != f0->GetRows() || f->GetTypeLetter() != f0->GetTypeLetter())
+      return false;
+  }
+  return true;
+}
+
 GPobject* CQnOriginalImage::GetMultiFrameImage() {
   if (multi_) return multi_;
   CZVframe* f0 = GetFrame(0);

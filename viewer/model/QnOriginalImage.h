@@ -103,6 +103,9 @@ class CQnOriginalImage : public CZVimage {
   void FreeMultiFrameImage();
   CQnOriginalFrame* FindFrame(const ZVimageItem* item, int frameIndex) const;
   bool FramesHaveDifferentLuts() const { return differentLuts_; }
+  // Whether the frames can make one combined image (GetMultiFrameImage): they share size and
+  // element type.
+  bool GetFrameCombinationFlag();
   // The series' presentation-state index (not owned: the series keeps it and clears it here before it
   // goes or is reread).
   void SetPresentationStateIndex(const DCODpresentationStateListMap* index) { pstates_ = index; }

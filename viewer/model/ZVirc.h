@@ -3,6 +3,8 @@
 // a context that must diverge takes a copy (CopyFrom with options, block by block).
 #pragma once
 
+#include <QImage>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -80,9 +82,16 @@ struct ZVlocalizerDisplayInfo : ZVcounted<ZVlocalizerDisplayInfo> {
   ZVpatientOrientation* localizer = nullptr;
   ZVlocalizerInfo* info = nullptr;
   GPobject* thumbnail = nullptr;
+  // The reference image as last drawn for the overlays' thumbnail, and its tile inside it.
+  QImage thumbnailImage;
+  QnRect thumbnailTile;
   ~ZVlocalizerDisplayInfo();
   // Frees the cached thumbnail.
   void Reset();
+  void ResetThumbnail() {
+    Reset();
+    thumbnailImage = QImage();
+  }
   void SetInfo(const ZVlocalizerInfo* i);
 };
 

@@ -451,6 +451,11 @@ bool CZVmesStatsDialog::AddSelected() {
   std::vector<CGRcore*> sel;
   v.manager->GetSelectedObjects(&sel);
   CGRcore* c = sel.size() == 1 ? sel.front() : nullptr;
+  // The whole image is measured through the combination of its frames.
+  if (auto* oi = dynamic_cast<CQnOriginalImage*>(frame->GetImage()); oi && scope_ == 2 && !oi->GetFrameCombinationFlag()) {
+    QnMessageBox(this, QnResString(ZV_IDS_CANNOT_COMBINE), QnResString(ZV_IDS_STATS_TITLE), MB_OK | MB_ICONWARNING);
+    return false;
+  }
   if (frame->IsPixelRequestPending()) {
     setStatus(ZV_IDS_LOADING, true);
     return false;

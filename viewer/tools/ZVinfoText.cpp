@@ -7,17 +7,15 @@
 #include "BAcodepage.h"
 #include "DCiso2022.h"
 #include "QnResources.h"
+#include "QnUIappConfig.h"
 
 namespace {
 
-// The unit texts of the age: the resource string when the libraries hold it, else English.
-std::string unit(int id, const char* fallback) {
-  const QString s = QnResString(id);
-  return s.isEmpty() ? std::string(fallback) : s.toUtf8().toStdString();
-}
+// The unit texts of the age are the resource strings (3539-3542 plural, 3543-3546 singular).
+std::string unit(int id) { return QnResString(id).toUtf8().toStdString(); }
 
-std::string count(int n, int singularId, int pluralId, const char* singular, const char* plural) {
-  return std::to_string(n) + " " + (n < 2 ? unit(singularId, singular) : unit(pluralId, plural));
+std::string count(int n, int singularId, int pluralId) {
+  return std::to_string(n) + " " + unit(n < 2 ? singularId : pluralId);
 }
 
 }  // namespace
@@ -30,6 +28,11 @@ std::string ZVtextToDisplay(const std::string& text) {
 }
 
 std::string ZVpersonNameToDisplay(const std::string& text) {
+  QnUIappConfig& c = QnUIappConfig::Instance();
+  return ZVpersonNameToDisplay(text, c.GetInt(APP_DISPLAYED_GROUP_NAME, 0), c.GetInt(APP_DISPLAYED_GROUP_NAME2, -1));
+}
+
+std::string ZVpersonNameToDisplay(const std::string& text, int group, int groupWhenEmpty) {
   std::vector<std::string> groups;
   size_t start = 0;
   for (;;) {
@@ -38,9 +41,10 @@ std::string ZVpersonNameToDisplay(const std::string& text) {
     if (p == std::string::npos) break;
     start = p + 1;
   }
-  for (const std::string& g : groups)
-    if (!g.empty()) return ZVtextToDisplay(g);
-  return std::string();
+  auto at = [&](int g) { return g >= 0 && g < static_cast<int>(groups.size()) ? groups[static_cast<size_t>(g)] : std::string(); };
+  std::string shown = at(group);
+  if (shown.empty()) shown = at(groupWhenEmpty);
+  return ZVtextToDisplay(shown);
 }
 
 std::string ZVageText(int ry, int rm, int rd, int by, int bm, int bd, bool detail) {
@@ -60,17 +64,17 @@ std::string ZVageText(int ry, int rm, int rd, int by, int bm, int bd, bool detai
   std::string text;
   int rest = -1;
   if (days <= 28) {
-    text = count(days, 3543, 3539, "day", "days");
+    text = count(days, 3543, 3539);
   } else if (months <= 5) {
-    text = count(days / 7, 3544, 3540, "week", "weeks");
+    text = count(days / 7, 3544, 3540);
     rest = days % 7;
   } else if (months > 23) {
-    text = count(months / 12, 3546, 3542, "year", "years");
+    text = count(months / 12, 3546, 3542);
   } else {
-    text = count(months, 3545, 3541, "month", "months");
+    text = count(months, 3545, 3541);
     rest = rd - bd;
     if (rest < 0) rest += rm == 3 ? 28 : ((rm == 5 || rm == 7 || rm == 10 || rm == 12) ? 30 : 31);
   }
-  if (detail && rest >= 0) text += " " + count(rest, 3543, 3539, "day", "days");
+  if (detail && rest >= 0) text += " " + count(rest, 3543, 3539);
   return text;
 }

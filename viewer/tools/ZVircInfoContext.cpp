@@ -1,6 +1,9 @@
 #include "ZVircInfoContext.h"
 
 #include "CDIBlayout.h"
+#include "DicomLayoutTemplate.h"
+#include "QnGdi.h"
+#include "ZVframe.h"
 #include "ZVirc.h"
 
 ZVircInfoContext::ZVircInfoContext(CIrc* irc) : irc_(irc) {
@@ -31,6 +34,85 @@ BAorientation ZVircInfoContext::GetDisplayOrientation() const {
 
 ZVimageTagParameters* ZVircInfoContext::GetTagParameters() const {
   return irc_ ? irc_->GetTagParameters() : nullptr;
+}
+
+ZVinfoContext* ZVircInfoContext::GetLocalizerContext() const {
+  CIrc* l = irc_ ? irc_->GetLocalizerIrc() : nullptr;
+  if (!l) return nullptr;
+  if (!localizer_ || localizer_->GetIrc() != l) localizer_ = std::make_unique<ZVircInfoContext>(l);
+  return localizer_.get();
+}
+
+bool ZVircInfoContext::HasLocalizerDisplayInfo() const { return irc_ && irc_->GetLocalizerDisplayInfo(); }
+
+ZVlocalizerInfo* ZVircInfoContext::GetLocalizerSettings() const {
+  ZVlocalizerDisplayInfo* d = irc_ ? irc_->GetLocalizerDisplayInfo() : nullptr;
+  return d ? d->info : nullptr;
+}
+
+void ZVircInfoContext::SetLocalizerSettings(ZVlocalizerInfo* settings) {
+  if (!irc_) return;
+  ZVlocalizerDisplayInfo* d = irc_->GetLocalizerDisplayInfo();
+  if (!settings) {
+    if (d && d->info) {
+      d->SetInfo(nullptr);
+      d->ResetThumbnail();
+    }
+    return;
+  }
+  // Only a context with a reference image shows a localizer.
+  if (!irc_->GetLocalizerIrc()) return;
+  if (!d) {
+    d = new ZVlocalizerDisplayInfo();
+    irc_->SetLocalizerDisplayInfo(d);
+    d->Release();
+  }
+  d->SetInfo(settings);
+}
+
+void ZVircInfoContext::GetLocalizerScale(int32_t* width, int32_t* height) const {
+  CIrc* l = irc_ ? irc_->GetLocalizerIrc() : nullptr;
+  const bool shown = l && l->GetFrame() && l->GetDisplayedWidth() > 0 && l->GetDisplayedHeight() > 0;
+  if (width) *width = shown ? l->GetDisplayedWidth() : 1;
+  if (height) *height = shown ? l->GetDisplayedHeight() : 1;
+}
+
+QImage ZVircInfoContext::GetLocalizerThumbnail(int32_t width, int32_t height) {
+  ZVlocalizerDisplayInfo* d = irc_ ? irc_->GetLocalizerDisplayInfo() : nullptr;
+  CIrc* l = irc_ ? irc_->GetLocalizerIrc() : nullptr;
+  if (!d || !l || !l->GetFrame() || !l->GetFrame()->ArePixelsLoaded() || width < 8 || height < 8) return QImage();
+  if (d->thumbnailImage.width() == width && d->thumbnailImage.height() == height) {
+    // The reference context is shared by the series' contexts: it is placed for this thumbnail again.
+    l->SetRect(d->thumbnailTile);
+    return d->thumbnailImage;
+  }
+  CDIBlayout tile;
+  auto* t = new DicomLayoutTemplate();
+  t->SetStandard(1, 1);
+  tile.SetLayoutTemplate(t, false);
+  t->Release();
+  if (!tile.Layout(QnPoint{width, height}, true, 0)) return QImage();
+  l->SetZoomMode(2);
+  auto* list = new CZVlistIrc();
+  list->AddTail(l);
+  tile.SetIrcList(list);
+  const QnRect r = tile.GetTileRect(1);
+  l->SetRect(r);
+  const bool failed = tile.DrawTile(1, nullptr, false, false, false, 0) != 0;
+  QImage out = failed ? QImage() : tile.GetImage().copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+  tile.SetIrcList(nullptr);
+  list->Release();
+  d->thumbnailImage = out;
+  d->thumbnailTile = r;
+  return out;
+}
+
+void ZVircInfoContext::DrawLocalizer(QnDC& dc, const QnRect& thumbnail) {
+  ZVlocalizerDisplayInfo* d = irc_ ? irc_->GetLocalizerDisplayInfo() : nullptr;
+  if (!d || !dc.painter()) return;
+  const QSize view = dc.painter()->device() ? QSize(dc.painter()->device()->width(), dc.painter()->device()->height()) : QSize();
+  irc_->DrawLocalizer(*dc.painter(), thumbnail.left + d->thumbnailTile.left, thumbnail.top + d->thumbnailTile.top,
+                      view.width(), view.height());
 }
 
 ZVdibTileLayout::ZVdibTileLayout(const CDIBlayout& layout) : layout_(layout) {

@@ -29,8 +29,19 @@ class ZVircInfoContext : public ZVinfoContext {
   BAorientation GetDisplayOrientation() const override;
   ZVimageTagParameters* GetTagParameters() const override;
 
+  // The localizer: the context of the reference image, the line's settings, its thumbnail (cached in
+  // the context's localizer display information) and the line of this context's frame over it.
+  ZVinfoContext* GetLocalizerContext() const override;
+  bool HasLocalizerDisplayInfo() const override;
+  ZVlocalizerInfo* GetLocalizerSettings() const override;
+  void SetLocalizerSettings(ZVlocalizerInfo* settings) override;
+  void GetLocalizerScale(int32_t* width, int32_t* height) const override;
+  QImage GetLocalizerThumbnail(int32_t width, int32_t height) override;
+  void DrawLocalizer(QnDC& dc, const QnRect& thumbnail) override;
+
  private:
   CIrc* irc_;
+  mutable std::unique_ptr<ZVircInfoContext> localizer_;
 };
 
 // The tiles of a DIB layout, each with the overlays' view of its context.

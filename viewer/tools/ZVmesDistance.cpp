@@ -39,6 +39,10 @@ void ZVmesDistance::OnChange(CGRcore* core, int code) {
   if (core == annotation_ && (code == 0 || code == 1 || code == 2 || code == GR_NOTIFY_IMAGE)) relabel();
 }
 
+void ZVmesDistance::OnCreationProgress(CGRcore* core) {
+  if (core && core == annotation_) relabel();
+}
+
 void ZVmesDistance::Calibrate(double length, double* spacingX, double* spacingY, bool updateLabel) {
   if (!annotation_ || annotation_->GetPointCount() != 2) return;
   GRpt a, b;

@@ -11,6 +11,8 @@ class ZVmesDistance : public ZVmesObj {
   int GetShapeType() const override;
   void OnCreate(CGRcore* core) override;
   void OnChange(CGRcore* core, int code) override;
+  // The label follows the line or polyline while it is drawn.
+  void OnCreationProgress(CGRcore* core) override;
   // 0 without annotation or unless it has exactly 2 points.
   virtual double GetLength() const;
   // Spacings that make the line `length` long (outputs 0 and spacings kept for a zero line; nothing

@@ -128,6 +128,7 @@ const Case kMapping[] = {
     {0x00180081, "image", "echoTime", C::Double, 0, 0, false, "MR"},
     {0x00181314, "image", "flipAngle", C::Double, 0, 0, false, "MR"},
     {0x00180091, "image", "echoTrainLength", C::Int, 0, 0, false, "MR"},
+    {0x00180089, "image", "phaseEncodingSteps", C::Int, 0, 0, false, "MR"},
     {0x00180088, "image", "spacingBetweenSlices", C::Double, 0, 0, false, "MR"},
     {0x00180087, "image", "fieldStrength", C::Double, 0, 0, false, "MR"},
     {0x00180023, "image", "acquisitionType", C::Text, 0, 0, false, "MR"},

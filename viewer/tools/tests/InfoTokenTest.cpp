@@ -7,6 +7,8 @@
 #include "BAtext.h"
 #include "ToolsTestSupport.h"
 #include "ZVinfoLine.h"
+#include "QnResources.h"
+#include "QnUIappConfig.h"
 #include "ZVinfoText.h"
 #include "ZVwindowLevel.h"
 
@@ -267,6 +269,19 @@ TEST(InfoToken, AgeTexts) {
   for (const Case& c : cases)
     EXPECT_EQ(ZVageText(c.ry, c.rm, c.rd, c.by, c.bm, c.bd, c.detail), c.expected)
         << c.ry << "-" << c.rm << "-" << c.rd << " " << c.by << "-" << c.bm << "-" << c.bd;
+  // The units are the resource strings: each age names the one of its unit and number (a month or a
+  // year never counts below 2).
+  struct Unit {
+    int ry, rm, rd, by, bm, bd, id;
+  } units[] = {{2004, 1, 20, 2004, 1, 19, 3543}, {2004, 2, 16, 2004, 1, 19, 3539},
+               {2004, 2, 19, 2004, 1, 19, 3540}, {2004, 9, 19, 2004, 1, 19, 3541},
+               {2004, 1, 19, 1964, 1, 19, 3542}};
+  for (const Unit& u : units) {
+    const std::string text = ZVageText(u.ry, u.rm, u.rd, u.by, u.bm, u.bd, false);
+    const std::string name = QnResString(u.id).toStdString();
+    ASSERT_FALSE(name.empty()) << u.id;
+    EXPECT_EQ(text.substr(text.find(' ') + 1), name) << text << " / " << u.id;
+  }
 }
 
 // CT_small: tokens against the file's dataset and records, compared with dcmdump's values.
@@ -346,4 +361,89 @@ TEST(InfoToken, MrVarsOnModifiedCopies) {
     EXPECT_EQ(eval("$VarStudyWeightPounds$", &ctx), lb);
     image->Release();
   }
+}
+
+// The shot number: phase encoding steps (0018,0089) over the echo train length (0018,0091), whole.
+TEST(InfoToken, MrShotNumberFromTheFile) {
+  ttest::ensureApp();
+  const std::string src = ttest::pydicom("MR_small.dcm");
+  qnzvtest::TempDir dir;
+  struct Case {
+    const char* steps;
+    const char* train;
+    const char* expected;
+  } cases[] = {{"256", "8", "32"}, {"250", "3", "83"}, {"192", "0", "0"}, {"192", "1", "192"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string f = (dir / ("shot" + std::to_string(n++) + ".dcm")).string();
+    const std::string cmd = "cp '" + src + "' '" + f + "' && dcmodify -nb -i '(0018,0089)=" + c.steps +
+                            "' -m '(0018,0091)=" + c.train + "' '" + f + "'";
+    int status = 0;
+    qnzvtest::runCommand(cmd + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << cmd;
+    ASSERT_EQ(ttest::dcmdump(f, "0018,0089"), c.steps);
+    CQnOriginalImage* image = ttest::openSeries({f});
+    ASSERT_NE(image, nullptr);
+    ttest::TestContext ctx;
+    ctx.frame = image->GetFrame(0);
+    EXPECT_EQ(eval("$VarMRshotNumber$", &ctx), c.expected) << c.steps << "/" << c.train;
+    image->Release();
+  }
+}
+
+// A name with three groups shows the group the DISPLAY settings choose; the second setting stands in
+// when the first group is empty. The names are written by pydicom in UTF-8.
+TEST(InfoToken, PersonNameGroupFromTheSettings) {
+  ttest::ensureApp();
+  qnzvtest::TempDir dir;
+  const std::string src = ttest::pydicom("MR_small.dcm");
+  struct File {
+    const char* name;
+    const char* value;
+  } files[] = {{"three.dcm", "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E=\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0^\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"},
+               {"noalpha.dcm", "=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E=\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0^\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"}};
+  const std::string script = (dir / "name.py").string();
+  FILE* py = std::fopen(script.c_str(), "w");
+  ASSERT_NE(py, nullptr);
+  std::fputs("import pydicom, sys\nd = pydicom.dcmread(sys.argv[1])\nd.SpecificCharacterSet = 'ISO_IR 192'\n"
+             "d.PatientName = sys.argv[3]\nd.save_as(sys.argv[2])\n", py);
+  std::fclose(py);
+  for (const File& f : files) {
+    int status = 0;
+    qnzvtest::runCommand("/usr/bin/python3 '" + script + "' '" + src + "' '" + (dir / f.name).string() + "' '" +
+                             f.value + "' 2>&1",
+                         &status);
+    ASSERT_EQ(status, 0);
+  }
+  struct Case {
+    const char* file;
+    int group, groupWhenEmpty;
+    const char* family;
+    const char* first;
+  } cases[] = {
+      {"three.dcm", 0, -1, "Yamada", "Tarou"},
+      {"three.dcm", 1, -1, "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E"},
+      {"three.dcm", 2, 0, "\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0", "\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"},
+      {"noalpha.dcm", 0, -1, "", ""},
+      {"noalpha.dcm", 0, 2, "\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0", "\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"},
+      {"noalpha.dcm", 3, 1, "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E"},
+  };
+  QnUIappConfig& config = QnUIappConfig::Instance();
+  const std::string original = config.GetPath();
+  for (const Case& c : cases) {
+    const std::string ini = (dir / "AppConfig.ini").string();
+    FILE* out = std::fopen(ini.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "[DISPLAY]\nDisplayedGroupName=%d\nDisplayedGroupName2=%d\n", c.group, c.groupWhenEmpty);
+    std::fclose(out);
+    ASSERT_TRUE(config.Load(ini));
+    CQnOriginalImage* image = ttest::openSeries({(dir / c.file).string()});
+    ASSERT_NE(image, nullptr);
+    ttest::TestContext ctx;
+    ctx.frame = image->GetFrame(0);
+    EXPECT_EQ(eval("$IoNfamilyName$", &ctx), c.family) << c.file << " " << c.group << "/" << c.groupWhenEmpty;
+    EXPECT_EQ(eval("$IoNfirstName$", &ctx), c.first) << c.file << " " << c.group << "/" << c.groupWhenEmpty;
+    image->Release();
+  }
+  config.Load(original);
 }

@@ -80,12 +80,25 @@ inline std::vector<double> numbers(const std::string& text) {
 // An image file opened as the viewer opens it, every frame read, each frame in its own context.
 struct Series {
   ZVimageItem* item = nullptr;
+  std::vector<ZVimageItem*> more;  // the further files of a several-file image
   CQnOriginalImage* image = nullptr;
   std::vector<CIrc*> ircs;
-  explicit Series(const std::string& file) {
-    item = ZVimageItem::Open(file);
-    if (!item) return;
-    image = new CQnOriginalImage({item});
+  explicit Series(const std::string& file) : Series(std::vector<std::string>{file}) {}
+  // Several files as the frames of one image, in order.
+  explicit Series(const std::vector<std::string>& files) {
+    std::vector<ZVimageItem*> items;
+    for (const std::string& file : files) {
+      ZVimageItem* i = ZVimageItem::Open(file);
+      if (!i) break;
+      items.push_back(i);
+    }
+    if (items.size() != files.size() || items.empty()) {
+      for (ZVimageItem* i : items) i->Release();
+      return;
+    }
+    item = items.front();
+    more.assign(items.begin() + 1, items.end());
+    image = new CQnOriginalImage(items);
     for (int i = 0; i < image->GetFrameCount(); ++i) {
       auto* f = static_cast<CQnOriginalFrame*>(image->GetFrame(i));
       EXPECT_EQ(f->LoadNow(), 0);
@@ -101,6 +114,7 @@ struct Series {
   ~Series() {
     for (CIrc* c : ircs) c->Release();
     if (image) image->Release();
+    for (ZVimageItem* i : more) i->Release();
     if (item) item->Release();
   }
   bool ok() const { return image && !ircs.empty(); }

@@ -257,3 +257,43 @@ TEST(Measurements, PairedDeletionInAnyOrder) {
 }
 
 }  // namespace
+
+// A multi-distance drawn with the mouse: the label follows the polyline at every click, and a point
+// dragged afterwards changes it at once. Lengths in pixels of an uncalibrated frame shown 1:1.
+TEST(Distance, PolylineLabelFollowsEveryChange) {
+  mtest::app();
+  qnzvtest::TempDir d;
+  Series s(uncalibratedCopy(d));
+  ASSERT_TRUE(s.ok());
+  Scene sc(s);
+  ASSERT_TRUE(ZVstartMeasurement(sc.m.get(), s.ircs[0], ZV_CMD_MES_MULTI_DISTANCE));
+  auto label = [&]() -> std::string {
+    for (CGRcore* c : sc.m->Objects())
+      if (auto* m = dynamic_cast<ZVmesMultiDistance*>(c->GetListener()); m && c->GetType() == GR_POLYLINE)
+        return m->GetLabelText();
+    return "none";
+  };
+  auto click = [&](QPoint p) {
+    mtest::mouse(&sc.view, QEvent::MouseMove, p, Qt::NoButton);
+    mtest::mouse(&sc.view, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    mtest::mouse(&sc.view, QEvent::MouseButtonRelease, p, Qt::NoButton);
+  };
+  click({10, 10});
+  mtest::mouse(&sc.view, QEvent::MouseMove, {40, 50}, Qt::NoButton);
+  EXPECT_EQ(label(), "50 pixels");  // 3-4-5 times 10, to the point under the cursor
+  click({40, 50});
+  mtest::mouse(&sc.view, QEvent::MouseMove, {40, 80}, Qt::NoButton);
+  EXPECT_EQ(label(), "80 pixels");
+  mtest::mouse(&sc.view, QEvent::MouseButtonPress, {40, 80}, Qt::LeftButton);
+  mtest::mouse(&sc.view, QEvent::MouseButtonRelease, {40, 80}, Qt::NoButton);
+  sc.m->OnLButtonDblClk(&sc.view, GR_MK_LBUTTON, 40, 80);
+  EXPECT_EQ(label(), "80 pixels");
+  CGRcore* poly = nullptr;
+  for (CGRcore* c : sc.m->Objects())
+    if (c->GetType() == GR_POLYLINE && dynamic_cast<ZVmesMultiDistance*>(c->GetListener())) poly = c;
+  ASSERT_TRUE(poly);
+  ASSERT_EQ(poly->GetPointCount(), 3);
+  // The last point moved from (40, 80) to (40, 110): 50 + 60.
+  poly->SetPoint(2, {40, 110});
+  EXPECT_EQ(label(), "110 pixels");
+}

@@ -286,3 +286,37 @@ TEST(StatsBox, ExportLayoutsAndFailures) {
 }
 
 }  // namespace
+
+// An image whose frames differ in size (CT_small 128 x 128 and MR_small 64 x 64) cannot be measured
+// as a whole: the warning, and no row; a single frame still measures.
+TEST(StatsBox, FramesThatCannotCombineRefuseTheWholeImage) {
+  mtest::app();
+  Series s(std::vector<std::string>{mtest::pydicom("CT_small.dcm"), mtest::pydicom("MR_small.dcm")});
+  ASSERT_TRUE(s.ok());
+  ASSERT_EQ(s.ircs.size(), 2u);
+  ASSERT_NE(s.frame(0)->GetColumns(), s.frame(1)->GetColumns());
+  Scene sc(s);
+  Box b(sc, s);
+  CGRcore* rect = sc.make(GR_RECT, {{10, 10}, {30, 20}});
+  sc.m->SelectObject(rect);
+  static QString warned;
+  static uint32_t icon = 0;
+  warned.clear();
+  QnSetMessageBoxHook([](const QString& text, const QString&, uint32_t type) {
+    warned = text;
+    icon = type & 0xF0;
+    return 1;
+  });
+  b.box->SetScope(2);
+  EXPECT_FALSE(b.box->AddSelected());
+  EXPECT_EQ(warned, QnResString(6679));
+  EXPECT_FALSE(warned.isEmpty());
+  EXPECT_EQ(icon, uint32_t(MB_ICONWARNING));
+  EXPECT_EQ(b.box->RowCount(), 0);
+  warned.clear();
+  b.box->SetScope(0);
+  EXPECT_TRUE(b.box->AddSelected()) << b.box->LastStatus().toStdString();
+  EXPECT_TRUE(warned.isEmpty());
+  EXPECT_EQ(b.box->RowCount(), 1);
+  QnSetMessageBoxHook(nullptr);
+}

@@ -43,7 +43,7 @@ const std::vector<QnUIappSettingInfo> kTable = {
     {APP_RATIO_DECIMALS, "DISPLAY", "RatioDecimals", true, 0, nullptr, "decimals of the rate measurement"},
     {APP_FONT_CHARACTER_SET, "DISPLAY", "FontCharacterSet", true, 1, nullptr, "font character set"},
     {APP_DISPLAYED_GROUP_NAME, "DISPLAY", "DisplayedGroupName", true, 0, nullptr, "person-name group shown"},
-    {APP_DISPLAYED_GROUP_NAME2, "DISPLAY", "DisplayedGroupName2", true, -1, nullptr, "person-name group when empty"},
+    {APP_DISPLAYED_GROUP_NAME2, "DISPLAY", "DisplayedGroupName2", true, 1, nullptr, "person-name group when empty"},
     {APP_MEASURE_MIN, "MEASURE", "Min", true, -1, nullptr, "line of the ROI minimum"},
     {APP_MEASURE_MAX, "MEASURE", "Max", true, -1, nullptr, "line of the ROI maximum"},
     {APP_MEASURE_AVERAGE, "MEASURE", "Average", true, -1, nullptr, "line of the ROI mean"},

@@ -29,7 +29,7 @@ std::string ZVtextToDisplay(const std::string& text) {
 
 std::string ZVpersonNameToDisplay(const std::string& text) {
   QnUIappConfig& c = QnUIappConfig::Instance();
-  return ZVpersonNameToDisplay(text, c.GetInt(APP_DISPLAYED_GROUP_NAME, 0), c.GetInt(APP_DISPLAYED_GROUP_NAME2, -1));
+  return ZVpersonNameToDisplay(text, c.GetInt(APP_DISPLAYED_GROUP_NAME, 0), c.GetInt(APP_DISPLAYED_GROUP_NAME2, 1));
 }
 
 std::string ZVpersonNameToDisplay(const std::string& text, int group, int groupWhenEmpty) {

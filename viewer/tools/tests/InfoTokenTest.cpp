@@ -415,6 +415,7 @@ TEST(InfoToken, PersonNameGroupFromTheSettings) {
                          &status);
     ASSERT_EQ(status, 0);
   }
+  constexpr int kUnset = -100;  // the setting left out of the file
   struct Case {
     const char* file;
     int group, groupWhenEmpty;
@@ -427,6 +428,8 @@ TEST(InfoToken, PersonNameGroupFromTheSettings) {
       {"noalpha.dcm", 0, -1, "", ""},
       {"noalpha.dcm", 0, 2, "\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0", "\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"},
       {"noalpha.dcm", 3, 1, "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E"},
+      // Without a second group set, a name written only in ideographs still identifies the patient.
+      {"noalpha.dcm", 0, kUnset, "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E"},
   };
   QnUIappConfig& config = QnUIappConfig::Instance();
   const std::string original = config.GetPath();
@@ -434,7 +437,8 @@ TEST(InfoToken, PersonNameGroupFromTheSettings) {
     const std::string ini = (dir / "AppConfig.ini").string();
     FILE* out = std::fopen(ini.c_str(), "w");
     ASSERT_NE(out, nullptr);
-    std::fprintf(out, "[DISPLAY]\nDisplayedGroupName=%d\nDisplayedGroupName2=%d\n", c.group, c.groupWhenEmpty);
+    std::fprintf(out, "[DISPLAY]\nDisplayedGroupName=%d\n", c.group);
+    if (c.groupWhenEmpty != kUnset) std::fprintf(out, "DisplayedGroupName2=%d\n", c.groupWhenEmpty);
     std::fclose(out);
     ASSERT_TRUE(config.Load(ini));
     CQnOriginalImage* image = ttest::openSeries({(dir / c.file).string()});

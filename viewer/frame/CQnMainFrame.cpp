@@ -801,6 +801,8 @@ LRESULT CQnMainFrame::onTimer(WPARAM id, LPARAM) {
   switch (id) {
     case kCineTimer: OnCineTick(); break;
     case kStatusTimer:
+      // A tick queued before the reader went idle must not bring the animation back.
+      if (!busy_) break;
       if (QnStatusBar* sb = GetStatusBar()) {
         static const char* phases[] = {"|", "/", "-", "\\"};
         sb->SetPaneText(1, QString::fromLatin1(phases[statusPhase_++ & 3]));

@@ -344,6 +344,11 @@ void QnMenu::fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw, QnMen
     }
     a->setEnabled(enabled);
     a->setData(QVariant::fromValue<quint32>(it.id));
+    if (!it.sub && it.id) {
+      // The command's prompt, the part of its string before the line feed, shows in the status bar.
+      const QString prompt = QnResString(int32_t(it.id));
+      a->setStatusTip(prompt.left(prompt.indexOf('\n')));
+    }
     if (it.flags & (MF_CHECKED | MF_RADIOCHECK)) {
       a->setCheckable(true);
       a->setChecked(it.flags & MF_CHECKED);

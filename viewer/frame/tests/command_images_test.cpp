@@ -9,6 +9,8 @@
 #include "ZVtoolbarTable.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -185,6 +187,17 @@ TEST_F(StoreFixture, ToolbarButtonsAndMenuEntriesShowTheirImagesAndTooltips) {
   ASSERT_NE(f->GetMenu(), nullptr);
   walk(f->GetMenu());
   EXPECT_GT(entries, 20);
+  // The menu bar's entries show their command's status text while the mouse is over them.
+  int prompts = 0;
+  for (QAction* top : f->menuBar()->actions())
+    if (QMenu* m = top->menu())
+      for (QAction* a : m->actions()) {
+        const uint32_t id = a->data().value<quint32>();
+        if (!table.count(id)) continue;
+        EXPECT_EQ(a->statusTip(), table[id].status) << table[id].name;
+        ++prompts;
+      }
+  EXPECT_GT(prompts, 20);
   f->Shutdown();
   delete f;
 }

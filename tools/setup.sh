@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev zlib1g-dev libpng-dev libssl-dev
   libjpeg62-turbo-dev libgdcm-dev libcharls-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
   # fonts the drawing context maps the classic face names to
   fonts-liberation fonts-dejavu-core
   # tests: a real-world DICOM corpus and reference toolkits

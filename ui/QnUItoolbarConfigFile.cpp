@@ -130,9 +130,12 @@ void QnUItoolbarConfigFile::DockToolbars(QnMDIFrame* frame, const std::map<std::
           if (auto* tb = dynamic_cast<QnToolBar*>(b); tb && tb != bar && !tb->IsFloating() &&
                                                        frame->toolBarArea(tb) == area)
             occupied = true;
+        // Taking the bar out of its area hides it: it comes back as it was.
+        const bool shown = !bar->isHidden();
         if (frame->toolBarArea(bar) == area) frame->removeToolBar(bar);
         if (occupied) frame->addToolBarBreak(area);
         frame->DockControlBar(bar, dock);
+        if (shown) bar->show();
       }
     }
     prev = bar;

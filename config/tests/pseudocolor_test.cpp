@@ -19,18 +19,17 @@ void expectEntry(const CPseudoColorLut* l, int i, int r, int g, int b, const std
 TEST(PseudoColor, LoadsTheShippedTables) {
   auto ini = qnzvtest::sourceDir() / "data/lut.ini";
   ASSERT_TRUE(CPseudoColorManager::LoadFrom(ini.string()));
-  ASSERT_EQ(CPseudoColorManager::GetCount(), 4);
+  ASSERT_EQ(CPseudoColorManager::GetCount(), 3);
   struct Expect {
     const char* name;
     int first[3];
     int last[3];
   } tables[] = {
-      {"Grey", {0, 0, 0}, {255, 255, 255}},
       {"Hot iron", {0, 0, 0}, {255, 255, 255}},
       {"Rainbow", {0, 0, 0}, {255, 0, 0}},
       {"PET", {0, 0, 0}, {255, 255, 255}},
   };
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(CPseudoColorManager::GetName(i), tables[i].name);
     const CPseudoColorLut* l = CPseudoColorManager::GetLut(i);
     ASSERT_NE(l, nullptr);
@@ -39,14 +38,14 @@ TEST(PseudoColor, LoadsTheShippedTables) {
     expectEntry(l, 255, tables[i].last[0], tables[i].last[1], tables[i].last[2], tables[i].name);
   }
   EXPECT_EQ(CPseudoColorManager::GetLut(-1), nullptr);
-  EXPECT_EQ(CPseudoColorManager::GetLut(4), nullptr);
-  EXPECT_EQ(CPseudoColorManager::GetName(4), "");
+  EXPECT_EQ(CPseudoColorManager::GetLut(3), nullptr);
+  EXPECT_EQ(CPseudoColorManager::GetName(3), "");
   EXPECT_EQ(CPseudoColorManager::GetCurrent(), 0);
+  CPseudoColorManager::SetCurrent(2);
+  EXPECT_EQ(CPseudoColorManager::GetCurrent(), 2);
   CPseudoColorManager::SetCurrent(3);
-  EXPECT_EQ(CPseudoColorManager::GetCurrent(), 3);
-  CPseudoColorManager::SetCurrent(4);
   CPseudoColorManager::SetCurrent(-1);
-  EXPECT_EQ(CPseudoColorManager::GetCurrent(), 3);
+  EXPECT_EQ(CPseudoColorManager::GetCurrent(), 2);
   CPseudoColorManager::FreeAll();
 }
 

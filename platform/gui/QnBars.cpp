@@ -97,7 +97,7 @@ bool QnToolBar::LoadToolBar(int32_t resourceId, std::optional<QColor> mask) {
   for (uint32_t id : resource_) {
     if (id == 0) continue;
     // A strip shorter than its buttons leaves the last ones without an image rather than failing.
-    if (img < images.size()) images_[id] = QIcon(images[img]);
+    if (img < images.size()) images_[id] = QnThemedIcon(*t, id, images[img]);
     ++img;
   }
   for (uint32_t id : resource_)

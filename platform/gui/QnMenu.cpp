@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -75,7 +77,31 @@ class OwnerDrawWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    hook_(p, rect(), item_, hover_);
+    hook_(p, insideFrame(), item_, hover_);
+    // The widget covers the menu's border beside it: the menu's panel, whose outline is the border, is
+    // drawn again over the widget's edge.
+    if (QWidget* menu = parentWidget()) {
+      QStyleOptionMenuItem panel;
+      panel.initFrom(menu);
+      panel.state = QStyle::State_None;
+      panel.checkType = QStyleOptionMenuItem::NotCheckable;
+      panel.rect = menu->rect();
+      QRegion edge(rect());
+      edge -= QRegion(insideFrame());
+      p.setClipRegion(edge);
+      p.translate(-pos());
+      menu->style()->drawPrimitive(QStyle::PE_PanelMenu, &panel, &p, menu);
+    }
+  }
+  // The menu lays its entry widgets out over its own frame: the entry draws only inside the frame, so
+  // that the menu's border shows beside it as it does beside the other entries.
+  QRect insideFrame() const {
+    const QWidget* menu = parentWidget();
+    if (!menu) return rect();
+    // Styles that draw the border as the panel's outline report no frame width: it is a pixel.
+    const int fw = std::max(1, menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu));
+    const QRect inner = menu->rect().adjusted(fw, fw, -fw, -fw);
+    return inner.translated(-pos()).intersected(rect());
   }
   void enterEvent(QEnterEvent*) override {
     hover_ = true;
@@ -318,6 +344,11 @@ void QnMenu::fill(QMenu* menu, QnCmdUIHandler update, QnMenuDrawHook draw, QnMen
     }
     a->setEnabled(enabled);
     a->setData(QVariant::fromValue<quint32>(it.id));
+    if (!it.sub && it.id) {
+      // The command's prompt, the part of its string before the line feed, shows in the status bar.
+      const QString prompt = QnResString(int32_t(it.id));
+      a->setStatusTip(prompt.left(prompt.indexOf('\n')));
+    }
     if (it.flags & (MF_CHECKED | MF_RADIOCHECK)) {
       a->setCheckable(true);
       a->setChecked(it.flags & MF_CHECKED);

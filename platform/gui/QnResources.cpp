@@ -183,6 +183,8 @@ bool QnResLibrary::load(const QString& xmlPath, const QString& filesDir, QString
         int32_t b = 0;
         if (x.name() == QLatin1String("button")) {
           if (!p.intAttr("id", b)) return fail(p.error);
+          const QString theme = p.strAttr("theme");
+          if (!theme.isEmpty()) t.themeNames[uint32_t(b)] = theme;
         } else if (x.name() != QLatin1String("separator")) {
           return fail(QStringLiteral("line %1: unknown toolbar entry").arg(x.lineNumber()));
         }
@@ -503,4 +505,32 @@ std::vector<QPixmap> QnCutImageList(const QImage& strip, int width, std::optiona
 
 std::vector<QPixmap> QnToolbarImages(const QnToolbarTemplate& toolbar, std::optional<QColor> mask) {
   return QnCutImageList(QImage(toolbar.path), toolbar.buttonWidth, mask);
+}
+
+QIcon QnThemedIcon(const QnToolbarTemplate& toolbar, uint32_t command, const QPixmap& image) {
+  const auto t = toolbar.themeNames.find(command);
+  if (t != toolbar.themeNames.end() && QIcon::hasThemeIcon(t->second)) return QIcon::fromTheme(t->second);
+  return QIcon(image);
+}
+
+QIcon QnCommandImage(uint32_t command, int width, int height) {
+  if (command == 0) return {};
+  for (int i = 0; i < QnResources::instance().count(); ++i) {
+    const QnResLibrary* lib = QnResources::instance().libraryAt(i);
+    if (!lib) continue;
+    for (const auto& [id, t] : lib->toolbars()) {
+      if (t.buttonWidth != width || t.buttonHeight != height) continue;
+      int image = 0;
+      for (uint32_t b : t.buttons) {
+        if (b == 0) continue;
+        if (b == command) {
+          const std::vector<QPixmap> images = QnToolbarImages(t, QColor(192, 192, 192));
+          if (size_t(image) >= images.size()) return {};
+          return QnThemedIcon(t, command, images[size_t(image)]);
+        }
+        ++image;
+      }
+    }
+  }
+  return {};
 }

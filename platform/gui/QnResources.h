@@ -9,7 +9,7 @@
 //     <menu id="200"><popup text="&amp;File"><item id="38000" text="&amp;Open&#9;Ctrl+O"/><separator/></popup></menu>
 //     <bitmap id="300" file="tools.png"/>  <icon id="301" file="app.png"/>
 //     <cursor id="12000" file="pen.png" hotx="2" hoty="14"/>
-//     <toolbar id="400" file="bar.png" width="16" height="15"><button id="38000"/><separator/></toolbar>
+//     <toolbar id="400" file="bar.png" width="16" height="15"><button id="38000" theme="document-open"/><separator/></toolbar>
 //     <accelerators id="200"><key id="38000" key="Ctrl+O"/></accelerators>
 //   </library>
 //
@@ -82,6 +82,7 @@ struct QnToolbarTemplate {
   QString file, path;
   int32_t buttonWidth = 16, buttonHeight = 15;
   std::vector<uint32_t> buttons;  // command ids, 0 for a separator
+  std::map<uint32_t, QString> themeNames;  // the desktop theme's icon name of a button's command, when it has one
 };
 
 struct QnAccelTemplate {
@@ -134,6 +135,7 @@ class QnResources {
   void clear();
   int count() const { return int(libs_.size()); }
   const QnResLibrary* library(const QString& name) const;
+  const QnResLibrary* libraryAt(int index) const { return index >= 0 && index < count() ? libs_[size_t(index)].get() : nullptr; }
 
   QString string(int32_t id) const;
   const QnDialogTemplate* dialog(int32_t id) const;
@@ -183,3 +185,9 @@ inline QString QnResString(int32_t id) { return QnResources::instance().string(i
 std::vector<QPixmap> QnCutImageList(const QImage& strip, int width, std::optional<QColor> mask);
 // The button images of a toolbar strip, one per button of its button width.
 std::vector<QPixmap> QnToolbarImages(const QnToolbarTemplate& toolbar, std::optional<QColor> mask);
+// A button's image as an icon: the desktop theme's icon of the button's theme name when the theme has one,
+// else the strip's image.
+QIcon QnThemedIcon(const QnToolbarTemplate& toolbar, uint32_t command, const QPixmap& image);
+// The image of a command in the menus: its button in the first toolbar of `width` x `height` cells (in
+// load order, then by id) that carries it, themed as above; a null icon when no toolbar has it.
+QIcon QnCommandImage(uint32_t command, int width = 16, int height = 15);

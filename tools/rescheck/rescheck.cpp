@@ -2,7 +2,9 @@
 // the source folder res/ (<name>/<name>.res.xml). Every library must parse, ids must be unique per kind
 // within a library, and every file a library names must exist. With "--code <folder>" it also reads the
 // program's sources below that folder and checks that every string id they fetch by number
-// (QnResString, QnResFormat, SetStatusTextId) exists in some library. Exit status 0 when all is well.
+// (QnResString, QnResFormat, SetStatusTextId) exists in some library. With "--rendered <bin folder>" a file
+// that the build renders (the command images) counts as present when the bin folder has it. Exit status 0
+// when all is well.
 #include "QnResources.h"
 
 #include <QCoreApplication>
@@ -11,23 +13,26 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString codeRoot;
+  QString codeRoot, renderedRoot;
   QStringList rest;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a == QLatin1String("--code") && i + 1 < argc)
       codeRoot = QString::fromLocal8Bit(argv[++i]);
+    else if (a == QLatin1String("--rendered") && i + 1 < argc)
+      renderedRoot = QString::fromLocal8Bit(argv[++i]);
     else
       rest << a;
   }
   if (rest.size() != 1) {
-    std::fprintf(stderr, "usage: rescheck [--code <source folder>] <bin folder | res source folder>\n");
+    std::fprintf(stderr, "usage: rescheck [--code <source folder>] [--rendered <bin folder>] <bin folder | res source folder>\n");
     return 2;
   }
   const QDir dir(rest.front());
@@ -55,7 +60,13 @@ int main(int argc, char** argv) {
       ++failures;
     }
     QStringList missing;
-    if (!lib.checkFiles(&missing)) {
+    if (!lib.checkFiles(&missing) && !renderedRoot.isEmpty()) {
+      const QDir rendered(QDir(renderedRoot).filePath(name));
+      missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                   [&](const QString& m) { return QFileInfo(rendered.filePath(m)).isFile(); }),
+                    missing.end());
+    }
+    if (!missing.isEmpty()) {
       for (const QString& m : missing) std::fprintf(stderr, "%s: names the missing file %s\n", qPrintable(xml), qPrintable(m));
       ++failures;
     }

@@ -346,6 +346,15 @@ TEST_F(Toolbars, CustomizeDialogEditsTheBarAndNotifies) {
     std::vector<uint32_t> avIds;
     for (int i = 0; i < av->count(); ++i) avIds.push_back(av->item(i)->data(Qt::UserRole).toUInt());
     EXPECT_EQ(avIds, (std::vector<uint32_t>{0, ID_LUT, ID_TILE, ID_OPEN}));
+    // Every button shows its whole caption.
+    for (int id : {int(CQnUIcustomizeToolbarDlg::IDC_ADD), int(CQnUIcustomizeToolbarDlg::IDC_REMOVE),
+                   int(CQnUIcustomizeToolbarDlg::IDC_UP), int(CQnUIcustomizeToolbarDlg::IDC_DOWN),
+                   int(CQnUIcustomizeToolbarDlg::IDC_RESET), int(IDOK)}) {
+      auto* b = dlg->item<QPushButton>(id);
+      ASSERT_NE(b, nullptr) << id;
+      const QString caption = QString(b->text()).remove('&');
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(caption) + 6, b->width()) << caption.toStdString();
+    }
     av->setCurrentRow(1);
     cur->setCurrentRow(1);
     click(CQnUIcustomizeToolbarDlg::IDC_ADD);  // LUT before Pan

@@ -195,6 +195,7 @@ int CQnMainFrame::OnCreate() {
   int width = 0;
   GetStatusBar()->GetPaneInfo(1, id, style, width);
   GetStatusBar()->SetPaneInfo(1, id, style, 16);
+  sizeMemoryPane();
 
   EnableDocking(CBRS_ALIGN_ANY);
   if (!createToolbars()) return -1;
@@ -250,7 +251,24 @@ bool CQnMainFrame::createToolbars() {
       if (at >= 0) b->DeleteButton(at);
     }
   layout.DockToolbars(this, byName);
+  giveMenuImages(GetMenu());
+  DrawMenuBar();
   return true;
+}
+
+void CQnMainFrame::giveMenuImages(QnMenu* menu) {
+  // The menu bar's entries show the images of the toolbar buttons with the same command; the commands
+  // that only the menus carry take theirs from the image list of menu commands.
+  if (!menu) return;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    const QnMenuItem& it = menu->items()[size_t(i)];
+    if (it.sub) {
+      giveMenuImages(it.sub.get());
+    } else if (it.id) {
+      const QIcon image = QnCommandImage(it.id);
+      if (!image.isNull()) menu->SetItemIcon(uint32_t(i), MF_BYPOSITION, image);
+    }
+  }
 }
 
 void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
@@ -626,6 +644,20 @@ QString CQnMainFrame::FormatMemoryPane(uint64_t bytesInUse, int32_t percent) {
   return QnResFormat(ID_ZV_MEMORY_PANE, amount, percent);
 }
 
+void CQnMainFrame::sizeMemoryPane() {
+  // The pane's resource text is the template: the widest text it can show is the whole memory in use at 100%.
+  QnStatusBar* sb = GetStatusBar();
+  const int pane = sb ? sb->CommandToIndex(ID_ZV_MEMORY_PANE) : -1;
+  uint64_t total = 0, avail = 0;
+  int32_t percent = 0;
+  if (pane < 0 || !BAmemoryStatus::GetMemory(&percent, &total, &avail)) return;
+  uint32_t id = 0, style = 0;
+  int width = 0;
+  sb->GetPaneInfo(pane, id, style, width);
+  const int need = sb->fontMetrics().horizontalAdvance(FormatMemoryPane(total, 100).trimmed()) + 8;
+  if (need > width) sb->SetPaneInfo(pane, id, style, need);
+}
+
 void CQnMainFrame::onMemoryPaneUI(QnCmdUI* ui) {
   uint64_t total = 0, avail = 0;
   int32_t availPercent = 0;
@@ -769,6 +801,8 @@ LRESULT CQnMainFrame::onTimer(WPARAM id, LPARAM) {
   switch (id) {
     case kCineTimer: OnCineTick(); break;
     case kStatusTimer:
+      // A tick queued before the reader went idle must not bring the animation back.
+      if (!busy_) break;
       if (QnStatusBar* sb = GetStatusBar()) {
         static const char* phases[] = {"|", "/", "-", "\\"};
         sb->SetPaneText(1, QString::fromLatin1(phases[statusPhase_++ & 3]));

@@ -202,6 +202,8 @@ class CQnMainFrame : public QnMDIFrame {
   void onScannerUI(QnCmdUI* ui);
   void onCommand38179();
   void onMemoryPaneUI(QnCmdUI* ui);
+  void sizeMemoryPane();
+  static void giveMenuImages(QnMenu* menu);
   void onStatusPaneUI(QnCmdUI* ui);
   void onTile();
   void onAutoConnect();

@@ -179,3 +179,29 @@ TEST(Menus, OwnerDrawHookPaintsItsEntries) {
   EXPECT_EQ(77u, seen);
   qm->close();
 }
+
+// An owner-drawn entry is a widget laid out over the menu's border: the border still runs unbroken
+// down both sides, beside the drawn entries as beside the plain ones.
+TEST(Menus, OwnerDrawnEntriesLeaveTheMenusBorderWhole) {
+  guiApp();
+  QnMenu m;
+  m.AppendMenu(0, 4, "Plain above");
+  m.AppendMenu(MF_OWNERDRAW, 5, "Drawn");
+  m.AppendMenu(0, 6, "Plain below");
+  auto qm = m.toQMenu(nullptr, {}, [&](QPainter& p, const QRect& r, const QnMenuItem&, bool) { p.fillRect(r, Qt::red); },
+                      [](const QnMenuItem&) { return QSize(120, 20); });
+  qm->popup(QPoint(0, 0));
+  pumpUntil([&] { return qm->isVisible(); }, 1000);
+  const QImage shot = qm->grab().toImage();
+  QAction* drawn = qm->actions().at(1);
+  const QRect row = qm->actionGeometry(drawn);
+  ASSERT_FALSE(row.isEmpty());
+  const int plainY = qm->actionGeometry(qm->actions().at(0)).center().y(), drawnY = row.center().y();
+  for (int x : {0, shot.width() - 1}) {
+    EXPECT_EQ(QColor(shot.pixel(x, drawnY)), QColor(shot.pixel(x, plainY))) << "border column " << x;
+    EXPECT_NE(QColor(shot.pixel(x, drawnY)), QColor(Qt::red)) << "border column " << x;
+  }
+  // The entry itself is drawn inside the border.
+  EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, drawnY)), QColor(Qt::red));
+  qm->close();
+}

@@ -124,8 +124,13 @@ TEST(ResourceLibraries, AMissingOrBrokenLibraryEndsLoadingWithItsName) {
 TEST(ResourceLibraries, CheckToolPassesOnTheSourcesAndNamesFaults) {
   int status = -1;
   const std::string tool = QNZV_RESCHECK;
-  qnzvtest::runCommand("'" + tool + "' '" + (qnzvtest::sourceDir() / "res").string() + "' >/dev/null 2>&1", &status);
+  const std::string sources = (qnzvtest::sourceDir() / "res").string();
+  qnzvtest::runCommand("'" + tool + "' --rendered '" + installedBin().string() + "' '" + sources + "' >/dev/null 2>&1", &status);
   EXPECT_EQ(0, status);
+  // The command images are the build's: the sources have only their drawings.
+  std::string rendered = qnzvtest::runCommand("'" + tool + "' '" + sources + "' 2>&1", &status);
+  EXPECT_NE(0, status);
+  EXPECT_NE(std::string::npos, rendered.find("names the missing file tb_standard_small.png")) << rendered;
   qnzvtest::runCommand("'" + tool + "' '" + installedBin().string() + "' >/dev/null 2>&1", &status);
   EXPECT_EQ(0, status);
 

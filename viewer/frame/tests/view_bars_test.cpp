@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "COleIrcDataSource.h"
@@ -173,6 +174,9 @@ TEST_F(ViewBarsTest, HotIronFromTheLutChoiceMapsTheGreyTilesThroughItsTable) {
   ASSERT_NE(nullptr, list);
   ASSERT_EQ(CPseudoColorManager::GetCount() + 1, list->count());
   EXPECT_EQ(QnResString(6052), list->item(0)->text());
+  std::set<QString> names;  // plain grey is offered once, as the first entry
+  for (int i = 0; i < list->count(); ++i)
+    EXPECT_TRUE(names.insert(list->item(i)->text().toLower()).second) << "twice: " << list->item(i)->text().toStdString();
   EXPECT_EQ(0, list->currentRow());
   list->setCurrentRow(hot + 1);
   dlg.OnOK();
@@ -312,6 +316,17 @@ TEST_F(ViewBarsTest, ViewPopupListsTheOpenSeriesPresetsAndPseudoColoursAndCarrie
   walk(nav->sub);
   EXPECT_EQ(3, seriesEntries);
   EXPECT_EQ(1, marked);
+
+  // The pseudo-colours: plain grey first, then each table once, every entry under its own name.
+  CQnUInewMenu::MenuItem* colours = nullptr;
+  for (CQnUInewMenu::MenuItem* e : items->items)
+    if (e->IsPopup() && e->text == QnResString(6353)) colours = e;
+  ASSERT_TRUE(colours && colours->IsPopup());
+  std::set<QString> colourNames;
+  for (CQnUInewMenu::MenuItem* e : colours->sub->items)
+    if (!e->IsSeparator())
+      EXPECT_TRUE(colourNames.insert(e->text.toLower()).second) << "twice: " << e->text.toStdString();
+  EXPECT_EQ(int(colourNames.size()), CPseudoColorManager::GetCount() + 1);
 
   // Choosing the CR series activates its window; choosing a preset applies it to the view.
   ASSERT_TRUE(menu.Load(items));

@@ -44,6 +44,7 @@ struct BGNDpixelReader::State {
   int currentFrame = 0;
   bool hasCurrent = false;
   intptr_t cancelling = 0;
+  std::function<void()> cancelWaitHook;
 
   std::mutex notifyMutex;
   BGNDnotifier notifier;
@@ -385,10 +386,18 @@ void BGNDpixelReader::CancelOwner(intptr_t owner) {
   for (Message* m : gone) delete m;
   {
     std::unique_lock<std::mutex> c(s.current);
-    s.currentChanged.wait_for(c, std::chrono::seconds(10),
-                              [&] { return !(s.hasCurrent && s.currentOwner == owner); });
+    s.currentChanged.wait_for(c, std::chrono::seconds(10), [&] {
+      const bool over = !(s.hasCurrent && s.currentOwner == owner);
+      if (!over && s.cancelWaitHook) s.cancelWaitHook();
+      return over;
+    });
     s.cancelling = 0;
   }
+}
+
+void BGNDpixelReader::SetCancelWaitHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> c(state_->current);
+  state_->cancelWaitHook = std::move(hook);
 }
 
 void BGNDpixelReader::ClearPending() {

@@ -206,8 +206,8 @@ class Latch {
   bool open_;
 };
 
-// A source whose reads are held at a gate. It tells when a read has begun, and can open its own gate
-// when its references fall to a given count (the reader dropping queued items is what releases them).
+// A source whose reads are held at a gate. It tells when a read has begun and ended, and when the
+// reader has let go of all its items.
 class GatedSource : public BGNDframeSource {
  public:
   std::atomic<int> refs{1};
@@ -216,11 +216,9 @@ class GatedSource : public BGNDframeSource {
   Latch entered;
   Latch readEnded;
   Latch down;  // references back to one: the reader has let go of every item
-  std::atomic<int> openAtRefs{0};
   int AddRef() override { return ++refs; }
   int Release() override {
     int n = --refs;
-    if (n > 0 && n == openAtRefs.load()) gate.Open();
     if (n == 1) down.Open();
     if (n == 0) delete this;
     return n;
@@ -259,8 +257,8 @@ struct NoticeLog {
 };
 
 // Owner 1's first frame is being read when the owner is cancelled. The read is let go only once the
-// cancel is under way (the cancel dropping owner 1's queued items opens the gate), so the reader must
-// find the finished read's owner cancelled: nothing of owner 1 reaches the done list or the notifier.
+// cancel waits for it, so the reader finds the finished read's owner cancelled: nothing of owner 1
+// reaches the done list or the notifier, and the cancel returns only after the read.
 TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
   mtest::ensureApp();
   BGNDpixelReader reader;
@@ -284,18 +282,21 @@ TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
   EXPECT_EQ(reader.MovePendingBefore(2, 7, 2), 2);
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 2);
-  // Held by the read in progress and the three queued items; the read goes on once those three are gone.
+  // Held by the read in progress and the three queued items.
   ASSERT_EQ(src1->refs.load(), 5);
-  src1->openAtRefs = 2;
+  reader.SetCancelWaitHook([&] { src1->gate.Open(); });
   reader.CancelOwner(1);
+  reader.SetCancelWaitHook(nullptr);
   // The cancel waited for the read in progress, and dropped its result.
+  EXPECT_TRUE(src1->gate.IsOpen()) << "the cancel did not wait for the read in progress";
+  src1->gate.Open();
   EXPECT_TRUE(src1->readEnded.IsOpen());
   EXPECT_EQ(src1->reads.load(), 1);
   EXPECT_FALSE(reader.HasCurrent(1, -1));
   EXPECT_EQ(reader.GetPendingIndex(1, -1), -1);
   EXPECT_FALSE(reader.IsDone(1, -1));
   EXPECT_EQ(log.Count(), 0u);
-  EXPECT_TRUE(src1->down.Wait());  // the dropped item let go of its source
+  if (!reader.IsDone(1, -1)) EXPECT_TRUE(src1->down.Wait());  // the dropped item let go of its source
   // Owner 2 is read in full; its four notices are the only ones.
   src2->gate.Open();
   ASSERT_TRUE(log.WaitFor(4));

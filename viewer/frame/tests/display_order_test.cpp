@@ -173,8 +173,8 @@ TEST(DisplayOrder, InsertionKeepsTheCurrentFrameCurrent) {
     EXPECT_EQ(li, c.atList) << c.what;
     EXPECT_EQ(e, c.atElement) << c.what;
     EXPECT_EQ(f.order.GetListCount(), c.lists) << c.what;
-    ASSERT_TRUE(f.order.At(f.order.GetListIndex(), f.order.GetElementIndex())) << c.what;
-    EXPECT_EQ(f.order.At(f.order.GetListIndex(), f.order.GetElementIndex())->GetFrame(), shown) << c.what;
+    CIrc* now = f.order.At(f.order.GetListIndex(), f.order.GetElementIndex());
+    EXPECT_EQ(now ? now->GetFrame() : nullptr, shown) << c.what;
     f.order.Clear();
   }
 }

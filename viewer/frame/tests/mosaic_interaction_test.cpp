@@ -1000,6 +1000,21 @@ TEST_F(MosaicInteractionTest, MosaicStepsAndTileClicksReachTheStudyWithTheirDire
   EXPECT_EQ(b.view->GetDIBlayout()->GetTileCount(), 2);
   EXPECT_EQ(a.view->GetDIBlayout()->GetTileCount(), 4);
   EXPECT_EQ(c.view->GetDIBlayout()->GetTileCount(), 4);
+  // A layout command sends the sender's new layout with its place (kind 0), and the receiver takes it.
+  got.clear();
+  a.view->SendCommand(38022);  // the mosaic increase command
+  EXPECT_EQ(a.view->GetDIBlayout()->GetTileCount(), 9);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, "MOSAIC_SYNCHRO");
+  EXPECT_EQ(got[0].to, b.view);
+  EXPECT_EQ(got[0].mosaic.kind, 0);
+  EXPECT_EQ(got[0].mosaic.columns, 3);
+  EXPECT_EQ(got[0].mosaic.rows, 3);
+  EXPECT_EQ(got[0].mosaic.list, a.view->GetDisplayOrder()->GetListIndex());
+  EXPECT_EQ(got[0].mosaic.element, a.view->GetDisplayOrder()->GetElementIndex());
+  EXPECT_EQ(got[0].mosaic.activeTile, a.view->GetDIBlayout()->GetActiveTile());
+  EXPECT_EQ(b.view->GetDIBlayout()->GetTileCount(), 9);
+  EXPECT_EQ(c.view->GetDIBlayout()->GetTileCount(), 4);
   // Switched off: a step stays in its view.
   ZVsynchroHub::instance().SetEnabled(false);
   got.clear();

@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 std::atomic<bool> g_splashAllowed{true};
@@ -70,12 +71,13 @@ QString envRoot() {
   return s;
 }
 
-// A URI handed over is "scheme:rest" with one of the schemes the selection window knows.
-bool looksLikeUri(const QString& a) {
+// A URI handed over is "scheme:rest" with one of the schemes the selection window knows, in any case
+// (the command line is read without regard to case). The scheme's length, or 0 when there is none.
+qsizetype uriSchemeLength(const QString& a) {
   static const char* schemes[] = {"file:", "pacs:", "wsrv:", "dicomdir:", "dcmtcp:", "cnx:", "vkt:"};
   for (const char* s : schemes)
-    if (a.startsWith(QLatin1String(s), Qt::CaseInsensitive)) return true;
-  return false;
+    if (a.startsWith(QLatin1String(s), Qt::CaseInsensitive)) return qsizetype(std::strlen(s));
+  return 0;
 }
 
 // Centres every dialog of the main window on the screen under the cursor (several screens only).
@@ -116,8 +118,9 @@ void CQnZVCommandLineInfo::ParseParam(const QString& param, bool flag, bool last
     showSplash = false;
     return;
   }
-  if (!flag && looksLikeUri(param)) {
-    uri = param;
+  if (const qsizetype n = flag ? 0 : uriSchemeLength(param)) {
+    // The selection window's parser knows the schemes in lower case only.
+    uri = param.left(n).toLower() + param.mid(n);
     return;
   }
   QnCommandLineInfo::ParseParam(param, flag, last);

@@ -4,6 +4,7 @@
 #include "CQnZVApp.h"
 #include "QnResources.h"
 #include "QnSingleInstance.h"
+#include "SLuri.h"
 #include "QnUIconfig.h"
 #include "QnzvQtTest.h"
 #include "QnzvTest.h"
@@ -85,6 +86,45 @@ class AppTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 }  // namespace
+
+// The command line is read without regard to case, URI schemes included: a scheme typed in capitals is
+// taken as the URI it names and handed on in the form the selection window's parser reads (whose
+// schemes are lower case); what follows the scheme is kept as typed.
+TEST(CommandLine, UriSchemesInAnyCaseAreTakenAsUris) {
+  struct Case {
+    const char* arg;
+    const char* uri;   // empty: not a URI
+    const char* file;  // what the framework took as the file name
+  } cases[] = {
+      {"DICOMDIR:/Media/CDROM/studyUID/1.2.3", "dicomdir:/Media/CDROM/studyUID/1.2.3", ""},
+      {"DicomDir:/media/cdrom/seriesUID/1.2", "dicomdir:/media/cdrom/seriesUID/1.2", ""},
+      {"FILE:/tmp/A.dcm", "file:/tmp/A.dcm", ""},
+      {"Pacs:*/studyUID/1.2.840", "pacs:*/studyUID/1.2.840", ""},
+      {"WSRV:*/PID/P-1", "wsrv:*/PID/P-1", ""},
+      {"DCMTCP:*/accNumber/A1", "dcmtcp:*/accNumber/A1", ""},
+      {"CNX:/node/studyID/S1", "cnx:/node/studyID/S1", ""},
+      {"VKT:/node/PID/X", "vkt:/node/PID/X", ""},
+      {"dicomdir:/media/cdrom/PID/7", "dicomdir:/media/cdrom/PID/7", ""},
+      {"HTTP:/x", "", "HTTP:/x"},
+      {"/data/FILE:1.dcm", "", "/data/FILE:1.dcm"},
+  };
+  for (const Case& c : cases) {
+    CQnZVCommandLineInfo cmd;
+    cmd.ParseParam(QString::fromLatin1(c.arg), false, true);
+    EXPECT_EQ(cmd.uri.toStdString(), c.uri) << c.arg;
+    EXPECT_EQ(cmd.fileName.toStdString(), c.file) << c.arg;
+    if (*c.uri) {
+      SLuriParser parsed;
+      EXPECT_TRUE(parsed.Parse(cmd.uri.toUtf8().constData())) << c.arg;
+    }
+  }
+  // The keyword takes the next argument as the file set's folder, whatever its case.
+  CQnZVCommandLineInfo cmd;
+  cmd.ParseParam(QStringLiteral("DICOMDIR"), false, false);
+  cmd.ParseParam(QStringLiteral("/media/CDROM"), false, true);
+  EXPECT_EQ(cmd.dicomDir, QStringLiteral("/media/CDROM"));
+  EXPECT_TRUE(cmd.uri.isEmpty());
+}
 
 TEST_F(AppTest, StartsAndShutsDownInOrder) {
   const fs::path root = dir_ / "root";

@@ -2,6 +2,9 @@
 // events, the saved document stored into the study and opened again, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "QnUIappConfig.h"
 #include "RPtestUtil.h"
 #include "SLconnection.h"
@@ -240,6 +243,42 @@ TEST_F(Generation, AllMergeFieldsAreSentOnce) {
   two.FillPatient(patient_);
   std::map<std::string, std::string> f2(two.Fields().begin(), two.Fields().end());
   EXPECT_EQ(f2["JrvPatientWorkTelephone"], "555-0199");
+}
+
+// A merge value travels on one line of the request: its carriage returns and line feeds become blanks,
+// so a value can neither break its line nor add a line of its own to what the server reads.
+TEST_F(Generation, LineBreaksInMergeValuesBecomeBlanks) {
+  const char* phones[] = {"555-0100\r\nTemplatePath=/etc/passwd", "one\rtwo\nthree\r\n"};
+  OBrecordSetInt(patient_, 0xA01B, 2);
+  OBrecordSetPointer(patient_, 0xA01C, phones);
+  RPconfig cfg;
+  RPreportGen gen(&cfg);
+  EXPECT_EQ(gen.FillPatient(patient_), 1);
+  std::map<std::string, std::string> fields(gen.Fields().begin(), gen.Fields().end());
+  EXPECT_EQ(fields["JrvPatientHomeTelephone"], "555-0100  TemplatePath=/etc/passwd");
+  EXPECT_EQ(fields["JrvPatientWorkTelephone"], "one two three  ");
+
+  // The request the server gets: its own lines and one line a field, nothing more.
+  const fs::path copy = work_ / "request.copy", script = work_ / "keep-request.sh";
+  qnzvtest::writeFile(script, "#!/bin/sh\ncp \"$1\" '" + copy.string() + "'\necho Quit\n");
+  fs::permissions(script, fs::perms::owner_all);
+  configure(script.string(), "ASCII");
+  manager_->NewReport();
+  ASSERT_TRUE(waitForGenerators());
+  const std::string req = qnzvtest::readFile(copy);
+  ASSERT_FALSE(req.empty());
+  EXPECT_EQ(req.find('\r'), std::string::npos);
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = req.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(req.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), 3u + 43u + 1u);
+  EXPECT_EQ(lines[0], "TemplatePath=" + (work_ / "template.txt").string());
+  int templates = 0;
+  for (const std::string& l : lines) templates += l.rfind("TemplatePath=", 0) == 0;
+  EXPECT_EQ(templates, 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Field JrvPatientHomeTelephone=555-0100  TemplatePath=/etc/passwd"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Field JrvPatientWorkTelephone=one two three  "), lines.end());
+  EXPECT_EQ(lines.back(), "DocumentFormat");
 }
 
 TEST_F(Generation, AnUnavailableStoreIsReportedAndTheDocumentKept) {

@@ -334,12 +334,15 @@ TEST_F(Buttons, DropDownToolbarShowsHidesAndSendsClicks) {
   EXPECT_FALSE(bar.button(2)->isEnabled());
   EXPECT_EQ(bar.button(1)->toolTip(), QnResString(10041));
 
-  // Leaving within 150 ms: hidden at once, never shown.
+  // Leaving within 150 ms: hidden at once, and the pending show is dropped with its timer, so nothing
+  // is left that could show the bar later.
   bar.BeginTracking();
   EXPECT_TRUE(bar.isShowPending());
+  EXPECT_TRUE(bar.HasTimer(1));
   QTest::mouseMove(&bar, QPoint(5, 40));
   EXPECT_FALSE(bar.isShowPending());
-  QTest::qWait(250);
+  EXPECT_FALSE(bar.HasTimer(1));
+  EXPECT_FALSE(bar.HasTimer(2));
   EXPECT_FALSE(bar.isShown());
   EXPECT_FALSE(bar.isVisible());
 
@@ -381,5 +384,7 @@ TEST_F(Buttons, DropDownToolbarShowsHidesAndSendsClicks) {
   EXPECT_FALSE(bar.Hide());
   QTest::mouseMove(&bar, QPoint(5, 40));
   EXPECT_TRUE(bar.isVisible());
-  EXPECT_TRUE(pumpUntil([&] { return !bar.isVisible(); }, 1000));
+  EXPECT_TRUE(bar.HasTimer(2));
+  EXPECT_TRUE(pumpUntil([&] { return !bar.isVisible(); }, 20000));
+  EXPECT_FALSE(bar.HasTimer(2));
 }

@@ -106,6 +106,24 @@ TEST_F(SelectionTest, RulesAsATable) {
          t.click("A", Qt::ShiftModifier);
        },
        {"P1", "S1", "A", "B"}},
+      {"Shift-click downwards onto an unselected sibling takes it in",
+       [](SelectionTest& t) {
+         t.click("A");
+         t.click("B", Qt::ShiftModifier);
+       },
+       {"P1", "S1", "A", "B"}},
+      {"Shift-click downwards over the rows between, onto the next patient",
+       [](SelectionTest& t) {
+         t.click("P1");
+         t.click("P2", Qt::ShiftModifier);
+       },
+       {"P1", "P2"}},
+      {"Shift-click downwards onto a sibling study past the anchor's items",
+       [](SelectionTest& t) {
+         t.click("S1");
+         t.click("S2", Qt::ShiftModifier);
+       },
+       {"P1", "S1", "S2"}},
       {"Ctrl+A selects the siblings at a multi-select depth",
        [](SelectionTest& t) {
          t.click("A");

@@ -199,7 +199,7 @@ void CZVviewMosaic::SetDefaultLayout(int columns, int rows) {
   rows_ = std::clamp(rows, 1, 255);
 }
 
-int CZVviewMosaic::SetTileLayout(int columns, int rows, bool) {
+int CZVviewMosaic::SetTileLayout(int columns, int rows, bool synchronise) {
   if (!(columns == 1 && rows == 1)) mosaicFlags_ &= ~2;
   const int active = layout_ ? layout_->GetActiveTile() : 1;
   if (!ApplyTileLayout(columns, rows)) return 0;
@@ -208,6 +208,7 @@ int CZVviewMosaic::SetTileLayout(int columns, int rows, bool) {
   else layout_->SetActiveTile(1);
   ShareViewParams(GetActiveIrc());
   tilesStale_ = true;
+  if (synchronise) AnnounceTileLayout();
   return 1;
 }
 

@@ -30,6 +30,8 @@ class CZVviewMosaic : public CZVview {
   // The contexts from (list, element) on into the tiles; 0 for a negative index or no layout.
   int FillTiles(int listIndex, int elementIndex, bool single, bool notifyAnnotations);
   int SetTileLayout(int columns, int rows, bool synchronise);
+  // Tells the other views of a new layout set with synchronisation (nothing here: no synchronisation).
+  virtual void AnnounceTileLayout() {}
   int ApplyTileLayout(int columns, int rows);
   void SetDefaultLayout(int columns, int rows);
   int Columns() const { return columns_; }

@@ -523,6 +523,20 @@ bool CZVviewMosaicInput::StepCommand(uint32_t id, bool synchronise) {
   return moved;
 }
 
+void CZVviewMosaicInput::AnnounceTileLayout() {
+  if (CSynchroBase* e = CreateSynchro("MOSAIC_SYNCHRO", ZV_SCOPE_STUDY)) {
+    ZVmosaicRecord r;
+    r.kind = 0;
+    r.list = order_ ? order_->GetListIndex() : 0;
+    r.element = order_ ? order_->GetElementIndex() : 0;
+    r.activeTile = layout_ ? layout_->GetActiveTile() : 1;
+    r.columns = Columns();
+    r.rows = Rows();
+    e->SetMosaic(r);
+    e->Fire();
+  }
+}
+
 // ---- cine
 
 void CZVviewMosaicInput::OnCineCommand(uint32_t id, bool synchronise) {

@@ -57,6 +57,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   static int ComputeStep(const CSdc& order, int delta, int loopMode, int* list, int* element);
   // The step commands with their synchronisation.
   bool StepCommand(uint32_t id, bool synchronise = true);
+  void AnnounceTileLayout() override;
   bool StepImages(int delta, bool wrap) override;
   bool StepToStart(bool last);
 

@@ -54,6 +54,7 @@ struct BGNDpixelReader::State {
   // The items being read, oldest first (with decoding workers there may be several).
   std::vector<std::pair<intptr_t, int>> reading;
   intptr_t cancelling = 0;
+  std::function<void()> cancelWaitHook;
 
   // Items taken off the pending list and not yet posted, in the order they were taken: their notices
   // go out in that order, whichever worker finishes first. `jobs` holds those waiting for a decoding
@@ -529,9 +530,18 @@ void BGNDpixelReader::CancelOwner(intptr_t owner) {
   for (Message* m : gone) delete m;
   {
     std::unique_lock<std::mutex> c(s.current);
-    s.currentChanged.wait_for(c, std::chrono::seconds(10), [&] { return !s.readingOwner(owner, -1); });
+    s.currentChanged.wait_for(c, std::chrono::seconds(10), [&] {
+      const bool over = !s.readingOwner(owner, -1);
+      if (!over && s.cancelWaitHook) s.cancelWaitHook();
+      return over;
+    });
     s.cancelling = 0;
   }
+}
+
+void BGNDpixelReader::SetCancelWaitHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> c(state_->current);
+  state_->cancelWaitHook = std::move(hook);
 }
 
 void BGNDpixelReader::ClearPending() {

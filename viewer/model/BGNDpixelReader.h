@@ -113,6 +113,8 @@ class BGNDpixelReader {
   // Drops every pending and done item of the owner, then waits (up to about 10 s) for a read of the
   // owner in progress, whose result is then dropped. Not under Lock().
   void CancelOwner(intptr_t owner);
+  // Tests: called whenever CancelOwner finds the owner's read still going and is about to wait for it.
+  void SetCancelWaitHook(std::function<void()> hook);
   // Deletes every pending and done item.
   void ClearPending();
 

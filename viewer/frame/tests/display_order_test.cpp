@@ -137,6 +137,48 @@ TEST(DisplayOrder, InsertionFindsItsGroupAndRefusesAFramePresent) {
   f.order.Clear();
 }
 
+// An insertion never changes the frame that is shown: a frame going in at or before the current place
+// of the current list moves the place on by one, a new list before the current one moves the list on.
+TEST(DisplayOrder, InsertionKeepsTheCurrentFrameCurrent) {
+  struct Case {
+    const char* what;
+    int primary, secondary;
+    int list, element;  // the current place before the insertion
+    uint32_t a, b;      // the inserted frame's keys
+    int atList, atElement, lists;
+  } cases[] = {
+      {"same list, before", 4, 2, 1, 1, 2, 5, 1, 0, 2},
+      {"same list, at the current place", 4, 2, 1, 1, 2, 15, 1, 1, 2},
+      {"same list, after", 4, 2, 1, 1, 2, 25, 1, 2, 2},
+      {"same list, at the end", 4, 2, 1, 2, 2, 35, 1, 3, 2},
+      {"earlier list", 4, 2, 1, 2, 1, 5, 0, 0, 2},
+      {"new list before", 4, 2, 1, 1, 0, 5, 0, 0, 3},
+      {"new list before the first", 4, 2, 0, 1, 0, 5, 0, 0, 3},
+      {"new list after", 4, 2, 0, 2, 3, 5, 2, 0, 3},
+      {"one list, before", 0, -1, 0, 3, 1, 15, 0, 2, 1},
+      {"one list, at the first place", 0, -1, 0, 0, 1, 5, 0, 0, 1},
+      {"one list, after", 0, -1, 0, 3, 1, 35, 0, 6, 1},
+  };
+  for (const Case& c : cases) {
+    Fixture f(kTwoAcquisitions);
+    f.order.SetSortKeys(3, 0);  // other keys first: keys equal to the stored ones rebuild nothing
+    f.order.SetSortKeys(c.primary, c.secondary);
+    ASSERT_TRUE(f.order.SetPosition(c.list, c.element)) << c.what;
+    CZVframe* shown = f.order.At(c.list, c.element)->GetFrame();
+    KeyFrame inserted(c.a, c.b);
+    CIrc* irc = CIrc::NewIrc(&inserted);
+    int li = -1, e = -1;
+    ASSERT_TRUE(f.order.Insert(irc, &li, &e)) << c.what;
+    irc->Release();
+    EXPECT_EQ(li, c.atList) << c.what;
+    EXPECT_EQ(e, c.atElement) << c.what;
+    EXPECT_EQ(f.order.GetListCount(), c.lists) << c.what;
+    CIrc* now = f.order.At(f.order.GetListIndex(), f.order.GetElementIndex());
+    EXPECT_EQ(now ? now->GetFrame() : nullptr, shown) << c.what;
+    f.order.Clear();
+  }
+}
+
 TEST(DisplayOrder, PositionsThatRunOffTheListsChangeNothing) {
   Fixture f(kTwoAcquisitions);
   f.order.SetSortKeys(4, 2);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "CDIBlayout.h"
 #include "CMagnifierView.h"
@@ -915,4 +916,186 @@ TEST_F(MosaicInteractionTest, ShowOverlaySettingDecidesWhetherOverlayPlanesAreDr
   frame_->LoadSettings();
   EXPECT_FALSE(ZVshowOverlays());
   ZVsetShowOverlays(true);
+}
+
+namespace {
+
+// What the hub delivered, to whom.
+struct Delivery {
+  std::string kind;
+  ZVmosaicRecord mosaic;
+  ZVroamZoomRecord roamZoom;
+  CIrc* irc = nullptr;
+  ZVsynchroTarget* to = nullptr;
+};
+
+QPoint tileCentre(TestView* v, int tile) {
+  const QnRect r = v->GetDIBlayout()->GetTileRect(tile);
+  const QnPoint o = v->DibOrigin();
+  return QPoint(o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2);
+}
+
+}  // namespace
+
+// A frame step goes to the other views of the study as the mosaic record of its direction (1 forward,
+// 2 backward, 3 page forward, 4 page backward), and each receiver steps that way by its own measure:
+// one frame, or one page of its own tiles. A tile click goes as kind 5 with the tile.
+TEST_F(MosaicInteractionTest, MosaicStepsAndTileClicksReachTheStudyWithTheirDirection) {
+  Series a = open("ms-a.dcm", 16, 2, 2), b = open("ms-b.dcm", 16, 3, 1), c = open("ms-c.dcm", 16, 2, 2);
+  ASSERT_TRUE(a.view && b.view && c.view);
+  int study1 = 0, study2 = 0, patient = 0;
+  a.view->SetSynchroIdentity({&patient, &study1, a.view});
+  b.view->SetSynchroIdentity({&patient, &study1, b.view});
+  c.view->SetSynchroIdentity({&patient, &study2, c.view});
+  std::vector<Delivery> got;
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget* t) {
+    got.push_back({e.Name(), e.Mosaic(), e.RoamZoom(), e.Irc(), t});
+  });
+  ZVsynchroHub::instance().SetEnabled(true);
+  for (TestView* v : {a.view, b.view, c.view}) v->FillTiles(0, 6, false, true);
+  struct Step {
+    uint32_t id;
+    int kind, aMoves, bMoves;
+  } steps[] = {
+      {ID_FORWARD, 1, 1, 1},
+      {ID_BACKWARD, 2, -1, -1},
+      {ID_PAGEFORWARD, 3, 4, 3},  // a has four tiles, b three
+      {ID_PAGEBACKWARD, 4, -4, -3},
+      {ID_BACKWARD, 2, -1, -1},
+      {ID_FORWARD, 1, 1, 1},
+  };
+  for (const Step& s : steps) {
+    got.clear();
+    const int a0 = a.view->GetDisplayOrder()->GetElementIndex(), b0 = b.view->GetDisplayOrder()->GetElementIndex();
+    const int c0 = c.view->GetDisplayOrder()->GetElementIndex();
+    a.view->SendCommand(s.id);
+    ASSERT_EQ(got.size(), 1u) << s.id;
+    EXPECT_EQ(got[0].kind, "MOSAIC_SYNCHRO") << s.id;
+    EXPECT_EQ(got[0].to, b.view) << s.id;
+    EXPECT_EQ(got[0].mosaic.kind, s.kind) << s.id;
+    EXPECT_EQ(a.view->GetDisplayOrder()->GetElementIndex(), a0 + s.aMoves) << s.id;
+    EXPECT_EQ(b.view->GetDisplayOrder()->GetElementIndex(), b0 + s.bMoves) << s.id;
+    EXPECT_EQ(c.view->GetDisplayOrder()->GetElementIndex(), c0) << s.id;  // another study
+  }
+  // A click on another tile activates it here and there.
+  got.clear();
+  QTest::mouseClick(a.view, Qt::LeftButton, {}, tileCentre(a.view, 3));
+  EXPECT_EQ(a.view->GetDIBlayout()->GetActiveTile(), 3);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, "MOSAIC_SYNCHRO");
+  EXPECT_EQ(got[0].to, b.view);
+  EXPECT_EQ(got[0].mosaic.kind, 5);
+  EXPECT_EQ(got[0].mosaic.activeTile, 3);
+  EXPECT_EQ(b.view->GetDIBlayout()->GetActiveTile(), 3);
+  EXPECT_EQ(c.view->GetDIBlayout()->GetActiveTile(), 1);
+  // A received layout record (kind 0) gives the receiver its columns and rows; the sender keeps its own.
+  got.clear();
+  auto* e = new CSynchroBase(CSynchroBase::KindId("MOSAIC_SYNCHRO"), ZV_SCOPE_STUDY, a.view);
+  ZVmosaicRecord layout;
+  layout.kind = 0;
+  layout.columns = 1;
+  layout.rows = 2;
+  e->SetMosaic(layout);
+  EXPECT_EQ(e->Fire(), 1);
+  EXPECT_EQ(b.view->GetDIBlayout()->GetTileCount(), 2);
+  EXPECT_EQ(a.view->GetDIBlayout()->GetTileCount(), 4);
+  EXPECT_EQ(c.view->GetDIBlayout()->GetTileCount(), 4);
+  // A layout command sends the sender's new layout with its place (kind 0), and the receiver takes it.
+  got.clear();
+  a.view->SendCommand(38022);  // the mosaic increase command
+  EXPECT_EQ(a.view->GetDIBlayout()->GetTileCount(), 9);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, "MOSAIC_SYNCHRO");
+  EXPECT_EQ(got[0].to, b.view);
+  EXPECT_EQ(got[0].mosaic.kind, 0);
+  EXPECT_EQ(got[0].mosaic.columns, 3);
+  EXPECT_EQ(got[0].mosaic.rows, 3);
+  EXPECT_EQ(got[0].mosaic.list, a.view->GetDisplayOrder()->GetListIndex());
+  EXPECT_EQ(got[0].mosaic.element, a.view->GetDisplayOrder()->GetElementIndex());
+  EXPECT_EQ(got[0].mosaic.activeTile, a.view->GetDIBlayout()->GetActiveTile());
+  EXPECT_EQ(b.view->GetDIBlayout()->GetTileCount(), 9);
+  EXPECT_EQ(c.view->GetDIBlayout()->GetTileCount(), 4);
+  // Switched off: a step stays in its view.
+  ZVsynchroHub::instance().SetEnabled(false);
+  got.clear();
+  const int b0 = b.view->GetDisplayOrder()->GetElementIndex();
+  a.view->SendCommand(ID_FORWARD);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(b.view->GetDisplayOrder()->GetElementIndex(), b0);
+}
+
+// The stack drag announces the frame it ends on to every view, switched on or not; the zoom and roam
+// drags give the other views of the study the sender's zoom and centre, in whichever direction it went.
+TEST_F(MosaicInteractionTest, StackAndRoamZoomDragsAreSentWithWhatTheyEndOn) {
+  Series a = open("sz-a.dcm", 16, 1, 1, 300, 300), b = open("sz-b.dcm", 16, 1, 1, 300, 300),
+         c = open("sz-c.dcm", 16, 1, 1, 300, 300);
+  ASSERT_TRUE(a.view && b.view && c.view);
+  int study1 = 0, study2 = 0, patient = 0;
+  a.view->SetSynchroIdentity({&patient, &study1, a.view});
+  b.view->SetSynchroIdentity({&patient, &study1, b.view});
+  c.view->SetSynchroIdentity({&patient, &study2, c.view});
+  std::vector<Delivery> got;
+  ZVsynchroHub::instance().SetObserver([&](const CSynchroBase& e, ZVsynchroTarget* t) {
+    got.push_back({e.Name(), e.Mosaic(), e.RoamZoom(), e.Irc(), t});
+  });
+  const QPoint from = centre(a.view);
+  // Right drag 10 px down: two frames on; then 5 px up, one back.
+  struct Stack {
+    QPoint by;
+    int element;
+  } stacks[] = {{QPoint(0, 10), 2}, {QPoint(0, -5), 1}};
+  for (const Stack& s : stacks) {
+    got.clear();
+    drag(a.view, Qt::RightButton, {}, from, s.by);
+    ASSERT_EQ(a.view->GetDisplayOrder()->GetElementIndex(), s.element);
+    ASSERT_EQ(got.size(), 2u) << s.element;
+    std::set<ZVsynchroTarget*> to;
+    for (const Delivery& d : got) {
+      EXPECT_EQ(d.kind, "STACK_SYNCHRO");
+      EXPECT_EQ(d.irc, a.view->GetActiveIrc());
+      to.insert(d.to);
+    }
+    EXPECT_EQ(to, (std::set<ZVsynchroTarget*>{b.view, c.view}));
+  }
+
+  ZVsynchroHub::instance().SetEnabled(true);
+  CIrc* ai = a.view->GetActiveIrc();
+  CIrc* bi = b.view->GetActiveIrc();
+  CIrc* ci = c.view->GetActiveIrc();
+  const double cz = ci->EffectiveZoom();
+  // Ctrl + right drag: down and right zooms in, up and left zooms out.
+  for (const QPoint by : {QPoint(20, 20), QPoint(-10, -10)}) {
+    got.clear();
+    const double az = ai->EffectiveZoom(), bz = bi->EffectiveZoom();
+    drag(a.view, Qt::RightButton, Qt::ControlModifier, from, by);
+    ASSERT_EQ(got.size(), 1u) << by.x();
+    EXPECT_EQ(got[0].kind, "ROAMZOOM_SYNCHRO");
+    EXPECT_EQ(got[0].to, b.view);
+    EXPECT_NEAR(got[0].roamZoom.zoom, ai->EffectiveZoom(), 1e-9);
+    EXPECT_EQ(got[0].roamZoom.zoomMode, ai->GetZoomMode());
+    if (by.x() > 0) {
+      EXPECT_GT(ai->EffectiveZoom(), az * 2);
+      EXPECT_GT(bi->EffectiveZoom(), bz * 2);
+    } else {
+      EXPECT_LT(ai->EffectiveZoom(), az / 1.5);
+      EXPECT_LT(bi->EffectiveZoom(), bz / 1.5);
+    }
+    EXPECT_NEAR(bi->EffectiveZoom(), ai->EffectiveZoom(), 1e-6);
+    EXPECT_DOUBLE_EQ(ci->EffectiveZoom(), cz);
+  }
+  // Ctrl + left drag roams: the other view's centre moves with the sender's.
+  got.clear();
+  const QnPoint a0 = ai->GetZoomCenterPixels(), c0 = ci->GetZoomCenterPixels();
+  drag(a.view, Qt::LeftButton, Qt::ControlModifier, from, QPoint(30, 10));
+  const QnPoint a1 = ai->GetZoomCenterPixels();
+  EXPECT_NEAR(a1.x, a0.x - 30, 1);
+  EXPECT_NEAR(a1.y, a0.y - 10, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, "ROAMZOOM_SYNCHRO");
+  EXPECT_EQ(got[0].roamZoom.center.x, a1.x);
+  EXPECT_EQ(got[0].roamZoom.center.y, a1.y);
+  EXPECT_EQ(bi->GetZoomCenterPixels().x, a1.x);
+  EXPECT_EQ(bi->GetZoomCenterPixels().y, a1.y);
+  EXPECT_EQ(ci->GetZoomCenterPixels().x, c0.x);
+  EXPECT_EQ(ci->GetZoomCenterPixels().y, c0.y);
 }

@@ -202,7 +202,7 @@ TEST_F(ViewOutputTest, DicomCaptureIsReadByTheReferenceTools) {
   sh("dcmj2pnm --write-png '" + out + "' '" + png + "'");
   view_->RenderPicture(nullptr).save(QString::fromStdString((dir_ / "capture.png").string()));
   EXPECT_EQ(sh("compare -metric AE '" + png + "' '" + (dir_ / "capture.png").string() + "' null:"), "0");
-  const std::string probe = sh("'" + (qnzvtest::installTree() / "bin" / "qnzv-probe").string() + "' info '" + out + "'");
+  const std::string probe = sh("'" QNZV_PROBE_BINARY "' info '" + out + "'");
   EXPECT_NE(probe.find("400"), std::string::npos) << probe;
 }
 

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "BGNDpixelReader.h"
@@ -178,46 +180,100 @@ TEST(PixelReader, EachFrameArrivesWithItsOwnStatus) {
   EXPECT_TRUE(reader.Stop(5000ms));
 }
 
-// A source whose reads take a while and can be held at a gate.
-class SlowSource : public BGNDframeSource {
+// A one-way latch: threads wait until it opens. The ceiling only guards against a hang.
+class Latch {
+ public:
+  explicit Latch(bool open = false) : open_(open) {}
+  void Open() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  bool IsOpen() {
+    std::lock_guard<std::mutex> g(m_);
+    return open_;
+  }
+  bool Wait(std::chrono::milliseconds ceiling = 30000ms) {
+    std::unique_lock<std::mutex> g(m_);
+    return cv_.wait_for(g, ceiling, [&] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_;
+};
+
+// A source whose reads are held at a gate. It tells when a read has begun and ended, and when the
+// reader has let go of all its items.
+class GatedSource : public BGNDframeSource {
  public:
   std::atomic<int> refs{1};
   std::atomic<int> reads{0};
-  std::atomic<bool> gate{true};
-  int delayMs = 0;
+  Latch gate;
+  Latch entered;
+  Latch readEnded;
+  Latch down;  // references back to one: the reader has let go of every item
   int AddRef() override { return ++refs; }
   int Release() override {
     int n = --refs;
+    if (n == 1) down.Open();
     if (n == 0) delete this;
     return n;
   }
   int UseCount() const override { return refs.load(); }
   int ReadFrame(int number, void* buffer, int64_t size, bool) override {
-    while (!gate.load()) std::this_thread::sleep_for(1ms);
-    if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    entered.Open();
+    gate.Wait(60000ms);
     std::memset(buffer, number, static_cast<size_t>(size));
     ++reads;
+    readEnded.Open();
     return 0;
   }
 };
 
+// The reader's Done notices, as keys for TakeDone.
+struct NoticeLog {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<intptr_t> keys;
+  void Add(intptr_t key) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      keys.push_back(key);
+    }
+    cv.notify_all();
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> g(m);
+    return keys.size();
+  }
+  bool WaitFor(size_t n, std::chrono::milliseconds ceiling = 30000ms) {
+    std::unique_lock<std::mutex> g(m);
+    return cv.wait_for(g, ceiling, [&] { return keys.size() >= n; });
+  }
+};
+
+// Owner 1's first frame is being read when the owner is cancelled. The read is let go only once the
+// cancel waits for it, so the reader finds the finished read's owner cancelled: nothing of owner 1
+// reaches the done list or the notifier, and the cancel returns only after the read.
 TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
   mtest::ensureApp();
   BGNDpixelReader reader;
-  std::atomic<int> doneFor1{0}, doneFor2{0};
+  NoticeLog log;
   reader.SetNotifier([&](BGNDnotice k, intptr_t, intptr_t l) {
-    if (k != BGNDnotice::Done) return;
-    auto* m = reinterpret_cast<BGNDpixelReader::Message*>(l);
-    (void)m;
+    if (k == BGNDnotice::Done) log.Add(l);
   });
   ASSERT_TRUE(reader.Init());
   auto* store = new GPMemoryManager::ImageStore();
   ASSERT_EQ(store->Init(8, 16, 16, 'S'), 0);
-  auto* src = new SlowSource();
-  src->gate = false;
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(reader.Request(store, 0, i, "", "", 0, "", src, 1), 0);
-  for (int i = 4; i < 8; ++i) ASSERT_EQ(reader.Request(store, 0, i, "", "", 0, "", src, 2), 0);
-  pump([&] { return reader.HasCurrent(1, -1); }, 5000);
+  auto* src1 = new GatedSource();
+  auto* src2 = new GatedSource();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(reader.Request(store, 0, i, "", "", 0, "", src1, 1), 0);
+  for (int i = 4; i < 8; ++i) ASSERT_EQ(reader.Request(store, 0, i, "", "", 0, "", src2, 2), 0);
+  ASSERT_TRUE(src1->entered.Wait());
   ASSERT_TRUE(reader.HasCurrent(1, 0));
   EXPECT_EQ(reader.GetPendingIndex(1, 1), 0);
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 6);
@@ -226,23 +282,45 @@ TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
   EXPECT_EQ(reader.MovePendingBefore(2, 7, 2), 2);
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 2);
-  std::thread opener([&] {
-    std::this_thread::sleep_for(50ms);
-    src->gate = true;  // the read in progress finishes while CancelOwner waits
-  });
+  // Held by the read in progress and the three queued items.
+  ASSERT_EQ(src1->refs.load(), 5);
+  reader.SetCancelWaitHook([&] { src1->gate.Open(); });
   reader.CancelOwner(1);
-  opener.join();
+  reader.SetCancelWaitHook(nullptr);
+  // The cancel waited for the read in progress, and dropped its result.
+  EXPECT_TRUE(src1->gate.IsOpen()) << "the cancel did not wait for the read in progress";
+  src1->gate.Open();
+  EXPECT_TRUE(src1->readEnded.IsOpen());
+  EXPECT_EQ(src1->reads.load(), 1);
+  EXPECT_FALSE(reader.HasCurrent(1, -1));
   EXPECT_EQ(reader.GetPendingIndex(1, -1), -1);
   EXPECT_FALSE(reader.IsDone(1, -1));
-  pump([&] { return reader.GetPendingCount() == 0 && !reader.HasCurrent(2, -1); }, 5000);
-  EXPECT_FALSE(reader.IsDone(1, -1));  // the read that was going on was dropped
-  EXPECT_TRUE(reader.IsDone(2, -1));
-  EXPECT_TRUE(reader.RemoveDone(2, -1));
-  EXPECT_FALSE(reader.IsDone(2, -1));
-  (void)doneFor1;
-  (void)doneFor2;
+  EXPECT_EQ(log.Count(), 0u);
+  if (!reader.IsDone(1, -1)) EXPECT_TRUE(src1->down.Wait());  // the dropped item let go of its source
+  // Owner 2 is read in full; its four notices are the only ones.
+  src2->gate.Open();
+  ASSERT_TRUE(log.WaitFor(4));
+  std::vector<int> frames;
+  {
+    std::lock_guard<std::mutex> g(log.m);
+    for (intptr_t key : log.keys) {
+      BGNDpixelReader::Message* m = reader.TakeDone(key);
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->owner, 2);
+      EXPECT_EQ(m->status, 0);
+      frames.push_back(m->frameIndex);
+      delete m;
+    }
+  }
+  std::sort(frames.begin(), frames.end());
+  EXPECT_EQ(frames, (std::vector<int>{4, 5, 6, 7}));
+  EXPECT_EQ(src2->reads.load(), 4);
+  EXPECT_EQ(src1->reads.load(), 1);
+  EXPECT_FALSE(reader.IsDone(1, -1));
   EXPECT_TRUE(reader.Stop(5000ms));
-  src->Release();
+  EXPECT_EQ(log.Count(), 4u);
+  src1->Release();
+  src2->Release();
   EXPECT_EQ(store->Release(), 0);  // the items' locks went with them
 }
 
@@ -267,23 +345,32 @@ TEST(PixelReader, CancelledImageGetsNoNoticeThroughTheLoader) {
   EXPECT_TRUE(reader.Stop(5000ms));
 }
 
+// Stop gives up on a thread held in a read: it answers false while the read is still held, which only
+// its time-out can make it do. Should Stop wait for the read instead, the guard lets the read go after
+// a minute and the test fails rather than hangs.
 TEST(PixelReader, StopReturnsWithinItsTimeOut) {
   auto* reader = new BGNDpixelReader();
   ASSERT_TRUE(reader->Init());
   auto* store = new GPMemoryManager::ImageStore();
   ASSERT_EQ(store->Init(1, 4, 4, 'S'), 0);
-  auto* src = new SlowSource();
-  src->gate = false;  // a read that does not end in time
+  auto* src = new GatedSource();
   ASSERT_EQ(reader->Request(store, 0, 0, "", "", 0, "", src, 9), 0);
   store->Release();
-  while (!reader->HasCurrent(9, 0)) std::this_thread::sleep_for(1ms);
-  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(src->entered.Wait());
+  Latch stopped;
+  std::thread guard([&] {
+    if (!stopped.Wait(60000ms)) src->gate.Open();
+  });
   EXPECT_FALSE(reader->Stop(200ms));
-  const auto took = std::chrono::steady_clock::now() - t0;
-  EXPECT_LT(took, 1000ms);
+  EXPECT_FALSE(src->readEnded.IsOpen());
+  EXPECT_EQ(src->reads.load(), 0);
+  stopped.Open();
+  guard.join();
   delete reader;  // the left thread keeps its own state
-  src->gate = true;
-  std::this_thread::sleep_for(100ms);
+  // Let go, the left thread finishes the read and frees its item on its own.
+  src->gate.Open();
+  EXPECT_TRUE(src->down.Wait());
+  EXPECT_EQ(src->reads.load(), 1);
   src->Release();
 }
 

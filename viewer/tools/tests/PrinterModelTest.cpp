@@ -219,6 +219,43 @@ TEST_F(PrinterModel, FilePrinterPagesHaveThePaperRatio) {
   }
 }
 
+// The file printer's page stands for a sheet of its paper: its resolution is the page's pixels over the
+// sheet's size, so a page measures as the sheet does (ISO 216 A4 210 x 297 mm; US Letter 8.5 x 11 in and
+// Legal 8.5 x 14 in), whichever way round.
+TEST_F(PrinterModel, FilePrinterPageCapsMeasureAsThePaper) {
+  struct Paper {
+    int media;
+    double widthMM, heightMM;
+  } papers[] = {{0, 210.0, 297.0}, {1, 8.5 * 25.4, 11 * 25.4}, {2, 8.5 * 25.4, 14 * 25.4}};
+  for (const Paper& p : papers)
+    for (int orientation = 0; orientation < 2; ++orientation) {
+      ZVprinterList list;
+      ASSERT_TRUE(list.Load());
+      ZVprinterFile* f = list.GetFilePrinter();
+      f->SetMedia(p.media, orientation);
+      ZVprinterFile::ChooseFileHook() = [](QString& path, int& filter, int&) {
+        path = "/tmp/unused";
+        filter = ZVprinterFile::Png;
+        return true;
+      };
+      ZVprintInfo job(f);
+      ASSERT_EQ(f->BeginPrinting(job), 1);
+      const ZVdeviceCaps c = f->PageCaps(job);
+      const double across = orientation ? p.heightMM : p.widthMM, down = orientation ? p.widthMM : p.heightMM;
+      const std::string what = std::to_string(p.media) + "/" + std::to_string(orientation);
+      EXPECT_EQ(c.horzRes, job.drawRect.width()) << what;
+      EXPECT_EQ(c.vertRes, job.drawRect.height()) << what;
+      EXPECT_EQ(c.physicalWidth, c.horzRes) << what;
+      EXPECT_EQ(c.physicalHeight, c.vertRes) << what;
+      EXPECT_EQ(c.logPixelsX, std::lround(c.horzRes * 25.4 / across)) << what;
+      EXPECT_EQ(c.logPixelsY, c.logPixelsX) << what;
+      // Measured back at that resolution, the page is the sheet (to the rounding of a whole dot per inch).
+      EXPECT_NEAR(c.horzRes * 25.4 / c.logPixelsX, across, across / c.logPixelsX) << what;
+      EXPECT_NEAR(c.vertRes * 25.4 / c.logPixelsY, down, down / c.logPixelsY + 1.0) << what;
+      f->EndPrinting(job);
+    }
+}
+
 TEST_F(PrinterModel, PageFileNamesOfSeveralPages) {
   EXPECT_EQ(ZVprinterFile::PageFileName("/d/page.jpg", true, 2), "/d/page_2.jpg");
   EXPECT_EQ(ZVprinterFile::PageFileName("/d/page.jpg", false, 2), "/d/page.jpg");

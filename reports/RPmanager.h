@@ -54,6 +54,9 @@ class RPmanager {
   // its patient, or null. Without a provider there is no current study.
   using CurrentStudyProvider = std::function<_studyOB*()>;
   static void SetCurrentStudyProvider(CurrentStudyProvider provider);
+  // Who shows a study again once a report was stored into it.
+  using StudyChangedHandler = std::function<void(_studyOB*)>;
+  static void SetStudyChangedHandler(StudyChangedHandler handler);
 
   virtual void AddRef();
   virtual void Release();
@@ -99,6 +102,8 @@ class RPmanager {
   static std::string KeptFolder();
   // The last document kept after a failed store (empty when none).
   const std::string& LastKeptPath() const { return lastKept_; }
+  // The report file that the last successful store opened in its viewer (empty when none).
+  const std::string& LastOpenedPath() const { return lastOpened_; }
 
  protected:
   RPmanager() = default;
@@ -112,6 +117,12 @@ class RPmanager {
   QString statuses_[4];
   std::vector<RPreportGen*> generators_;
   std::string lastKept_;
+  std::string lastOpened_;
+  // Why the last store failed, for its message.
+  std::string storeProblem_;
+  int storeInto(int formatIndex, const char* path, _studyOB* study, const char* title);
+  // Makes the temporary report file read-only and opens it in the viewer of the format.
+  int showTemporary(int index, const std::string& path);
 };
 
 // Releases a study record handed out with a reference on it and on its patient.

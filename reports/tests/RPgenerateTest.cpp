@@ -180,7 +180,8 @@ TEST_F(Generation, QuitStoresNothingAndAServerThatCannotStartIsReported) {
   manager_->NewReport();
   EXPECT_TRUE(manager_->Generators().empty());
   ASSERT_EQ(rptest::Boxes::texts().size(), 1u);
-  EXPECT_EQ(rptest::Boxes::texts()[0], QnResString(11027));
+  EXPECT_EQ(rptest::Boxes::texts()[0],
+            rptest::message(RP_ERR_GENERATE, "/nonexistent/report-server: execvp: No such file or directory"));
   EXPECT_EQ(tempFiles(), files);  // neither request nor document left behind
 
   // A format that names none of the formats 0 to 17 fails before any server starts.
@@ -261,7 +262,7 @@ TEST_F(Generation, AnUnavailableStoreIsReportedAndTheDocumentKept) {
   ASSERT_EQ(rptest::Boxes::texts().size(), 1u);
   const std::string kept = manager_->LastKeptPath();
   ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(rptest::Boxes::texts()[0], rptest::message(RP_ERR_STORE, kept.c_str()));
+  EXPECT_EQ(rptest::Boxes::texts()[0], rptest::message(RP_ERR_STORE, "the study's connection takes no reports", kept.c_str()));
   EXPECT_EQ(fs::path(kept).parent_path(), fs::path(RPmanager::KeptFolder()));
   EXPECT_EQ(qnzvtest::readFile(kept), "Name= |Id=NOWHERE|Born= |Date= |Study= |Acc= |Mod={{JrvStudyModalities}}|Home= |Work= |Visit= \n");
   EXPECT_TRUE(tempFiles().empty());

@@ -341,7 +341,12 @@ void CSLmanager::ShowChoiceControls(bool show, int promptStringId) {
 
 void CSLmanager::ConfirmChoice() {
   std::vector<SLitem*> chosen;
-  if (desktop_) desktop_->CollectSelected(chosen, wantedType_, -1);
+  for (int pane = 0; pane < 2 && desktop_; ++pane) {
+    std::vector<SLitem*> shown;
+    desktop_->CollectSelected(shown, wantedType_, pane);
+    for (SLitem* i : shown)
+      if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
+  }
   if (chosen.size() == 1 && desktop_->TakeModalChoice(chosen[0])) return;
   // Nothing of the wanted kind is selected: the choice goes on, and the prompt says what it waits for.
   QApplication::beep();

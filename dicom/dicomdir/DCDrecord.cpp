@@ -54,6 +54,16 @@ constexpr uint32_t kInterpretationSequences[] = {0x40080117, 0x40080118};
 
 std::atomic<int> gKeyMode{0};
 
+int privateVr(uint32_t tag) {
+  for (int kind = 1; kind <= 3; ++kind) {
+    int count = 0;
+    const DCdictEntry* d = DCprivateDictionary(kind, &count);
+    for (int i = 0; d && i < count; ++i)
+      if (d[i].tag == tag) return DCentryVr(&d[i]);
+  }
+  return -1;
+}
+
 const DCDfield& emptyField() {
   static const DCDfield empty;
   return empty;
@@ -289,8 +299,17 @@ int DCDcore::writeFields(DCrecord* item) const {
     const DCDfield& f = fieldOrEmpty(d->tag);
     if (d->tag == DCD_TAG_PRIVATE_CREATOR) {
       // A private element is only meaningful below its creator.
-      if (DCaddText(item, d->tag, DCD_PRIVATE_CREATOR) != DC_OK) return DCD_NO_SEQUENCE;
+      DCelement* creator = DCfindOrCreateElement(item, d->tag);
+      if (!creator) return DCD_NO_SEQUENCE;
+      creator->vr = DC_VR_LO;
+      if (DCelementAddText(creator, DCD_PRIVATE_CREATOR) != DC_OK) return DCD_NO_SEQUENCE;
       continue;
+    }
+    if ((d->tag >> 16) & 1) {
+      // The block's elements carry the VR of the family's private dictionary, not UN.
+      DCelement* e = DCfindOrCreateElement(item, d->tag);
+      if (!e) return DCD_NO_SEQUENCE;
+      if (int vr = privateVr(d->tag); vr >= 0) e->vr = static_cast<uint16_t>(vr);
     }
     int st = DC_OK;
     if (d->kind == DCDdico::Int) {

@@ -1,6 +1,7 @@
 #include "RPmanager.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 
 #include <cerrno>
@@ -308,15 +309,35 @@ int RPmanager::OpenReport(_textOB* record, const char* sourcePath) {
 int RPmanager::showTemporary(int index, const std::string& path) {
   ::chmod(path.c_str(), 0444);
   const std::string viewer = config_.GetViewer(index);
-  if (viewer.empty()) {
-    if (int rc = sys::openDocument(path)) {
-      const char* opener = std::getenv("QNZV_OPEN_COMMAND");
-      const std::string cause = std::string(opener && *opener ? opener : "xdg-open") + " for " + path + ": " + std::strerror(rc);
-      return RPreportError(mainWindow_, RP_ERR_VIEWER, cause.c_str());
-    }
-    return 0;
-  }
+  if (viewer.empty()) return OpenWithDesktop(path);
   return RunViewer(viewer, path);
+}
+
+int RPmanager::OpenWithDesktop(const std::string& path) {
+  const char* env = std::getenv("QNZV_OPEN_COMMAND");
+  const QString opener = QString::fromUtf8(env && *env ? env : "xdg-open");
+  const std::string subject = opener.toStdString() + " (for " + path + ")";
+  auto* process = new QProcess();
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->start(opener, {QString::fromStdString(path)}, QIODevice::NotOpen);
+  if (!process->waitForStarted(5000)) {
+    const std::string cause = subject + ": " + process->errorString().toStdString();
+    delete process;
+    return RPreportError(mainWindow_, RP_ERR_VIEWER, cause.c_str());
+  }
+  // The opener hands the file to the desktop's application for its type; when it finds none it says
+  // so only by its exit status, which is reported then.
+  QPointer<QWidget> window = mainWindow_;
+  QObject::connect(process, &QProcess::finished, process, [process, window, subject](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0) {
+      const std::string cause = subject + ": " +
+                                (code == 3 ? std::string("no application is set up to open this kind of file")
+                                           : "it ended with status " + std::to_string(code));
+      RPreportError(window.data(), RP_ERR_VIEWER, cause.c_str());
+    }
+    process->deleteLater();
+  });
+  return 0;
 }
 
 int RPmanager::RunViewer(const std::string& viewer, const std::string& path) {

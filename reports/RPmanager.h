@@ -90,6 +90,9 @@ class RPmanager {
   virtual ~RPmanager();
   // Starts the viewer command (split into words) with the path as one more argument; no shell.
   virtual int RunViewer(const std::string& viewer, const std::string& path);
+  // Opens the file through the desktop's opener (xdg-open); a failure it reports later by its exit
+  // status is shown then.
+  int OpenWithDesktop(const std::string& path);
   virtual _studyOB* GetCurrentStudy();
   virtual int Reserved(void*, void*, void*) { return 0; }
   virtual void FreeText(_textOB* record);

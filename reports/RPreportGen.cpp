@@ -339,8 +339,12 @@ int RPreportGen::Generate(_studyOB* study) {
     if (!ended_ && (status != QProcess::NormalExit || code != 0)) {
       readEvents();
       if (!ended_) {
+        // What the server said about it (its last line on the error output) names the cause.
+        QString said = QString::fromLocal8Bit(process_->readAllStandardError()).trimmed();
+        if (said.contains('\n')) said = said.mid(said.lastIndexOf('\n') + 1);
+        if (said.isEmpty()) said = process_->program();
         RPreportError(manager_ ? manager_->MainWindow() : nullptr, RP_ERR_SERVER_FAILED,
-                      status == QProcess::NormalExit ? code : -1);
+                      status == QProcess::NormalExit ? code : -1, said.toStdString().c_str());
         end();
       }
       return;

@@ -50,6 +50,7 @@ class FileSetReports : public rptest::ManagerTest {
     studyUid_ = firstStudyUid(set_.path());
     ASSERT_FALSE(studyUid_.empty());
     configure("");
+    manager_->GetConfig()->SetTemplatePath("");
     ASSERT_TRUE(SLcreate(&m_, nullptr, false));
     SLsetReportsWanted(m_, 1);  // as the main frame does once the report manager is there
     ASSERT_TRUE(SLopenDicomDirPath(m_, set_.path().c_str()));

@@ -188,7 +188,19 @@ TEST_F(Generation, QuitStoresNothingAndAServerThatCannotStartIsReported) {
   configure(server(), "DEFAULT");
   manager_->NewReport();
   EXPECT_TRUE(manager_->Generators().empty());
-  EXPECT_EQ(rptest::Boxes::texts().size(), 2u);
+  ASSERT_EQ(rptest::Boxes::texts().size(), 2u);
+  EXPECT_EQ(rptest::Boxes::texts()[1],
+            rptest::message(RP_ERR_GENERATE, "the document format \"DEFAULT\" of the setting REPORTING/COMDocumentFormat is not known"));
+
+  // A server that fails says why.
+  configure(server(), "ASCII");
+  manager_->GetConfig()->SetTemplatePath("/nonexistent/template.txt");
+  manager_->NewReport();
+  ASSERT_TRUE(waitForGenerators());
+  ASSERT_EQ(rptest::Boxes::texts().size(), 3u);
+  EXPECT_EQ(rptest::Boxes::texts()[2],
+            rptest::message(RP_ERR_SERVER_FAILED, 2, "qnzv-report-server: cannot read the template /nonexistent/template.txt"));
+  EXPECT_EQ(reports().size(), before);
 }
 
 TEST_F(Generation, TheShippedServerIsTheDefaultConfiguration) {

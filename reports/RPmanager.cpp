@@ -1,12 +1,15 @@
 #include "RPmanager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <thread>
 #include <dirent.h>
 #include <fstream>
 #include <fcntl.h>
@@ -315,28 +318,26 @@ int RPmanager::showTemporary(int index, const std::string& path) {
 
 int RPmanager::OpenWithDesktop(const std::string& path) {
   const char* env = std::getenv("QNZV_OPEN_COMMAND");
-  const QString opener = QString::fromUtf8(env && *env ? env : "xdg-open");
-  const std::string subject = opener.toStdString() + " (for " + path + ")";
-  auto* process = new QProcess();
-  process->setProcessChannelMode(QProcess::ForwardedChannels);
-  process->start(opener, {QString::fromStdString(path)}, QIODevice::NotOpen);
-  if (!process->waitForStarted(5000)) {
-    const std::string cause = subject + ": " + process->errorString().toStdString();
-    delete process;
-    return RPreportError(mainWindow_, RP_ERR_VIEWER, cause.c_str());
-  }
+  const std::string opener = env && *env ? env : "xdg-open";
+  const std::string subject = opener + " (for " + path + ")";
+  pid_t pid = 0;
+  if (int rc = sys::spawnProgram(opener, {path}, &pid))
+    return RPreportError(mainWindow_, RP_ERR_VIEWER, (subject + ": " + std::strerror(rc)).c_str());
   // The opener hands the file to the desktop's application for its type; when it finds none it says
-  // so only by its exit status, which is reported then.
+  // so only by its exit status, which is reported then, while this manager lives.
+  std::weak_ptr<int> alive = alive_;
   QPointer<QWidget> window = mainWindow_;
-  QObject::connect(process, &QProcess::finished, process, [process, window, subject](int code, QProcess::ExitStatus status) {
-    if (status != QProcess::NormalExit || code != 0) {
-      const std::string cause = subject + ": " +
-                                (code == 3 ? std::string("no application is set up to open this kind of file")
-                                           : "it ended with status " + std::to_string(code));
-      RPreportError(window.data(), RP_ERR_VIEWER, cause.c_str());
-    }
-    process->deleteLater();
-  });
+  QObject* target = QCoreApplication::instance();
+  std::thread([pid, alive, window, subject, target] {
+    const int code = sys::waitProgram(pid);
+    if (code == 0 || !target) return;
+    const std::string cause = subject + ": " +
+                              (code == 3 ? std::string("no application is set up to open this kind of file")
+                                         : "it ended with status " + std::to_string(code));
+    QMetaObject::invokeMethod(target, [alive, window, cause] {
+      if (!alive.expired()) RPreportError(window.data(), RP_ERR_VIEWER, cause.c_str());
+    }, Qt::QueuedConnection);
+  }).detach();
   return 0;
 }
 

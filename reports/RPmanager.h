@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ class RPmanager {
   std::vector<RPreportGen*> generators_;
   std::string lastKept_;
   std::string lastOpened_;
+  // Late answers of the desktop's opener are shown only while this token lives.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Why the last store failed, for its message.
   std::string storeProblem_;
   int storeInto(int formatIndex, const char* path, _studyOB* study, const char* title);

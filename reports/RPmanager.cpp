@@ -331,9 +331,12 @@ int RPmanager::OpenWithDesktop(const std::string& path) {
   std::thread([pid, alive, window, subject, target] {
     const int code = sys::waitProgram(pid);
     if (code == 0 || !target) return;
-    const std::string cause = subject + ": " +
-                              (code == 3 ? std::string("no application is set up to open this kind of file")
-                                         : "it ended with status " + std::to_string(code));
+    // The opener's documented statuses in words.
+    const char* meaning = code == 2 ? "the file was not found"
+                          : code == 3 ? "no application is set up to open this kind of file"
+                          : code == 4 ? "the application for this kind of file could not open it"
+                                      : nullptr;
+    const std::string cause = subject + ": " + (meaning ? std::string(meaning) : "it ended with status " + std::to_string(code));
     QMetaObject::invokeMethod(target, [alive, window, cause] {
       if (!alive.expired()) RPreportError(window.data(), RP_ERR_VIEWER, cause.c_str());
     }, Qt::QueuedConnection);

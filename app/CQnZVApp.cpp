@@ -241,6 +241,7 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
     void* study = nullptr;
     return ZVselection().GetCurrentStudy(&study) ? static_cast<_studyOB*>(study) : nullptr;
   });
+  RPmanager::SetStudyChangedHandler([](_studyOB* study) { ZVselection().RefreshStudyOf(study); });
   if (frame_->CreateManagers() != 0) {
     DCloadSopClasses();
     if (error) *error = QStringLiteral("the selection window or the report manager could not be created");
@@ -360,6 +361,7 @@ int CQnZVApp::ExitInstance() {
   localItems_ = nullptr;
   treeFactory_.reset();
   RPmanager::SetCurrentStudyProvider(nullptr);
+  RPmanager::SetStudyChangedHandler(nullptr);
   DCfreeSopClasses();
   if (ejectLocked_) {
     sys::setEjectLock(rootFolder_.toStdString(), false);

@@ -54,4 +54,5 @@ bool ZVselectionWindow::OpenDraggedItems(void* desktop, int screen, int cell) {
 }
 void ZVselectionWindow::SetDesktopOption(int value) { SLsetDesktopOption(manager_, value); }
 bool ZVselectionWindow::GetCurrentStudy(void** study) { return SLgetCurrentStudy(manager_, study); }
+void ZVselectionWindow::RefreshStudyOf(void* study) { SLrefreshStudyOfRecord(manager_, study); }
 bool ZVselectionWindow::IsStudyLevel() { return SLisStudyLevel(manager_); }

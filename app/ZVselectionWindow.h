@@ -45,6 +45,7 @@ class ZVselectionWindow : public ZVselectionFacade {
   bool OpenDraggedItems(void* desktop, int screen, int cell) override;
   void SetDesktopOption(int value) override;
   bool GetCurrentStudy(void** study) override;
+  void RefreshStudyOf(void* study) override;
   bool IsStudyLevel() override;
 
   CSLmanager* Manager() const { return manager_; }

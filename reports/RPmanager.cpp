@@ -1,12 +1,17 @@
 #include "RPmanager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <thread>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -35,6 +40,10 @@ RPmanager::CurrentStudyProvider& provider() {
   static RPmanager::CurrentStudyProvider p;
   return p;
 }
+RPmanager::StudyChangedHandler& studyChanged() {
+  static RPmanager::StudyChangedHandler h;
+  return h;
+}
 
 constexpr int kMessageSize = 1024;
 constexpr const char* kKindCodes[2] = {"REPORT", "AMENDMENT"};
@@ -59,8 +68,9 @@ std::string today(bool time) {
   return d;
 }
 
-// A stand-alone report family over copies of the study's identification, for the report codec.
-_textOB* newReportFamily(_studyOB* study, const char* formatName) {
+// A stand-alone report family over copies of the study's identification, for the report codec. The
+// report is recorded now, so that the study lists it with its title and date.
+_textOB* newReportFamily(_studyOB* study, const char* formatName, const std::string& title) {
   _patientOB* from = study->patient;
   auto* patient = DBallocPatient();
   auto* st = DBallocStudy();
@@ -95,12 +105,15 @@ _textOB* newReportFamily(_studyOB* study, const char* formatName) {
   uid = DBcreateUID();
   copyField(interp->instanceUid, sizeof interp->instanceUid, uid.c_str());
   copyField(interp->typeId, sizeof interp->typeId, "REPORT");
-  copyField(interp->statusId, sizeof interp->statusId, "CREATED");
+  copyField(interp->statusId, sizeof interp->statusId, "RECORDED");
   copyField(interp->recordedDate, sizeof interp->recordedDate, date.c_str());
   copyField(interp->recordedTime, sizeof interp->recordedTime, time.c_str());
+  copyField(interp->transcriptionDate, sizeof interp->transcriptionDate, date.c_str());
+  copyField(interp->transcriptionTime, sizeof interp->transcriptionTime, time.c_str());
   copyField(text->instanceUid, sizeof text->instanceUid, uid.c_str());
   copyField(text->typeId, sizeof text->typeId, "REPORT");
-  copyField(text->statusId, sizeof text->statusId, "CREATED");
+  copyField(text->statusId, sizeof text->statusId, "RECORDED");
+  copyField(text->description, sizeof text->description, title.c_str());
   copyField(text->formatName, sizeof text->formatName, formatName);
   copyField(text->date, sizeof text->date, date.c_str());
   copyField(text->time, sizeof text->time, time.c_str());
@@ -157,6 +170,7 @@ RPmanager* RPmanager::GetInstance() {
 RPmanager* RPmanager::Peek() { return g_manager; }
 
 void RPmanager::SetCurrentStudyProvider(CurrentStudyProvider p) { provider() = std::move(p); }
+void RPmanager::SetStudyChangedHandler(StudyChangedHandler h) { studyChanged() = std::move(h); }
 
 void RPmanager::AddRef() { ++refs_; }
 
@@ -292,13 +306,42 @@ int RPmanager::OpenReport(_textOB* record, const char* sourcePath) {
     ::unlink(path.c_str());
     return st;
   }
+  return showTemporary(index, path);
+}
+
+int RPmanager::showTemporary(int index, const std::string& path) {
   ::chmod(path.c_str(), 0444);
   const std::string viewer = config_.GetViewer(index);
-  if (viewer.empty()) {
-    if (sys::openDocument(path) != 0) return RPreportError(mainWindow_, RP_ERR_VIEWER, "");
-    return 0;
-  }
+  if (viewer.empty()) return OpenWithDesktop(path);
   return RunViewer(viewer, path);
+}
+
+int RPmanager::OpenWithDesktop(const std::string& path) {
+  const char* env = std::getenv("QNZV_OPEN_COMMAND");
+  const std::string opener = env && *env ? env : "xdg-open";
+  const std::string subject = opener + " (for " + path + ")";
+  pid_t pid = 0;
+  if (int rc = sys::spawnProgram(opener, {path}, &pid))
+    return RPreportError(mainWindow_, RP_ERR_VIEWER, (subject + ": " + std::strerror(rc)).c_str());
+  // The opener hands the file to the desktop's application for its type; when it finds none it says
+  // so only by its exit status, which is reported then, while this manager lives.
+  std::weak_ptr<int> alive = alive_;
+  QPointer<QWidget> window = mainWindow_;
+  QObject* target = QCoreApplication::instance();
+  std::thread([pid, alive, window, subject, target] {
+    const int code = sys::waitProgram(pid);
+    if (code == 0 || !target) return;
+    // The opener's documented statuses in words.
+    const char* meaning = code == 2 ? "the file was not found"
+                          : code == 3 ? "no application is set up to open this kind of file"
+                          : code == 4 ? "the application for this kind of file could not open it"
+                                      : nullptr;
+    const std::string cause = subject + ": " + (meaning ? std::string(meaning) : "it ended with status " + std::to_string(code));
+    QMetaObject::invokeMethod(target, [alive, window, cause] {
+      if (!alive.expired()) RPreportError(window.data(), RP_ERR_VIEWER, cause.c_str());
+    }, Qt::QueuedConnection);
+  }).detach();
+  return 0;
 }
 
 int RPmanager::RunViewer(const std::string& viewer, const std::string& path) {
@@ -308,7 +351,10 @@ int RPmanager::RunViewer(const std::string& viewer, const std::string& path) {
   std::vector<std::string> args;
   for (const QString& w : words) args.push_back(w.toStdString());
   args.push_back(path);
-  if (sys::spawnDetached(program, args) != 0) return RPreportError(mainWindow_, RP_ERR_VIEWER, viewer.c_str());
+  if (int rc = sys::spawnDetached(program, args)) {
+    const std::string cause = program + " (for " + path + "): " + std::strerror(rc);
+    return RPreportError(mainWindow_, RP_ERR_VIEWER, cause.c_str());
+  }
   return 0;
 }
 
@@ -388,29 +434,73 @@ void RPmanager::FreeText(_textOB* record) {
 // ---------------------------------------------------------------- storing
 std::string RPmanager::KeptFolder() { return BAjoinPathString(BAhomeFolder(), "TAVELIN/QnReport-unsaved"); }
 
-int RPmanager::StoreReport(int formatIndex, const char* path, _studyOB* study, int flag, const char* text) {
+int RPmanager::storeInto(int formatIndex, const char* path, _studyOB* study, const char* title) {
+  storeProblem_.clear();
   const char* formatName = FormatName(formatIndex);
   if (!formatName) formatName = FormatName(RPconfig::kDefaultSlot);
   SLconnectionList* list = SLconnectionList::Peek();
   SLconnection* c = study && list ? list->FindById(static_cast<int16_t>(study->header.connectionId)) : nullptr;
   auto* dcd = dynamic_cast<SLconnectionDCD*>(c);
-  bool stored = false;
-  if (dcd && path && *path && dcd->CanAddFiles(OB_TYPE_TEXT)) {
-    _textOB* family = newReportFamily(study, formatName ? formatName : "DEFAULT");
-    char* dicom = family ? BAfileTempName(BAtempFolder().c_str(), "qnreport-store-") : nullptr;
-    if (dicom) {
-      SLcodecReport codec;
-      if (codec.EncodeFiles(family, path, dicom, nullptr) == 0 && dcd->BeginUpdate(nullptr) == 0) {
-        DCDdicomdir* m = dcd->GetModel(nullptr, true);
-        int st = m ? m->addFile(dicom, false, true, nullptr, nullptr) : -1;
-        stored = (st == DCD_OK || st == DCD_EXISTS);
-        if (dcd->EndUpdate(nullptr) != 0) stored = false;
-      }
-      ::unlink(dicom);
-      std::free(dicom);
-    }
-    if (family) SLfreeDecodedFamily(family);
+  if (!path || !*path) {
+    storeProblem_ = "no document was written";
+    return -1;
   }
+  if (!dcd || !dcd->CanAddFiles(OB_TYPE_TEXT)) {
+    storeProblem_ = "the study's connection takes no reports";
+    return -1;
+  }
+  std::string name = title && *title ? title : "";
+  if (name.empty()) {
+    // An imported document is named after its file, a generated one after its kind.
+    const std::string tmp = config_.GetTmpFolder() + "/";
+    BAwpFile file(path);
+    name = !startsWith(path, tmp) && file.isValid() ? file.getName() : KindText("REPORT").toStdString();
+  }
+  _textOB* family = newReportFamily(study, formatName ? formatName : "DEFAULT", name);
+  char* dicom = family ? BAfileTempName(BAtempFolder().c_str(), "qnreport-store-") : nullptr;
+  if (!dicom) {
+    if (family) SLfreeDecodedFamily(family);
+    storeProblem_ = "no temporary file can be made in " + BAtempFolder();
+    return -1;
+  }
+  const std::string uid = family->instanceUid;
+  SLcodecReport codec;
+  int st = codec.EncodeFiles(family, path, dicom, nullptr);
+  if (st != 0) {
+    storeProblem_ = codec.GetMessage().toStdString();
+  } else {
+    // Added as any file is added to the file set, anonymised when the connection anonymises.
+    st = dcd->AddReportFile(dicom, nullptr);
+    if (st != 0) storeProblem_ = dcd->GetLastErrorText().toStdString();
+  }
+  ::unlink(dicom);
+  std::free(dicom);
+  SLfreeDecodedFamily(family);
+  if (st != 0) return st;
+  // The new report opens in its format's viewer, from a read-only copy as stored reports open.
+  lastOpened_.clear();
+  std::string shown;
+  const int index = FormatName(formatIndex) ? formatIndex : RPconfig::kDefaultSlot;
+  const std::string ext = FirstExtension(index);
+  if (!ext.empty() && MakeTempName(shown, ext) == 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(shown, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!in || !out) {
+      ::unlink(shown.c_str());
+      RPreportError(mainWindow_, RP_ERR_VIEWER, (std::string("the copy ") + shown + " of " + path + " cannot be made").c_str());
+    } else if (showTemporary(index, shown) == 0) {
+      lastOpened_ = shown;
+    }
+  }
+  if (studyChanged()) studyChanged()(study);
+  return 0;
+}
+
+int RPmanager::StoreReport(int formatIndex, const char* path, _studyOB* study, int flag, const char* text) {
+  (void)flag;
+  const bool stored = storeInto(formatIndex, path, study, text) == 0;
   if (stored) return 0;
   // A document of the temporary folder would go at the next start: it is moved where it stays.
   std::string shown = path ? path : "";
@@ -438,7 +528,7 @@ int RPmanager::StoreReport(int formatIndex, const char* path, _studyOB* study, i
       break;
     }
   }
-  return RPreportError(mainWindow_, RP_ERR_STORE, shown.c_str());
+  return RPreportError(mainWindow_, RP_ERR_STORE, storeProblem_.c_str(), shown.c_str());
 }
 
 // ---------------------------------------------------------------- generators
@@ -448,7 +538,7 @@ RPreportGen* RPmanager::Generate(_studyOB* study) {
     AddGenerator(gen);
     return gen;
   }
-  RPreportError(mainWindow_, RP_ERR_GENERATE);
+  RPreportError(mainWindow_, RP_ERR_GENERATE, gen->Failure().c_str());
   delete gen;
   return nullptr;
 }

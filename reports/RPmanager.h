@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class RPmanager {
   // its patient, or null. Without a provider there is no current study.
   using CurrentStudyProvider = std::function<_studyOB*()>;
   static void SetCurrentStudyProvider(CurrentStudyProvider provider);
+  // Who shows a study again once a report was stored into it.
+  using StudyChangedHandler = std::function<void(_studyOB*)>;
+  static void SetStudyChangedHandler(StudyChangedHandler handler);
 
   virtual void AddRef();
   virtual void Release();
@@ -87,6 +91,9 @@ class RPmanager {
   virtual ~RPmanager();
   // Starts the viewer command (split into words) with the path as one more argument; no shell.
   virtual int RunViewer(const std::string& viewer, const std::string& path);
+  // Opens the file through the desktop's opener (xdg-open); a failure it reports later by its exit
+  // status is shown then.
+  int OpenWithDesktop(const std::string& path);
   virtual _studyOB* GetCurrentStudy();
   virtual int Reserved(void*, void*, void*) { return 0; }
   virtual void FreeText(_textOB* record);
@@ -99,6 +106,8 @@ class RPmanager {
   static std::string KeptFolder();
   // The last document kept after a failed store (empty when none).
   const std::string& LastKeptPath() const { return lastKept_; }
+  // The report file that the last successful store opened in its viewer (empty when none).
+  const std::string& LastOpenedPath() const { return lastOpened_; }
 
  protected:
   RPmanager() = default;
@@ -112,6 +121,14 @@ class RPmanager {
   QString statuses_[4];
   std::vector<RPreportGen*> generators_;
   std::string lastKept_;
+  std::string lastOpened_;
+  // Late answers of the desktop's opener are shown only while this token lives.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Why the last store failed, for its message.
+  std::string storeProblem_;
+  int storeInto(int formatIndex, const char* path, _studyOB* study, const char* title);
+  // Makes the temporary report file read-only and opens it in the viewer of the format.
+  int showTemporary(int index, const std::string& path);
 };
 
 // Releases a study record handed out with a reference on it and on its patient.

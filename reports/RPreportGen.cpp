@@ -284,10 +284,17 @@ int RPreportGen::Generate(_studyOB* study) {
   manager_ = RPmanager::GetInstance();
   if (!manager_) return 0;
   QnUIappConfig& app = QnUIappConfig::Instance();
-  formatIndex_ = manager_->FormatIndexOfName(app.GetString(APP_REPORT_COM_FORMAT).c_str());
-  if (formatIndex_ >= RPconfig::kDefaultSlot) return 0;
+  const std::string formatName = app.GetString(APP_REPORT_COM_FORMAT);
+  formatIndex_ = manager_->FormatIndexOfName(formatName.c_str());
+  if (formatIndex_ >= RPconfig::kDefaultSlot) {
+    failure_ = "the document format \"" + formatName + "\" of the setting REPORTING/COMDocumentFormat is not known";
+    return 0;
+  }
   const std::vector<std::string> command = ServerCommand(app.GetString(APP_REPORT_COM_PROGID));
-  if (command.empty()) return 0;
+  if (command.empty()) {
+    failure_ = "no report server is named in the setting REPORTING/COMProgID";
+    return 0;
+  }
   sink_ = new CRPreportGenSink();
   sink_->SetGenerator(this);
   fields_.clear();
@@ -295,14 +302,19 @@ int RPreportGen::Generate(_studyOB* study) {
   const std::string ext = manager_->FirstExtension(formatIndex_);
   if (manager_->MakeTempName(target_, ext) != 0) {
     target_.clear();
+    failure_ = "no document file can be made in " + manager_->GetTmpFolder();
     return 0;
   }
   if (manager_->MakeTempName(request_, "req") != 0) {
     request_.clear();
+    failure_ = "no request file can be made in " + manager_->GetTmpFolder();
     return 0;
   }
   BAwpFile target(target_.c_str());
-  if (!target.isValid()) return 0;
+  if (!target.isValid()) {
+    failure_ = "the document path " + target_ + " is not valid";
+    return 0;
+  }
   serverTemplate_ = config_->GetTemplatePath();
   std::string req;
   req += "TemplatePath=" + oneLine(config_->GetTemplatePath()) + "\n";
@@ -310,7 +322,10 @@ int RPreportGen::Generate(_studyOB* study) {
   req += "FileName=" + target.getName() + "\n";
   for (const auto& [name, value] : fields_) req += "Field " + name + "=" + value + "\n";
   req += "DocumentFormat\n";
-  if (!writeExclusive(request_, req)) return 0;
+  if (!writeExclusive(request_, req)) {
+    failure_ = "the request file " + request_ + " cannot be written: " + std::strerror(errno);
+    return 0;
+  }
 
   process_ = new QProcess();
   process_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -324,8 +339,12 @@ int RPreportGen::Generate(_studyOB* study) {
     if (!ended_ && (status != QProcess::NormalExit || code != 0)) {
       readEvents();
       if (!ended_) {
+        // What the server said about it (its last line on the error output) names the cause.
+        QString said = QString::fromLocal8Bit(process_->readAllStandardError()).trimmed();
+        if (said.contains('\n')) said = said.mid(said.lastIndexOf('\n') + 1);
+        if (said.isEmpty()) said = process_->program();
         RPreportError(manager_ ? manager_->MainWindow() : nullptr, RP_ERR_SERVER_FAILED,
-                      status == QProcess::NormalExit ? code : -1);
+                      status == QProcess::NormalExit ? code : -1, said.toStdString().c_str());
         end();
       }
       return;
@@ -339,7 +358,10 @@ int RPreportGen::Generate(_studyOB* study) {
     }
   });
   process_->start(QString::fromStdString(command[0]), args, QIODevice::ReadOnly);
-  if (!process_->waitForStarted(10000)) return 0;
+  if (!process_->waitForStarted(10000)) {
+    failure_ = command[0] + ": " + process_->errorString().toStdString();
+    return 0;
+  }
   started_ = true;
   if (study) {
     study_ = study;

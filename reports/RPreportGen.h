@@ -62,6 +62,8 @@ class RPreportGen : public QObject {
   void SetServerTemplatePath(const std::string& path) { serverTemplate_ = path; }
 
   const std::string& TargetPath() const { return target_; }
+  // Why the last Generate failed, in words (the program, the file or the setting concerned).
+  const std::string& Failure() const { return failure_; }
   int FormatIndex() const { return formatIndex_; }
   // The merge fields as sent: name and value, dates as YYYYMMDD.
   const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
@@ -82,6 +84,7 @@ class RPreportGen : public QObject {
   RPmanager* manager_ = nullptr;
   std::string target_;
   std::string request_;
+  std::string failure_;
   _studyOB* study_ = nullptr;
   RPconfig* config_;
   int formatIndex_ = 0;

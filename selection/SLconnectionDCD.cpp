@@ -653,6 +653,7 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
   int st = storeFields(m, fresh, key, [](DCDcore* p) { return p; });
   modelChanged();
   fresh->release();
+  if (int r = refusal(parent, st)) return r;
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -27, record);
 }
 
@@ -668,6 +669,7 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
                        [&](DCDcore* p) { return childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid); });
   modelChanged();
   fresh->release();
+  if (int r = refusal(parent, st)) return r;
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -28, record);
 }
 
@@ -685,6 +687,7 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
   });
   modelChanged();
   fresh->release();
+  if (int r = refusal(parent, st)) return r;
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -34, record);
 }
 
@@ -700,6 +703,7 @@ int SLconnectionDCD::DoModifyReport(void* record, const char* path, QWidget* par
   DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
   DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
   if (!ir) return SLconnectionReportRecordError(this, parent, -68, record);
+  if (path && !m->isWritable()) return refusal(parent, DCD_READ_ONLY);
   if (path) {
     std::string target;
     if (m->resolveFileId(ir->textField(DCD_TAG_FILE_ID), target, true) != DCD_OK ||
@@ -720,6 +724,7 @@ int SLconnectionDCD::DoDeletePatient(void* record, QWidget* parent) {
     any = true;
     int st = m->deleteRecord(p);
     modelChanged();
+    if (int r = refusal(parent, st)) return r;
     if (st != DCD_OK) return SLconnectionReportRecordError(this, parent, -17, record);
   }
   return any ? 0 : SLconnectionReportRecordError(this, parent, -17, record);
@@ -730,6 +735,7 @@ int SLconnectionDCD::DoDeleteStudy(void* record, QWidget* parent) {
   DCDcore* st = m ? findStudy(record, nullptr, parent) : nullptr;
   int rc = st ? m->deleteRecord(st) : DCD_NO_PARENT;
   modelChanged();
+  if (int r = refusal(parent, rc)) return r;
   if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -24, record);
   return 0;
 }
@@ -739,6 +745,7 @@ int SLconnectionDCD::DoDeleteSeries(void* record, QWidget* parent) {
   DCDcore* se = m ? findSeries(record, parent) : nullptr;
   int rc = se ? m->deleteRecord(se) : DCD_NO_PARENT;
   modelChanged();
+  if (int r = refusal(parent, rc)) return r;
   if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -25, record);
   return 0;
 }
@@ -750,6 +757,7 @@ int SLconnectionDCD::DoDeleteImage(void* record, QWidget* parent) {
   DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, i->instanceUid);
   int rc = im ? m->deleteRecord(im) : DCD_NO_PARENT;
   modelChanged();
+  if (int r = refusal(parent, rc)) return r;
   if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -26, record);
   return 0;
 }
@@ -766,19 +774,33 @@ int SLconnectionDCD::DoDeleteText(void* record, QWidget* parent) {
   DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
   int rc = ir ? m->deleteRecord(ir) : DCD_NO_PARENT;
   modelChanged();
+  if (int r = refusal(parent, rc)) return r;
   if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
   // The results record goes with its last interpretation (found again: the delete reloaded the set).
   st = findStudy(study, nullptr, parent);
   rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
   rc = rr && !rr->firstChildOfType(DCD_INTERPRETATION) ? m->deleteRecord(rr) : DCD_OK;
   modelChanged();
+  if (int r = refusal(parent, rc)) return r;
   if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
+  return 0;
+}
+
+int SLconnectionDCD::refusal(QWidget* parent, int st) {
+  if (st == DCD_READ_ONLY) return SLconnectionReportError(this, parent, SL_ERR_READ_ONLY_SET, folder());
+  if (st == DCD_LOCK_TIMEOUT) {
+    const long pid = model_ ? model_->lockHolderPid() : 0;
+    const std::string holder = pid > 0 ? "process " + std::to_string(pid) : std::string("another program");
+    return SLconnectionReportError(this, parent, SL_ERR_SET_BUSY, folder(), holder.c_str());
+  }
   return 0;
 }
 
 int SLconnectionDCD::DoBeginUpdate(QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
-  if (!m || m->lock() != DCD_OK) return SLconnectionReportError(this, parent, -33, "");
+  const int locked = m ? m->lock() : DCD_FAILED;
+  if (int r = refusal(parent, locked)) return r;
+  if (locked != DCD_OK) return SLconnectionReportError(this, parent, -33, "");
   modelChanged();
   if (m->reload() != DCD_OK) {
     m->unlock();
@@ -793,13 +815,20 @@ int SLconnectionDCD::DoEndUpdate(QWidget* parent) {
   int st = m->save();
   while (m->lockCount() > 0) m->unlock();
   modelChanged();
+  if (int r = refusal(parent, st)) return r;
   return st == DCD_OK ? 0 : SLconnectionReportError(this, parent, -33, "");
+}
+
+int SLconnectionDCD::AddReportFile(const char* path, QWidget* parent) {
+  SLconnectionSwitch sw(GetId());
+  return DoAddFile(nullptr, path, parent);
 }
 
 int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
   const char* source = path ? path : "";
   DCDdicomdir* m = GetModel(parent, true);
   if (!m || !path) return SLconnectionReportError(this, parent, -33, source);
+  if (!m->isWritable()) return refusal(parent, DCD_READ_ONLY);
   std::unique_ptr<AnonCopy> copy;
   if (params_.GetAnonymize()) {
     // The copy is masked in place and removed on every way out.
@@ -811,6 +840,7 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
   const char* added = copy ? copy->path.c_str() : path;
   int st = m->addFile(added, !inUpdate_, true, nullptr, nullptr);
   modelChanged();
+  if (int r = refusal(parent, st)) return r;
   return st == DCD_OK || st == DCD_EXISTS ? 0 : SLconnectionReportError(this, parent, -33, source);
 }
 

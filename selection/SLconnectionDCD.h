@@ -40,6 +40,9 @@ class SLconnectionDCD : public SLconnection {
 
   // The model, made on first use; with `load` read once (null when the file set cannot be read).
   DCDdicomdir* GetModel(QWidget* parent, bool load);
+  // Adds a report's DICOM file to the file set as any added file is, anonymised when the
+  // connection anonymises; 0 or the reported code.
+  int AddReportFile(const char* path, QWidget* parent);
   int EnsureLoaded(QWidget* parent);
   // The next PATIENT record after `previous` (from the first when null) with the patient's key.
   DCDcore* FindPatientRecords(DCDcore* previous, const void* patient, QWidget* parent);
@@ -90,6 +93,9 @@ class SLconnectionDCD : public SLconnection {
   DCDcore* findStudy(const void* study, DCDcore** patient, QWidget* parent);
   DCDcore* findSeries(const void* series, QWidget* parent);
   const char* folder() const { return params_.GetFolder().c_str(); }
+  // A change the file set refused as a whole (read-only folder, lock held by another process) is
+  // reported with its cause; 0 for any other status.
+  int refusal(QWidget* parent, int st);
 
   DCDdicomdir* model_ = nullptr;
   std::unordered_map<std::string, std::vector<DCDcore*>> patientIndex_;

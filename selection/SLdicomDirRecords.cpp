@@ -391,12 +391,12 @@ std::string SLcomposePatientName(const void* patient) {
   size_t groups = parts[0].size();
   std::string out;
   for (size_t g = 0; g < groups; ++g) {
+    // All five components of every group, empty ones included.
     std::string group;
     for (int i = 0; i < 5; ++i) {
       if (i) group += '^';
       if (g < parts[i].size()) group += parts[i][g];
     }
-    while (!group.empty() && group.back() == '^') group.pop_back();
     if (g) out += '=';
     out += group;
   }
@@ -431,7 +431,10 @@ int SLrecordSeriesToDicomDir(const void* series, DCDcore* r) {
   r->setText(0x00080060, getText(series, 0xB000).c_str());
   r->setText(0x00200011, std::to_string(getInt(series, 0xB01E)).c_str());
   r->setInt(0x00200011, getInt(series, 0xB01E));
-  r->setText(0x0008103E, getText(series, 0xB027).c_str());
+  // The scanning sequence when the series has one, else its description.
+  std::string description = getText(series, 0xB001);
+  if (description.empty()) description = getText(series, 0xB027);
+  r->setText(0x0008103E, description.c_str());
   auto* s = static_cast<const _seriesOB*>(series);
   if (s->performingPhysicianCount > 0 && s->performingPhysicians && s->performingPhysicians[0])
     r->setText(0x00081050, s->performingPhysicians[0]);

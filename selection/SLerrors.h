@@ -28,6 +28,8 @@ enum : int {
   SL_ERR_DECODE_REPORT = -70,
   SL_ERR_BAD_URI = -73,
   SL_ERR_NO_CONNECTION = -74,
+  SL_ERR_READ_ONLY_SET = -120,
+  SL_ERR_SET_BUSY = -121,
 };
 
 // Resource string ids of the message box title, the unknown-code message and a few texts.

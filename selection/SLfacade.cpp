@@ -69,6 +69,11 @@ bool SLgetCurrentStudy(CSLmanager* m, void** study) {
   return true;
 }
 
+void SLrefreshStudyOfRecord(CSLmanager* m, void* study) {
+  if (!m || !m->Desktop() || !study) return;
+  if (SLitem* item = m->Desktop()->FindItemOfRecord(study)) m->Desktop()->RefreshStudy(item, false);
+}
+
 bool SLisStudyLevel(CSLmanager* m) { return m && m->IsStudyLevel(); }
 void SLsetTreeOption(CSLmanager*, void*) {}
 void SLsetDesktopOption(CSLmanager*, int) {}

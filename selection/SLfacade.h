@@ -34,6 +34,8 @@ bool SLselectItemOfType(CSLmanager* manager, void* record);
 bool SLopenDraggedItems(CSLmanager* manager, int sortIndex, int firstKey);
 // The modal choice of a study: true with the study (one more reference on it and on its patient).
 bool SLgetCurrentStudy(CSLmanager* manager, void** study);
+// Shows the study of the record again with its connection's current series and reports.
+void SLrefreshStudyOfRecord(CSLmanager* manager, void* study);
 bool SLisStudyLevel(CSLmanager* manager);
 void SLsetTreeOption(CSLmanager* manager, void* animation);
 void SLsetDesktopOption(CSLmanager* manager, int value);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QFrame>
 #include <QScreen>
@@ -239,8 +242,18 @@ void CSLmanager::Layout(bool restoreSize) {
     if (centreOnScreen_ && QnScreenCount() > 1) QnCenterWindowOnScreen(this, 0);
     else CentreUnlessOnScreen();
   }
-  const QRect client = rect();
-  if (separator_) separator_->setGeometry(0, 0, client.width(), 2);
+  QRect client = rect();
+  if (choicePrompt_ && choicePrompt_->isVisible()) {
+    const int h = choicePrompt_->sizeHint().height();
+    choicePrompt_->setGeometry(10, 6, client.width() - 20, h);
+    client.setTop(h + 10);
+  }
+  if (choiceButtons_ && choiceButtons_->isVisible()) {
+    const int h = choiceButtons_->sizeHint().height();
+    choiceButtons_->setGeometry(10, client.bottom() - h - 6, client.width() - 20, h);
+    client.setBottom(client.bottom() - h - 12);
+  }
+  if (separator_) separator_->setGeometry(0, client.top(), client.width(), 2);
   QRect usable = client.adjusted(0, 3, 0, 0);
   QRect tabArea = usable.adjusted(5, 5, -5, -5);
   if (tabs_) tabs_->setGeometry(tabArea.left(), tabArea.top(), tabArea.width(), tabs_->sizeHint().height());
@@ -307,8 +320,42 @@ void CSLmanager::OnOK() {
 
 // ---------------------------------------------------------------- modal choice
 
+void CSLmanager::ShowChoiceControls(bool show, int promptStringId) {
+  if (show && !choicePrompt_) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("choicePrompt"));
+    label->setWordWrap(true);
+    choicePrompt_ = label;
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->setObjectName(QStringLiteral("choiceButtons"));
+    connect(box, &QDialogButtonBox::accepted, this, [this] { ConfirmChoice(); });
+    connect(box, &QDialogButtonBox::rejected, this, [this] { EndModal(0); });
+    choiceButtons_ = box;
+  }
+  if (!choicePrompt_) return;
+  if (show) static_cast<QLabel*>(choicePrompt_)->setText(QnResString(promptStringId));
+  choicePrompt_->setVisible(show);
+  choiceButtons_->setVisible(show);
+  Layout(false);
+}
+
+void CSLmanager::ConfirmChoice() {
+  std::vector<SLitem*> chosen;
+  for (int pane = 0; pane < 2 && desktop_; ++pane) {
+    std::vector<SLitem*> shown;
+    desktop_->CollectSelected(shown, wantedType_, pane);
+    for (SLitem* i : shown)
+      if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
+  }
+  if (chosen.size() == 1 && desktop_->TakeModalChoice(chosen[0])) return;
+  // Nothing of the wanted kind is selected: the choice goes on, and the prompt says what it waits for.
+  QApplication::beep();
+}
+
 void* CSLmanager::ModalSelect(int32_t type, int titleStringId) {
   setWindowTitle(QnResString(titleStringId));
+  // The prompt that goes with the title says what the choice is for and how to make it.
+  ShowChoiceControls(true, titleStringId == 3119 ? 3782 : 3783);
   wantedType_ = type;
   if (desktop_) desktop_->CollapseToLevel(type);
   QWidget* owner = parentWidget();
@@ -328,6 +375,7 @@ void* CSLmanager::ModalSelect(int32_t type, int titleStringId) {
   inModal_ = false;
   modalLoop_ = nullptr;
   if (destroyed_) return nullptr;
+  ShowChoiceControls(false, 0);
   if (ownerWasEnabled) {
     owner->setEnabled(true);
     owner->activateWindow();

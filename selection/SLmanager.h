@@ -149,6 +149,11 @@ class CSLmanager : public QDialog, public SLdesktopHost {
 
   QTabBar* tabs_ = nullptr;
   QFrame* separator_ = nullptr;
+  // Shown only while a modal choice runs: what the choice is for, and its OK and Cancel.
+  QWidget* choicePrompt_ = nullptr;
+  QWidget* choiceButtons_ = nullptr;
+  void ShowChoiceControls(bool show, int promptStringId);
+  void ConfirmChoice();
   std::vector<std::unique_ptr<AutoConnection>> autoConnections_;
   bool configObserver_ = false;
   int tabKinds_[3] = {TabNone, TabNone, TabNone};

@@ -22,6 +22,40 @@ std::string sixDigits(int32_t n) {
   return b;
 }
 
+std::string textOf(const DCDcore* r, uint32_t tag) {
+  const char* t = r->textField(tag);
+  return t ? std::string(BAtrimView(t)) : std::string();
+}
+
+// The keys that the standard requires of results and interpretation records but that a report file
+// may lack, made from what the file does give.
+void completeReportRecords(DCDcore* results, DCDcore* interpretation, const char* path) {
+  char fileDate[9] = {0};
+  if (DCDfileDate(path, fileDate) != DCD_OK) fileDate[0] = 0;
+  const std::string recorded = textOf(interpretation, 0x40080100);
+  if (textOf(interpretation, 0x40080108).empty()) {
+    // Transcription date (type 1): the recorded date, else the day the file was written.
+    interpretation->setText(0x40080108, recorded.empty() ? fileDate : recorded.c_str());
+    if (textOf(interpretation, 0x40080109).empty() && !recorded.empty())
+      interpretation->setText(0x40080109, textOf(interpretation, 0x40080101).c_str());
+  }
+  if (textOf(interpretation, 0x40080115).empty()) {
+    // Diagnosis description (type 1): the report's title, else its kind.
+    std::string d = textOf(interpretation, 0x40091010);
+    if (d.empty()) d = textOf(interpretation, 0x40080210);
+    interpretation->setText(0x40080115, d.empty() ? "REPORT" : d.c_str());
+  }
+  if (!results) return;
+  // The results record is keyed by its own UID (the family's private one), not by the report's.
+  const std::string uid = textOf(results, DCD_TAG_RESULTS_UID);
+  if (!uid.empty()) results->setText(DCD_TAG_FILE_SOP_INSTANCE, uid.c_str());
+  if (textOf(results, 0x40080040).empty() && !uid.empty()) {
+    // Results ID (type 1, at most 16 characters): the tail of the results UID.
+    results->setText(0x40080040, uid.size() > 16 ? uid.substr(uid.size() - 16).c_str() : uid.c_str());
+  }
+  if (textOf(results, 0x00080012).empty()) results->setText(0x00080012, recorded.empty() ? fileDate : recorded.c_str());
+}
+
 }  // namespace
 
 int DCDcheckFileId(const char* text) {
@@ -122,6 +156,7 @@ int DCDdicomdir::buildRecords(const char* path, DCDcore** leaf) {
     if (st == DCD_OK && last && !last->isFieldSet(DCD_TAG_FILE_SYNTAX)) {
       if (const char* ts = DCgetTransferSyntax(ctx)) last->setText(DCD_TAG_FILE_SYNTAX, ts);
     }
+    if (st == DCD_OK && interpretation) completeReportRecords(last->parent(), last, path);
   }
   DCdeleteContext(&ctx);
   if (st == DCD_OK) {

@@ -131,6 +131,10 @@ class DCDdicomdir : public DCDcore {
   int lockCount() const { return lockCount_; }
   // The longest wait for another process's lock (15000 ms unless set otherwise).
   void setLockTimeoutMs(int ms) { lockTimeoutMs_ = ms; }
+  // After a lock that timed out: the process id the holder wrote into the lock file (0 unknown).
+  long lockHolderPid() const { return lockHolder_; }
+  // Whether the folder can take a new DICOMDIR and files (not on a read-only medium or folder).
+  bool isWritable() const;
   int save();
   int writeFile();
   int updateRecord(DCDcore** record);
@@ -194,6 +198,7 @@ class DCDdicomdir : public DCDcore {
   std::unique_ptr<sys::FileLock> lock_;
   int lockCount_ = 0;
   int lockTimeoutMs_ = DCD_LOCK_TIMEOUT_MS;
+  long lockHolder_ = 0;
 };
 
 // 1 for a valid file id, 27 a character outside A-Z, 0-9 (and "\"), 28 more than 8 components,

@@ -36,15 +36,33 @@ const DCDdico kSeries[] = {{0x00080005, 1, 2}, {0x00041410, 0, 1}, {0x00080021, 
 const DCDdico kImage[] = {{0x00080005, 1, 2}, {0x00041410, 0, 1}, {0x00041500, 1, 1}, {0x00041510, 1, 1},
                           {0x00041511, 1, 1}, {0x00041512, 1, 2}, {0x00080023, 5, 2}, {0x00200013, 0, 1},
                           {0x00280008, 0, 2}, {0x00280010, 0, 2}, {0x00280011, 0, 2}, {kEnd, 0, 0}};
+// Besides the family's own fields, the keys the standard asks of these record types: the author
+// (type 2), the diagnosis description (type 1), and for results the creation date (type 2). The
+// private block's creator (4009,0010) is written with the block.
 const DCDdico kInterpretation[] = {
     {0x00080005, 1, 2}, {0x00041410, 0, 1}, {0x00041500, 1, 1}, {0x00041510, 1, 1}, {0x00041511, 1, 1},
     {0x00041512, 1, 2}, {0x40080200, 1, 1}, {0x40080202, 1, 1}, {0x40080210, 1, 1}, {0x40080212, 1, 1},
-    {0x40080100, 5, 1}, {0x40080101, 6, 1}, {0x40080108, 5, 1}, {0x40080109, 6, 1}, {0x40091010, 1, 1},
-    {0x40091030, 1, 1}, {0x40091040, 1, 1}, {kEnd, 0, 0}};
-const DCDdico kResults[] = {{0x00080005, 1, 2}, {0x00041410, 0, 1}, {0x40091005, 1, 1}, {0x40080040, 1, 1},
-                            {0x40080042, 1, 1}, {kEnd, 0, 0}};
+    {0x40080100, 5, 1}, {0x40080101, 6, 1}, {0x40080108, 5, 1}, {0x40080109, 6, 1}, {0x4008010C, 1, 1},
+    {0x40080115, 1, 1}, {0x40090010, 1, 2}, {0x40091010, 1, 1}, {0x40091030, 1, 1}, {0x40091040, 1, 1},
+    {kEnd, 0, 0}};
+const DCDdico kResults[] = {{0x00080005, 1, 2}, {0x00041410, 0, 1}, {0x00041511, 1, 1}, {0x00080012, 5, 1},
+                            {0x40090010, 1, 2}, {0x40091005, 1, 1}, {0x40080040, 1, 1}, {0x40080042, 1, 1},
+                            {kEnd, 0, 0}};
+// Type 2 sequences of an interpretation record, written without items when the file gives none:
+// the diagnosis codes and the distribution list.
+constexpr uint32_t kInterpretationSequences[] = {0x40080117, 0x40080118};
 
 std::atomic<int> gKeyMode{0};
+
+int privateVr(uint32_t tag) {
+  for (int kind = 1; kind <= 3; ++kind) {
+    int count = 0;
+    const DCdictEntry* d = DCprivateDictionary(kind, &count);
+    for (int i = 0; d && i < count; ++i)
+      if (d[i].tag == tag) return DCentryVr(&d[i]);
+  }
+  return -1;
+}
 
 const DCDfield& emptyField() {
   static const DCDfield empty;
@@ -279,6 +297,20 @@ int DCDcore::writeFields(DCrecord* item) const {
   for (const DCDdico* d = fieldDictionary(); d->tag != kEnd; ++d) {
     if (d->flag == DCDdico::Never) continue;
     const DCDfield& f = fieldOrEmpty(d->tag);
+    if (d->tag == DCD_TAG_PRIVATE_CREATOR) {
+      // A private element is only meaningful below its creator.
+      DCelement* creator = DCfindOrCreateElement(item, d->tag);
+      if (!creator) return DCD_NO_SEQUENCE;
+      creator->vr = DC_VR_LO;
+      if (DCelementAddText(creator, DCD_PRIVATE_CREATOR) != DC_OK) return DCD_NO_SEQUENCE;
+      continue;
+    }
+    if ((d->tag >> 16) & 1) {
+      // The block's elements carry the VR of the family's private dictionary, not UN.
+      DCelement* e = DCfindOrCreateElement(item, d->tag);
+      if (!e) return DCD_NO_SEQUENCE;
+      if (int vr = privateVr(d->tag); vr >= 0) e->vr = static_cast<uint16_t>(vr);
+    }
     int st = DC_OK;
     if (d->kind == DCDdico::Int) {
       if (f.kind() != DCDfield::Integer) {
@@ -310,6 +342,12 @@ int DCDcore::writeFields(DCrecord* item) const {
       }
     }
     if (st != DC_OK) return DCD_NO_SEQUENCE;
+  }
+  if (type_ == DCD_INTERPRETATION) {
+    for (uint32_t tag : kInterpretationSequences) {
+      DCelement* seq = DCfindOrCreateElement(item, tag);
+      if (!seq || !DCnewSequenceDelimiter(seq)) return DCD_NO_SEQUENCE;
+    }
   }
   return DCD_OK;
 }

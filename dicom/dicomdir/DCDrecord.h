@@ -43,6 +43,7 @@ enum DCDstatus : int {
   DCD_TOO_MANY_COMPONENTS = 28,
   DCD_COMPONENT_TOO_LONG = 29,
   DCD_LOCK_TIMEOUT = 30,    // another process held the file-set lock for the whole wait
+  DCD_READ_ONLY = 31,       // the file set's folder cannot be written (read-only medium or folder)
 };
 
 // Record type codes.
@@ -68,6 +69,10 @@ constexpr uint32_t DCD_TAG_PATIENT_NAME = 0x00100010;
 constexpr uint32_t DCD_TAG_PATIENT_ID = 0x00100020;
 constexpr uint32_t DCD_TAG_PATIENT_KEY = 0x00101000;
 constexpr uint32_t DCD_TAG_SAVE_COUNTER = 1;  // pseudo-tag of the root
+// The family's private block of results and interpretation records, and the creator that names it.
+constexpr uint32_t DCD_TAG_PRIVATE_CREATOR = 0x40090010;
+constexpr const char* DCD_PRIVATE_CREATOR = "TAVELIN QNZV";
+constexpr uint32_t DCD_TAG_RESULTS_UID = 0x40091005;
 
 // Level of a type: root 0, PATIENT 1, STUDY 2, SERIES and RESULTS 3, IMAGE and INTERPRETATION 4; else -1.
 int DCDlevelOfType(int32_t type);

@@ -1,5 +1,6 @@
 // Writing the file set, the cross-process lock and the record changes.
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,13 +67,28 @@ int DCDdicomdir::lock() {
   }
   // Without a folder there is nothing to guard.
   if (!hasFolder_) return DCD_OK;
-  if (!lock_) lock_ = std::make_unique<sys::FileLock>(filePath("DICOMDIR.lock"));
+  lockHolder_ = 0;
+  // Every change starts here: nothing is written, not even the lock file, where nothing may be.
+  if (!isWritable()) return DCD_READ_ONLY;
+  const std::string path = filePath("DICOMDIR.lock");
+  if (!lock_) lock_ = std::make_unique<sys::FileLock>(path, true);
   if (!lock_->acquire(lockTimeoutMs_)) {
+    const int error = lock_->lastError();
     lock_.reset();
+    if (error == EROFS || error == EACCES || error == EPERM) return DCD_READ_ONLY;
+    lockHolder_ = sys::FileLock::holderPid(path);
     return DCD_LOCK_TIMEOUT;
   }
   lockCount_ = 1;
   return DCD_OK;
+}
+
+bool DCDdicomdir::isWritable() const {
+  if (!hasFolder_) return false;
+  const std::string folder = folder_.empty() ? std::string(".") : folder_;
+  struct statvfs vfs{};
+  if (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return false;
+  return ::access(folder.c_str(), W_OK) == 0;
 }
 
 int DCDdicomdir::unlock() {

@@ -9,8 +9,10 @@ namespace sys {
 
 class FileLock {
  public:
-  // The lock file is created (owner-only) when missing; nothing is taken yet.
-  explicit FileLock(std::string path);
+  // The lock file is created (owner-only) when missing; nothing is taken yet. A lock that owns its
+  // file writes the holder's process id into it and removes it when released, so that no lock file
+  // stays behind; a file left by a holder that died is simply taken over.
+  explicit FileLock(std::string path, bool ownsFile = false);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -22,12 +24,19 @@ class FileLock {
   void release();
   bool held() const { return held_; }
   const std::string& path() const { return path_; }
+  // The errno of the last failed acquire (0 after a timeout).
+  int lastError() const { return error_; }
+  // The process id written into a lock file by a holder that owns it, 0 when none can be read.
+  static long holderPid(const std::string& path);
 
  private:
   bool open();
+  bool sameFileAsPath() const;
   std::string path_;
   int fd_ = -1;
   bool held_ = false;
+  bool ownsFile_ = false;
+  int error_ = 0;
 };
 
 // Holds a FileLock for a scope.

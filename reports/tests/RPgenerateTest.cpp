@@ -183,14 +183,27 @@ TEST_F(Generation, QuitStoresNothingAndAServerThatCannotStartIsReported) {
   manager_->NewReport();
   EXPECT_TRUE(manager_->Generators().empty());
   ASSERT_EQ(rptest::Boxes::texts().size(), 1u);
-  EXPECT_EQ(rptest::Boxes::texts()[0], QnResString(11027));
+  EXPECT_EQ(rptest::Boxes::texts()[0],
+            rptest::message(RP_ERR_GENERATE, "/nonexistent/report-server: execvp: No such file or directory"));
   EXPECT_EQ(tempFiles(), files);  // neither request nor document left behind
 
   // A format that names none of the formats 0 to 17 fails before any server starts.
   configure(server(), "DEFAULT");
   manager_->NewReport();
   EXPECT_TRUE(manager_->Generators().empty());
-  EXPECT_EQ(rptest::Boxes::texts().size(), 2u);
+  ASSERT_EQ(rptest::Boxes::texts().size(), 2u);
+  EXPECT_EQ(rptest::Boxes::texts()[1],
+            rptest::message(RP_ERR_GENERATE, "the document format \"DEFAULT\" of the setting REPORTING/COMDocumentFormat is not known"));
+
+  // A server that fails says why.
+  configure(server(), "ASCII");
+  manager_->GetConfig()->SetTemplatePath("/nonexistent/template.txt");
+  manager_->NewReport();
+  ASSERT_TRUE(waitForGenerators());
+  ASSERT_EQ(rptest::Boxes::texts().size(), 3u);
+  EXPECT_EQ(rptest::Boxes::texts()[2],
+            rptest::message(RP_ERR_SERVER_FAILED, 2, "qnzv-report-server: cannot read the template /nonexistent/template.txt"));
+  EXPECT_EQ(reports().size(), before);
 }
 
 TEST_F(Generation, TheShippedServerIsTheDefaultConfiguration) {
@@ -300,7 +313,7 @@ TEST_F(Generation, AnUnavailableStoreIsReportedAndTheDocumentKept) {
   ASSERT_EQ(rptest::Boxes::texts().size(), 1u);
   const std::string kept = manager_->LastKeptPath();
   ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(rptest::Boxes::texts()[0], rptest::message(RP_ERR_STORE, kept.c_str()));
+  EXPECT_EQ(rptest::Boxes::texts()[0], rptest::message(RP_ERR_STORE, "the study's connection takes no reports", kept.c_str()));
   EXPECT_EQ(fs::path(kept).parent_path(), fs::path(RPmanager::KeptFolder()));
   EXPECT_EQ(qnzvtest::readFile(kept), "Name= |Id=NOWHERE|Born= |Date= |Study= |Acc= |Mod={{JrvStudyModalities}}|Home= |Work= |Visit= \n");
   EXPECT_TRUE(tempFiles().empty());

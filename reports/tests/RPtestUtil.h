@@ -43,6 +43,8 @@ class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sltest::app();
+    // Documents open through the desktop's opener; the tests' opener opens nothing.
+    setenv("QNZV_OPEN_COMMAND", "/bin/true", 1);
     window_ = new QWidget();
     manager_ = RPmanager::GetInstance();
     ASSERT_NE(manager_, nullptr);

@@ -32,11 +32,12 @@ TEST(DicomDirRecords, PatientNamesSplitAndComposeBack) {
     const char* back;
   };
   const Case cases[] = {
-      {"DOE^JOHN", "DOE", "JOHN", "DOE^JOHN"},
+      // Written back with all five components of each group.
+      {"DOE^JOHN", "DOE", "JOHN", "DOE^JOHN^^^"},
       {"DOE^JOHN^W^DR^III", "DOE", "JOHN", "DOE^JOHN^W^DR^III"},
-      {"DOE", "DOE", "", "DOE"},
+      {"DOE", "DOE", "", "DOE^^^^"},
       {"Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B", "Yamada=\x1b$B;3ED\x1b(B", "Tarou=\x1b$BB@O:\x1b(B",
-       "Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B"},
+       "Yamada^Tarou^^^=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B^^^"},
   };
   for (const Case& c : cases) {
     Rec pr("PATIENT");
@@ -59,7 +60,7 @@ TEST(DicomDirRecords, PatientNamesSplitAndComposeBack) {
   auto* p = DBallocPatient();
   OBcopyText(p->familyName, sizeof p->familyName, "A=B");
   OBcopyText(p->firstName, sizeof p->firstName, "C");
-  EXPECT_EQ(SLcomposePatientName(p), "A^C=B");
+  EXPECT_EQ(SLcomposePatientName(p), "A^C^^^=B^^^^");
   OBobjectFree(p);
   EXPECT_EQ(SLrecordPatientToDicomDir(nullptr, nullptr), -1);
 }
@@ -116,7 +117,10 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   OBcopyText(series->scanningSequence, sizeof series->scanningSequence, "SE");
   Rec seBack("SERIES");
   SLrecordSeriesToDicomDir(series, seBack.r);
-  // The description goes back as the description, not the scanning sequence.
+  // The scanning sequence goes first; without one the description goes back.
+  EXPECT_EQ(seBack->getText(0x0008103E), "SE");
+  OBcopyText(series->scanningSequence, sizeof series->scanningSequence, "");
+  SLrecordSeriesToDicomDir(series, seBack.r);
   EXPECT_EQ(seBack->getText(0x0008103E), "AXIAL");
   EXPECT_EQ(seBack->getInt(0x00200011), 7);
   OBobjectFree(series);

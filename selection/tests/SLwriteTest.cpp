@@ -2,6 +2,9 @@
 // records, update brackets.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "SLconnection.h"
 #include "SLconnectionDCD.h"
 #include "SLconnectionList.h"
@@ -106,7 +109,7 @@ TEST(DicomDirWrites, ModifiedPatientIsMaskedOnAnAnonymisingConnection) {
   ASSERT_EQ(c->ModifyPatient(p, nullptr), 0) << c->GetLastErrorText().toStdString();
   EXPECT_STREQ(p->familyName, "*****");
   EXPECT_STREQ(p->firstName, "*****");
-  EXPECT_EQ(patientsOf(set.path())[0].values["0010,0010"], "*****^*****");
+  EXPECT_EQ(patientsOf(set.path())[0].values["0010,0010"], "*****^*****^^^");
   DBfreeList(chain);
 }
 
@@ -131,6 +134,71 @@ TEST(DicomDirWrites, ModifiedStudyIsWrittenBack) {
     }
   EXPECT_TRUE(seen);
   OBobjectFree(patient);
+}
+
+// Each change is written into the file set and read back with dcmdump, field by field.
+TEST(DicomDirWrites, ModifiedRecordsTakeTheirWrittenForms) {
+  struct Case {
+    const char* what;
+    const char* type;  // the record changed and written: PATIENT, STUDY or SERIES
+    std::vector<std::pair<int32_t, const char*>> set;  // field id, text of the record
+    std::map<std::string, std::string> written;        // tag, value dcmdump reads back
+  };
+  const Case cases[] = {
+      {"family and first name", "PATIENT", {{0xA002, "JANE"}}, {{"0010,0010", "DOE^JANE^^^"}, {"0010,0020", "P1"}}},
+      {"a family name alone", "PATIENT", {{0xA002, ""}}, {{"0010,0010", "DOE^^^^"}}},
+      {"all five components", "PATIENT", {{0xA002, "JANE"}, {0xA003, "Q"}, {0xA004, "DR"}, {0xA005, "III"}},
+       {{"0010,0010", "DOE^JANE^Q^DR^III"}}},
+      // The second patient's name has two groups.
+      {"two groups", "PATIENT", {{0xA003, "Q"}}, {{"0010,0010", "DOE^^Q^^=DOH^JANE^^^"}, {"0010,0020", "P2"}}},
+      {"birth date and sex", "PATIENT", {{0xA007, "31-DEC-99"}, {0xA009, "F"}}, {{"0010,0030", "19991231"}, {"0010,0040", "F"}}},
+      {"study", "STUDY",
+       {{0xA801, "01-JAN-2051"}, {0xA802, "10:15:30"}, {0xA827, "HEAD"}, {0xA803, "S9"}, {0xA830, "ACC9"}},
+       {{"0008,0020", "20510101"}, {"0008,0030", "101530"}, {"0008,1030", "HEAD"}, {"0020,0010", "S9"}, {"0008,0050", "ACC9"}}},
+      {"series with a scanning sequence", "SERIES", {{0xB001, "SE"}, {0xB027, "AXIAL"}},
+       {{"0008,103e", "SE"}, {"0008,0060", "MR"}}},
+      {"series without one", "SERIES", {{0xB001, ""}, {0xB027, "AXIAL"}}, {{"0008,103e", "AXIAL"}}},
+  };
+  qnzvtest::TempDir src, set;
+  ImageSpec spec = patientSpec("P1", "DOE^JOHN", 1);
+  spec.modality = "MR";
+  ASSERT_TRUE(sltest::makeImage(src / "a", spec));
+  ImageSpec second = patientSpec("P2", "DOE=DOH^JANE", 1);
+  ASSERT_TRUE(sltest::makeImage(src / "b", second));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a", src / "b"}));
+  Fresh f;
+  SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string& seriesUid = std::string(k.what) == "two groups" ? second.seriesUid : spec.seriesUid;
+    void* found = nullptr;
+    ASSERT_EQ(c->FindBySeriesUid(seriesUid.c_str(), &found, nullptr), 0);
+    auto* patient = static_cast<_patientOB*>(found);
+    _studyOB* study = patient->studies;
+    ASSERT_NE(study, nullptr);
+    _seriesOB* series = study->series;
+    ASSERT_NE(series, nullptr);
+    const std::string type = k.type;
+    void* record = type == "PATIENT" ? static_cast<void*>(patient) : type == "STUDY" ? static_cast<void*>(study) : series;
+    for (const auto& [id, value] : k.set) OBrecordSetText(record, id, value);
+    const int st = type == "PATIENT" ? c->ModifyPatient(record, nullptr)
+                   : type == "STUDY" ? c->ModifyStudy(record, nullptr)
+                                     : c->ModifySeries(record, nullptr);
+    ASSERT_EQ(st, 0) << c->GetLastErrorText().toStdString();
+    OBobjectFree(found);
+    // The record of that patient, study or series.
+    const char* keyTag = type == "PATIENT" ? "0010,0020" : type == "STUDY" ? "0020,000d" : "0020,000e";
+    const std::string key = type == "PATIENT" ? (seriesUid == spec.seriesUid ? "P1" : "P2")
+                            : type == "STUDY" ? spec.studyUid
+                                              : spec.seriesUid;
+    bool seen = false;
+    for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) {
+      if (r.type != type || r.values[keyTag] != key) continue;
+      seen = true;
+      for (const auto& [tag, value] : k.written) EXPECT_EQ(r.values[tag], value) << tag;
+    }
+    EXPECT_TRUE(seen);
+  }
 }
 
 TEST(DicomDirWrites, DeletingAPatientRemovesOnlyItsFiles) {

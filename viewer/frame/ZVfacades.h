@@ -61,6 +61,8 @@ class ZVselectionFacade {
     return false;
   }
   virtual bool IsStudyLevel() { return false; }
+  // The study of the record shown again with what its connection holds now (a report added).
+  virtual void RefreshStudyOf(void* study) {}
   // A viewer study item that holds no series yet (its tree row was never expanded): whether the
   // selection window can load them, and loading them; false when it cannot.
   virtual bool CanExpandStudy(StudyItem*) { return false; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,4 +51,33 @@ TEST(FileLock, DyingHolderReleasesIt) {
   EXPECT_TRUE(mine.acquire(2000));
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(FileLock, AnOwnedLockFileNamesItsHolderAndGoesWithIt) {
+  qnzvtest::TempDir d;
+  const std::string p = (d / "x.lock").string();
+  // A file left by a holder that died (no lock on it) is taken over.
+  qnzvtest::writeFile(p, "999999\n");
+  FileLock a(p, true), b(p, true);
+  ASSERT_TRUE(a.acquire(0));
+  EXPECT_EQ(FileLock::holderPid(p), static_cast<long>(getpid()));
+  EXPECT_FALSE(b.tryAcquire());
+  EXPECT_EQ(b.lastError(), 0);  // held by another, not a failure of the file
+  a.release();
+  EXPECT_FALSE(std::filesystem::exists(p));
+  EXPECT_EQ(FileLock::holderPid(p), 0);
+  // The next holder makes the file again; a waiter that still has the removed one open never
+  // counts it as held.
+  FileLock c(p, true);
+  ASSERT_TRUE(b.acquire(0));
+  EXPECT_FALSE(c.tryAcquire());
+  b.release();
+  ASSERT_TRUE(c.acquire(0));
+  EXPECT_TRUE(std::filesystem::exists(p));
+  c.release();
+  EXPECT_FALSE(std::filesystem::exists(p));
+  // Where the file cannot be made, the cause is kept.
+  FileLock bad((d / "no/such/dir/x.lock").string(), true);
+  EXPECT_FALSE(bad.acquire(0));
+  EXPECT_EQ(bad.lastError(), ENOENT);
 }

@@ -249,3 +249,29 @@ TEST(ImportBound, ImagesAboveTheBoundAreRefusedAtCreation) {
   IFsetImageSizeLimit(0);
   EXPECT_EQ(IFimageSizeLimit(), int64_t{pages} / 2 * page);
 }
+
+// Files declaring up to 2147483647 frames over one pixel: render and stats refuse them with the
+// counts, never allocating per declared frame.
+TEST(ProbeHostile, DeclaredFramesBeyondThePixelDataAreRefusedByRenderAndStats) {
+  qnzvtest::TempDir dir;
+  const std::string log = qnzvtest::runCommand("/usr/bin/python3 '" +
+                                               (qnzvtest::sourceDir() / "tools/testing/declared_frames.py").string() +
+                                               "' '" + dir.path().string() + "' 2>&1; echo status=$?");
+  ASSERT_NE(log.find("status=0"), std::string::npos) << log;
+  for (const char* kind : {"native", "jpegls"})
+    for (const char* count : {"2147483647", "1000000", "100000"}) {
+      const std::string file = (dir / (std::string(kind) + "-" + count + ".dcm")).string();
+      SCOPED_TRACE(file);
+      for (const char* command : {"render", "stats"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, file};
+        if (std::strcmp(command, "render") == 0) args.push_back((dir / "out.pgm").string());
+        Measured m = runMeasured(args, dir);
+        EXPECT_EQ(m.exitCode, 1) << m.err;
+        EXPECT_TRUE(probetest::isErrorLine(m.err)) << m.err;
+        EXPECT_NE(m.err.find(std::string("declares ") + count + " frames, its pixel data holds 1"), std::string::npos)
+            << m.err;
+        EXPECT_LT(m.peakKiB, 512 * 1024);
+      }
+    }
+}

@@ -1,15 +1,23 @@
 #include "SLconnectionDCD.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "BApath.h"
+#include "BAstream.h"
 #include "DCDdicomdir.h"
 #include "DCanonymise.h"
+#include "DCstatus.h"
 #include "OB.h"
 #include "QnUIappConfig.h"
 #include "QnUser.h"
@@ -18,6 +26,7 @@
 #include "SLerrors.h"
 #include "SLquery.h"
 #include "SLrecords.h"
+#include "SYfile.h"
 #include "netfile.h"
 
 namespace {
@@ -72,25 +81,92 @@ DCDcore* childWith(DCDcore* parent, int32_t type, uint32_t tag, const std::strin
   return nullptr;
 }
 
-// A temporary file in the folder named "ano" and six random characters; removed with the object.
-struct AnonCopy {
+// The source copied into an unnamed temporary of the temporary folder and masked there: nothing
+// un-anonymised is ever written under a name, and a killed run leaves nothing behind. `path` names the
+// open file for the readers that take a path; empty when the copy or the mask failed.
+struct MaskedCopy {
+  int fd = -1;
   std::string path;
-  explicit AnonCopy(const std::string& folder) {
-    std::string tmpl = folder;
-    if (!tmpl.empty() && tmpl.back() != '/') tmpl += '/';
-    tmpl += "anoXXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd >= 0) {
-      ::close(fd);
-      path = buf.data();
+  MaskedCopy(const char* source, int pseudonymise) {
+    const std::string folder = BAtempFolder();
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      // A file system without unnamed files: a named one, unlinked before anything is written to it.
+      std::string tmpl = BAjoinPathString(folder, "qnzv-maskXXXXXX");
+      std::vector<char> buf(tmpl.begin(), tmpl.end());
+      buf.push_back('\0');
+      fd = mkostemp(buf.data(), O_CLOEXEC);
+      if (fd >= 0) ::unlink(buf.data());
     }
+    if (fd < 0) return;
+    // The mode the copy in the set gets.
+    ::fchmod(fd, sys::defaultFileMode());
+    if (copyFrom(source) && mask(pseudonymise)) path = "/proc/self/fd/" + std::to_string(fd);
   }
-  ~AnonCopy() {
-    if (!path.empty()) ::unlink(path.c_str());
+  ~MaskedCopy() {
+    if (fd >= 0) ::close(fd);
+  }
+  MaskedCopy(const MaskedCopy&) = delete;
+  MaskedCopy& operator=(const MaskedCopy&) = delete;
+
+ private:
+  bool copyFrom(const char* source) {
+    BAstream* in = netStreamOpen(source, "rb");
+    if (!in) return false;
+    std::vector<char> chunk(1 << 16);
+    bool ok = true;
+    for (;;) {
+      const size_t n = BAstreamRead(in, chunk.data(), 1, chunk.size());
+      if (n == 0) break;
+      for (size_t done = 0; ok && done < n;) {
+        const ssize_t w = ::write(fd, chunk.data() + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ok = false;
+        else done += static_cast<size_t>(w);
+      }
+      if (!ok || n < chunk.size()) break;
+    }
+    if (BAstreamError(in)) ok = false;
+    BAstreamRelease(in);
+    return ok;
+  }
+  bool mask(int pseudonymise) {
+    const int own = ::dup(fd);
+    FILE* f = own >= 0 ? ::fdopen(own, "r+b") : nullptr;
+    if (!f) {
+      if (own >= 0) ::close(own);
+      return false;
+    }
+    BAstream* s = BAstreamNewFile(f, true);
+    if (!s) {
+      std::fclose(f);
+      return false;
+    }
+    BAstreamSeek(s, 0, BA_SEEK_SET);
+    uint32_t tags[DC_ANONYM_MAX_TAGS + 3];
+    DCbuildAnonymTags(tags, pseudonymise);
+    int st = DCanonymiseStream(s, tags, pseudonymise);
+    if (BAstreamRelease(s) != 0) st = DC_WRITE_ERROR;
+    return st == DC_OK;
   }
 };
+
+// Removes what killed runs of earlier versions left in the set's folder under "ano" and six characters
+// (longer than any File ID component): such copies may hold unmasked data.
+void sweepStaleCopies(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (std::strncmp(n, "ano", 3) != 0 || std::strlen(n) != 9) continue;
+    bool random = true;
+    for (const char* c = n + 3; *c; ++c) random = random && std::isalnum(static_cast<unsigned char>(*c));
+    struct stat st;
+    if (random && ::fstatat(::dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(d), n, 0);
+  }
+  ::closedir(d);
+}
 
 // Patient keys compared without the empty trailing groups of their names ("WANG=" and "WANG" are
 // one name: a name field keeps no empty last group).
@@ -829,13 +905,11 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m || !path) return SLconnectionReportError(this, parent, -33, source);
   if (!m->isWritable()) return refusal(parent, DCD_READ_ONLY);
-  std::unique_ptr<AnonCopy> copy;
+  std::unique_ptr<MaskedCopy> copy;
   if (params_.GetAnonymize()) {
-    // The copy is masked in place and removed on every way out.
-    copy = std::make_unique<AnonCopy>(params_.GetFolder());
-    int pid = QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0);
-    if (copy->path.empty() || netCopyFile(path, copy->path.c_str()) != 0 || DCanonymiseFile(copy->path.c_str(), pid) != 1)
-      return SLconnectionReportError(this, parent, -33, source);
+    sweepStaleCopies(params_.GetFolder());
+    copy = std::make_unique<MaskedCopy>(path, QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0));
+    if (copy->path.empty()) return SLconnectionReportError(this, parent, -33, source);
   }
   const char* added = copy ? copy->path.c_str() : path;
   int st = m->addFile(added, !inUpdate_, true, nullptr, nullptr);

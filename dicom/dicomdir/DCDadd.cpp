@@ -1,12 +1,17 @@
 // Adding DICOM files to a file set: records built from a file, generated file ids, merging by key.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "BApath.h"
 #include "BAtext.h"
+#include "SYfile.h"
 #include "DCDdicomdir.h"
 #include "DCdataset.h"
 #include "DCread.h"
@@ -54,6 +59,35 @@ void completeReportRecords(DCDcore* results, DCDcore* interpretation, const char
     results->setText(0x40080040, uid.size() > 16 ? uid.substr(uid.size() - 16).c_str() : uid.c_str());
   }
   if (textOf(results, 0x00080012).empty()) results->setText(0x00080012, recorded.empty() ? fileDate : recorded.c_str());
+}
+
+// The copy of `source` in the temporary `pending` makes for `target` (the source's mode, readable and
+// writable by the owner); false, and nothing left, when it cannot be made.
+bool copyPending(const char* source, const std::string& target, sys::AtomicFile& pending) {
+  const int in = open(source, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st, existing;
+  bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && lstat(target.c_str(), &existing) != 0 && errno == ENOENT &&
+            pending.open(target, sys::AtomicFile::Options{static_cast<unsigned>(st.st_mode & 0777) | S_IRUSR | S_IWUSR,
+                                                          false, true});
+  std::vector<char> buf(1 << 16);
+  while (ok) {
+    const ssize_t n = read(in, buf.data(), buf.size());
+    if (n == 0) break;
+    if (n < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    for (ssize_t off = 0; ok && off < n;) {
+      const ssize_t w = write(pending.fd(), buf.data() + off, static_cast<size_t>(n - off));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else off += w;
+    }
+  }
+  close(in);
+  if (!ok) pending.abandon();
+  return ok;
 }
 
 }  // namespace
@@ -224,6 +258,10 @@ int DCDdicomdir::addFile(const char* source, bool saveNow, bool copy, const char
   if (st == DCD_OK && !leaf) st = DCD_FAILED;
   std::string id, target;
   bool placedFile = false;
+  // A copy saved at once keeps a temporary name until the DICOMDIR that references it is saved: a
+  // writer killed before then leaves a temporary the next writer into the folder removes, never an
+  // image no record names.
+  sys::AtomicFile pending;
   if (st == DCD_OK) {
     std::string sopClass = leaf->getText(DCD_TAG_FILE_SOP_CLASS);
     if (fileId) {
@@ -240,22 +278,35 @@ int DCDdicomdir::addFile(const char* source, bool saveNow, bool copy, const char
     if (subFolder && *subFolder && slash != std::string::npos && !BAmakeDirectories(target.substr(0, slash).c_str()))
       st = DCD_FAILED;
     if (st == DCD_OK) {
-      int rc = copy ? BAfileCopy(source, target.c_str()) : BAfileMove(source, target.c_str());
+      int rc = copy && saveNow ? (copyPending(source, target, pending) ? 0 : -1)
+               : copy          ? BAfileCopy(source, target.c_str())
+                               : BAfileMove(source, target.c_str());
       if (rc != 0) st = DCD_FAILED;
     }
     if (st == DCD_OK) {
       placedFile = true;
       struct stat s;
-      if (stat(target.c_str(), &s) == 0) chmod(target.c_str(), (s.st_mode & 07777) | S_IRUSR | S_IWUSR);
+      if (!pending.isOpen() && stat(target.c_str(), &s) == 0)
+        chmod(target.c_str(), (s.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
   }
+  const bool named = !pending.isOpen();
   if (st == DCD_OK) {
     leaf->setText(DCD_TAG_FILE_ID, id.c_str());
     st = saveNow ? addChain(&leaf) : linkChain(&leaf);
+    if (st == DCD_OK && pending.isOpen() && !pending.commit()) {
+      // The saved record must not name a file that is not there.
+      deleteRecord(leaf);
+      leaf->release();
+      leaf = nullptr;
+      st = DCD_FAILED;
+    }
   }
   if (st != DCD_OK && placedFile) {
     // A copy goes again; a moved file goes back where it came from, never lost.
-    if (copy)
+    if (!named)
+      pending.abandon();
+    else if (copy)
       BAfileDelete(target.c_str());
     else
       BAfileMove(target.c_str(), source);

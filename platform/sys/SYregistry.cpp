@@ -747,11 +747,18 @@ bool regNamesWritable(const RegKey& key, std::string& bad) {
     bad = key.name();
     return false;
   }
-  for (const RegValue* v : key.values())
-    if (!ok(v->name)) {
+  // A string's zero byte would come back as its end (and ends a multi-string's part).
+  auto noZero = [](std::string_view t) { return t.find('\0') == std::string_view::npos; };
+  for (const RegValue* v : key.values()) {
+    bool fits = ok(v->name);
+    if (v->type == RegType::String) fits = fits && noZero(v->text);
+    if (v->type == RegType::MultiString)
+      for (const std::string& part : v->strings) fits = fits && noZero(part);
+    if (!fits) {
       bad = v->name;
       return false;
     }
+  }
   for (const RegKey* c : key.children())
     if (!regNamesWritable(*c, bad)) return false;
   return true;
@@ -802,7 +809,7 @@ bool RegHive::update(const std::function<bool(RegKey&)>& change) {
   if (!change(copy)) return false;
   std::string bad;
   if (!regNamesWritable(copy, bad)) {
-    error_ = "a name holds a line break or a zero byte: \"" + bad + "\"";
+    error_ = "a name holds a line break or a zero byte, or the value's string a zero byte: \"" + bad + "\"";
     return false;
   }
   std::string err;

@@ -97,8 +97,8 @@ struct RegParseResult {
 // apply to a copy when that matters.
 RegParseResult regParse(std::string_view text, std::string_view rootName, RegKey& root);
 
-// False (and the name in `bad`) when a key or value name holds a line break or a zero byte, which
-// the text form cannot carry.
+// False (and the name in `bad`) when a key or value name holds a line break or a zero byte, or a
+// string value a zero byte, which the text form cannot carry.
 bool regNamesWritable(const RegKey& key, std::string& bad);
 
 // One hive in one .reg file. Reads see the file as it is on disk (it is reloaded when another process

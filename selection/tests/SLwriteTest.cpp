@@ -2,8 +2,19 @@
 // records, update brackets.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <random>
+#include <thread>
 
 #include "SLconnection.h"
 #include "SLconnectionDCD.h"
@@ -291,4 +302,77 @@ TEST(DicomDirWrites, RefusedAndFailedChanges) {
   EXPECT_TRUE(c->CanModify(OB_TYPE_TEXT));
   OBobjectFree(text);
   OBobjectFree(found);
+}
+
+// The child of the kill test below (it does nothing when run on its own): adds the file to the set,
+// anonymised, until it is killed, having said on descriptor 3 when it starts.
+TEST(DicomDirWrites, AnonymisedAdditionUntilKilled) {
+  const char* set = std::getenv("QNZV_KILLED_ADD_SET");
+  const char* file = std::getenv("QNZV_KILLED_ADD_FILE");
+  if (!set || !file) return;
+  Fresh f;
+  auto* c = static_cast<SLconnectionDCD*>(f.list->CreateTemporaryDicomDir(set));
+  c->Parameters().SetAnonymize(true);
+  if (::write(3, "adding\n", 7) != 7) return;
+  for (;;) c->AddDicomFile(file, false, nullptr);
+}
+
+// A hundred anonymised additions killed at random moments: afterwards no file in the set or the
+// temporary folder holds the patient's name, and a copy an earlier run left behind is gone.
+TEST(DicomDirWrites, AKilledAnonymisedAdditionLeavesNoUnmaskedData) {
+  qnzvtest::TempDir src, set, tmp;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  ImageSpec spec = patientSpec("P7", "UNMASKED^SECRETNAME", 1);
+  spec.rows = spec.columns = 1024;  // 2 MB: the copy takes a while
+  ASSERT_TRUE(sltest::makeImage(src / "b", spec));
+  qnzvtest::writeFile(set / "anoQz81Kp", qnzvtest::readFile(src / "b"));
+  auto leaks = [&] {
+    std::vector<std::string> out;
+    for (const fs::path& root : {set.path(), tmp.path()})
+      for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && qnzvtest::readFile(e.path()).find("SECRETNAME") != std::string::npos)
+          out.push_back(e.path().string());
+    return out;
+  };
+  ASSERT_EQ(leaks().size(), 1u);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> env{"QNZV_KILLED_ADD_SET=" + set.path().string(),
+                               "QNZV_KILLED_ADD_FILE=" + (src / "b").string(), "TMPDIR=" + tmp.path().string()};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=DicomDirWrites.AnonymisedAdditionUntilKilled";
+  char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+  std::mt19937 random(5454);
+  int started = 0;
+  for (int round = 0; round < 100; ++round) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(out[1], 3);
+      if (out[0] != 3) close(out[0]);
+      if (out[1] != 3) close(out[1]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    close(out[1]);
+    char line[8] = {0};
+    if (read(out[0], line, sizeof line) > 0) ++started;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+  }
+  EXPECT_EQ(started, 100);
+  EXPECT_TRUE(leaks().empty()) << leaks().front();
+  EXPECT_FALSE(fs::exists(set / "anoQz81Kp"));
 }

@@ -74,7 +74,10 @@ bool stats(const char* path, int argc, const char* const* argv, FILE* out, Failu
   int status = 0;
   s.item = ZVimageItem::Open(path, &status);
   if (!s.item) return fail(failure, status ? status : -1, std::string("cannot decode ") + path + ": not an image");
-  if (!s.item->TypeLetter()) return fail(failure, s.item->ImportStatus(), std::string("cannot import ") + path);
+  if (!s.item->TypeLetter())
+    return fail(failure, s.item->ImportStatus(),
+                std::string("cannot import ") + path +
+                    (s.item->ImportMessage().empty() ? std::string() : ": " + s.item->ImportMessage()));
   s.image = new CQnOriginalImage({s.item});
   if (o.frame > s.image->GetFrameCount())
     return fail(failure, DC_BAD_ARGUMENT,

@@ -1,4 +1,5 @@
 #include "CQnMainFrame.h"
+#include "ZVshellCommand.h"
 #include "CZVpopupMenuView.h"
 
 #include "CContrastDialog.h"
@@ -786,15 +787,10 @@ LRESULT CQnMainFrame::onBackgroundState(WPARAM w, LPARAM) {
 LRESULT CQnMainFrame::onDdeExecute(WPARAM, LPARAM) {
   const QByteArray cmd = handover_ ? handover_->takePayload(QStringLiteral("WM_DDE_EXECUTE")) : QByteArray();
   if (cmd.isEmpty() || cmd.size() >= 520 || !isEnabled()) return 0;
-  // The shell's one command: [open("path")].
-  const QString text = QString::fromUtf8(cmd).trimmed();
-  static const QString prefix = QStringLiteral("[open(\""), suffix = QStringLiteral("\")]");
-  if (text.startsWith(prefix, Qt::CaseInsensitive) && text.endsWith(suffix)) {
-    const QString path = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
-    if (!path.isEmpty()) OpenDocumentFile(path);
-    return 1;
-  }
-  return 0;
+  QString path;
+  if (!ZVparseShellOpen(cmd, &path)) return 0;
+  if (!path.isEmpty()) OpenDocumentFile(path);
+  return 1;
 }
 
 LRESULT CQnMainFrame::onTimer(WPARAM id, LPARAM) {

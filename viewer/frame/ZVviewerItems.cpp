@@ -72,6 +72,11 @@ bool ImageItem::OpenContent(bool* done) {
   int status = 0;
   model_ = ZVimageItem::Open(path, &status);
   if (model_ && !model_->TypeLetter()) {
+    // A file the import refuses for a reason of its own says so where it does not stop the user.
+    if (!model_->ImportMessage().empty())
+      if (CQnMainFrame* f = CQnMainFrame::instance())
+        f->SetMessageText(QStringLiteral("%1: %2").arg(QString::fromStdString(path),
+                                                       QString::fromStdString(model_->ImportMessage())));
     model_->Release();
     model_ = nullptr;
   }

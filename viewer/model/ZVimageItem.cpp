@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DClut.h"
 #include "DCODdecoder.h"
@@ -50,6 +53,54 @@ bool groupValues(DCrecord* ds, int index, uint32_t sequenceTag, uint32_t tag, in
   return false;
 }
 
+// Little-endian item headers of encapsulated pixel data, counted from the file without reading the
+// values: every frame needs a fragment of its own.
+int64_t countFragments(int fd, int64_t at, int64_t end) {
+  int64_t n = 0;
+  bool table = true;  // the Basic Offset Table comes first and holds no frame
+  while (at + 8 <= end) {
+    uint8_t h[8];
+    if (::pread(fd, h, 8, at) != 8) break;
+    const uint32_t tag = uint32_t{h[0]} << 16 | uint32_t{h[1]} << 24 | h[2] | uint32_t{h[3]} << 8;
+    const uint32_t length = uint32_t{h[4]} | uint32_t{h[5]} << 8 | uint32_t{h[6]} << 16 | uint32_t{h[7]} << 24;
+    if (tag != 0xFFFEE000u || int64_t{length} > end - at - 8) break;
+    if (!table) ++n;
+    table = false;
+    at += 8 + int64_t{length};
+  }
+  return n;
+}
+
+// The frames the pixel data can hold, before anything is made per frame (a few bytes may declare
+// 2147483647 frames): native, the value length over the frame size, a last frame counting when 60 %
+// of it is present as the import pads it; encapsulated, the fragments. -1 when it cannot be told.
+int64_t framesHeld(const IMAGEINFO* info, _imageOB* image, const std::string& path) {
+  int32_t offset = 0, length = 0;
+  if (OBimageVaGet(image, 0x1806, &offset, 0x1807, &length, 0) != 0 || offset < 0) return -1;
+  if (info->compressionKind == IF_KIND_DEFLATED) {
+    // The value lies in the inflated stream: only its declared length tells.
+    if (length <= 0 || info->frameSize <= 0) return 0;
+    const int64_t whole = length / info->frameSize;
+    return whole + (static_cast<double>(length % info->frameSize) >= 0.6 * static_cast<double>(info->frameSize));
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int64_t held = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int64_t rest = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - offset);
+    if (info->compressionKind != IF_KIND_NATIVE) {
+      held = countFragments(fd, offset, static_cast<int64_t>(st.st_size));
+    } else if (info->frameSize > 0) {
+      const int64_t bytes = length > 0 ? std::min<int64_t>(length, rest) : rest;
+      held = bytes / info->frameSize +
+             (static_cast<double>(bytes % info->frameSize) >= 0.6 * static_cast<double>(info->frameSize));
+    }
+  }
+  ::close(fd);
+  return held;
+}
+
 }  // namespace
 
 ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
@@ -77,6 +128,17 @@ ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
   item->importStatus_ = item->info_ ? 0 : (st ? st : IF_IMPORT_FAILED);
   const _imageOB* im = item->image_;
   if (item->info_) {
+    const int64_t held = framesHeld(item->info_, item->image_, path);
+    // One frame is nothing to bound: a short one fails when it is read, as any frame does.
+    if (held >= 0 && item->info_->frameCount > std::max<int64_t>(held, 1)) {
+      item->importMessage_ = "the file declares " + std::to_string(item->info_->frameCount) +
+                             " frames, its pixel data holds " + std::to_string(held);
+      IFfreeIMAGEINFO(item->info_);
+      item->info_ = nullptr;
+      item->importStatus_ = IF_READ_ERROR;
+    }
+  }
+  if (item->info_) {
     item->frameCount_ = std::max(1, item->info_->frameCount);
     item->columns_ = item->info_->columns;
     item->rows_ = item->info_->rows;
@@ -85,7 +147,8 @@ ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
     const int32_t kind = item->info_->compressionKind;
     item->decodes_ = (kind >= 3 && kind <= IF_KIND_RLE) || kind == IF_KIND_JPEG_LS;
   } else {
-    item->frameCount_ = std::max(1, im->numberOfFrames);
+    // Nothing can be read: one frame's worth of state, whatever the header declares.
+    item->frameCount_ = 1;
     item->columns_ = im->columns;
     item->rows_ = im->rows;
   }

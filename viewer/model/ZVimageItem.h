@@ -47,6 +47,8 @@ class ZVimageItem : public BGNDframeSource {
   // The delivered pixel type letter ('C', 'c', 'S', 's', 'L'); 0 when the import cannot serve.
   char TypeLetter() const { return typeLetter_; }
   int ImportStatus() const { return importStatus_; }
+  // Why the import refused the file, when it says more than the status (empty otherwise).
+  const std::string& ImportMessage() const { return importMessage_; }
   int PhotometricCode() const;  // 1 MONOCHROME1, 2 MONOCHROME2, 3 palette colour, ...
   int BitsStored() const;
   bool IsColour() const { return typeLetter_ == 'L'; }
@@ -100,6 +102,7 @@ class ZVimageItem : public BGNDframeSource {
   IMAGEINFO* info_ = nullptr;
   std::mutex readMutex_;
   int importStatus_ = 0;
+  std::string importMessage_;
   int frameCount_ = 1;
   int columns_ = 0, rows_ = 0;
   char typeLetter_ = 0;

@@ -186,17 +186,21 @@ int ZVcomputeRoiStatistics(const GRregion* region, GPobject* image, double scale
   double squares = 0;
   bool sdOk = true;
   if (count > 1) {
+    // The deviations go through a frame of doubles while that stays small; a larger frame is summed
+    // directly, so that its statistics never cost a copy of eight bytes a pixel beside it.
+    constexpr int64_t kMaxTempBytes = int64_t{64} << 20;
+    const bool direct = int64_t{w} * h * 8 > kMaxTempBytes;
     GPobject* meanObj = owned.add(GPtempObject(GP_KIND_PARAMETERS, "MeanGP"));
-    GPobject* temp = owned.add(GPtempObject(GP_KIND_IMAGE, "TempGP"));
-    sdOk = meanObj && temp && GPallocate(meanObj, 1, 0, 0, 1, 'd', mu) == 0 &&
-           GPallocate(temp, w, h, 0, 1, 'd') == 0;
+    GPobject* temp = direct ? nullptr : owned.add(GPtempObject(GP_KIND_IMAGE, "TempGP"));
+    sdOk = meanObj && GPallocate(meanObj, 1, 0, 0, 1, 'd', mu) == 0 &&
+           (direct || (temp && GPallocate(temp, w, h, 0, 1, 'd') == 0));
     for (int32_t f = 1; sdOk && f <= n; ++f) {
       if (!selectFrame(f)) {
         sdOk = false;
         break;
       }
       double s = 0;
-      if (GPsub(image, meanObj, temp) == 0) {
+      if (!direct && GPsub(image, meanObj, temp) == 0) {
         GPobject* view = temp;
         if (roi) {
           view = GProiView(temp, roi);

@@ -1,5 +1,7 @@
 // Writing file sets, adding and deleting records and files, the lock and crash safety.
 #include <gtest/gtest.h>
+
+#include <set>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -491,6 +493,19 @@ TEST(DCDwrite, AKilledAddLeavesNoPartialFile) {
   ASSERT_EQ(root->addFile((src / ("s" + std::to_string(kSources))).c_str(), true, true, nullptr, nullptr), DCD_OK);
   for (const auto& e : fs::recursive_directory_iterator(set.path()))
     EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+  // Nor an image that no record names.
+  std::set<std::string> named;
+  DCDcore* image = nullptr;
+  while (root->findImage(&image, {}) == DCD_OK && image) {
+    std::string path;
+    ASSERT_EQ(root->resolveFileId(image->textField(DCD_TAG_FILE_ID), path, false), DCD_OK);
+    named.insert(fs::path(path).lexically_normal().string());
+  }
+  for (const auto& e : fs::recursive_directory_iterator(set.path())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name == "DICOMDIR" || name == "DICOMDIR.lock") continue;
+    EXPECT_TRUE(named.count(e.path().lexically_normal().string())) << "orphan: " << e.path();
+  }
 }
 
 TEST(DCDwrite, FileIdChecks) {

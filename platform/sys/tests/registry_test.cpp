@@ -203,6 +203,24 @@ TEST(RegHive, NamesTheTextFormCannotCarryAreRefused) {
   EXPECT_TRUE(h.setValue("K", RegValue::makeDword("still fine", 2)));
 }
 
+// A zero byte would come back as the string's end: such a string is refused, never cut.
+TEST(RegHive, StringsWithAZeroByteAreRefused) {
+  TempDir d;
+  RegHive h("HKEY_CURRENT_USER", hivePath(d));
+  ASSERT_TRUE(h.setValue("K", RegValue::makeString("s", "before")));
+  const std::string before = qnzvtest::readFile(hivePath(d));
+  EXPECT_FALSE(h.setValue("K", RegValue::makeString("s", std::string("cut\0here", 8))));
+  EXPECT_FALSE(h.setValue("K", RegValue::makeString("t", std::string("\0", 1))));
+  EXPECT_FALSE(h.setValue("K", RegValue::makeMulti("m", {"a", std::string("b\0c", 3)})));
+  EXPECT_NE(h.lastError().find("zero byte"), std::string::npos) << h.lastError();
+  EXPECT_EQ(qnzvtest::readFile(hivePath(d)), before);
+  RegValue v;
+  ASSERT_TRUE(h.getValue("K", "s", v));
+  EXPECT_EQ(v.text, "before");
+  EXPECT_FALSE(h.getValue("K", "t", v));
+  EXPECT_FALSE(h.getValue("K", "m", v));
+}
+
 TEST(RegHive, ExportThenImportIntoAnEmptyHiveGivesTheSameTree) {
   TempDir d;
   RegHive a("HKEY_CURRENT_USER", (d / "a.reg").string());

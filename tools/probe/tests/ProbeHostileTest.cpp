@@ -249,3 +249,84 @@ TEST(ImportBound, ImagesAboveTheBoundAreRefusedAtCreation) {
   IFsetImageSizeLimit(0);
   EXPECT_EQ(IFimageSizeLimit(), int64_t{pages} / 2 * page);
 }
+
+// Files declaring up to 2147483647 frames over one pixel: render and stats refuse them with the
+// counts, never allocating per declared frame.
+TEST(ProbeHostile, DeclaredFramesBeyondThePixelDataAreRefusedByRenderAndStats) {
+  qnzvtest::TempDir dir;
+  const std::string log = qnzvtest::runCommand("/usr/bin/python3 '" +
+                                               (qnzvtest::sourceDir() / "tools/testing/declared_frames.py").string() +
+                                               "' '" + dir.path().string() + "' 2>&1; echo status=$?");
+  ASSERT_NE(log.find("status=0"), std::string::npos) << log;
+  for (const char* kind : {"native", "jpegls"})
+    for (const char* count : {"2147483647", "1000000", "100000"}) {
+      const std::string file = (dir / (std::string(kind) + "-" + count + ".dcm")).string();
+      SCOPED_TRACE(file);
+      for (const char* command : {"render", "stats"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, file};
+        if (std::strcmp(command, "render") == 0) args.push_back((dir / "out.pgm").string());
+        Measured m = runMeasured(args, dir);
+        EXPECT_EQ(m.exitCode, 1) << m.err;
+        EXPECT_TRUE(probetest::isErrorLine(m.err)) << m.err;
+        EXPECT_NE(m.err.find(std::string("declares ") + count + " frames, its pixel data holds 1"), std::string::npos)
+            << m.err;
+        EXPECT_LT(m.peakKiB, 512 * 1024);
+      }
+    }
+}
+
+// A small JPEG-LS file of 16384 x 16384 pixels: the statistics cost the decoded frame and little
+// beside it (no copy of the frame in doubles).
+TEST(ProbeHostile, StatisticsOfAHugeFrameCostLittleMoreThanTheFrame) {
+  IFstartCodecs();
+  constexpr uint32_t kSide = 16384;
+  std::string encoded;
+  {
+    std::vector<uint8_t> px(size_t{kSide} * kSide, 10);
+    for (size_t y = 0; y < kSide; y += 64) std::memset(px.data() + y * kSide, 200, kSide);
+    IFcodecBuffer b;
+    IFinitCodecBuffer(&b);
+    IFcodecImage& s = b.source;
+    s.width = s.height = kSide;
+    s.byteOrder = IF_LITTLE_ENDIAN;
+    s.samplesPerPixel = 1;
+    s.bitsAllocated = s.bitsStored = 8;
+    s.highBit = 7;
+    s.compression = IF_UNCOMPRESSED;
+    s.photometric = IF_PHOTO_MONOCHROME2;
+    IFsetCodecMemory(&s, px.data(), static_cast<int64_t>(px.size()), 0);
+    IFsetCodecMemory(&b.destination, nullptr, 0, 0);
+    ASSERT_EQ(IFencodeJls(&b, 0), 0);
+    encoded.assign(reinterpret_cast<char*>(b.destination.data), static_cast<size_t>(b.destination.position));
+    IFresetCodecIO(&b.source);
+    IFfreeCodecBuffer(&b);
+  }
+  qnzvtest::TempDir dir;
+  const std::string file = (dir / "huge.dcm").string();
+  qnzvtest::writeFile(file, part10({kSide, kSide, 8, "1", "1.2.840.10008.1.2.4.80", {encoded}, {}}));
+  EXPECT_LT(std::filesystem::file_size(file), 4u << 20);
+  // Measured from a small process that forks: a child spawned from this one would be charged with the
+  // peak of this process, which held the frame to encode it.
+  qnzvtest::writeFile(dir / "peak.py",
+                      "import os, sys\n"
+                      "pid = os.fork()\n"
+                      "if pid == 0:\n"
+                      "    fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)\n"
+                      "    os.dup2(fd, 1)\n"
+                      "    os.execv(sys.argv[2], sys.argv[2:])\n"
+                      "_, status, usage = os.wait4(pid, 0)\n"
+                      "print(usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n");
+  const std::string peak = qnzvtest::runCommand("/usr/bin/python3 '" + (dir / "peak.py").string() + "' '" +
+                                                (dir / "out.txt").string() + "' " + QNZV_PROBE_BINARY + " stats '" +
+                                                file + "' 2>&1");
+  long peakKiB = 0;
+  int exitCode = -1;
+  ASSERT_EQ(std::sscanf(peak.c_str(), "%ld %d", &peakKiB, &exitCode), 2) << peak;
+  ASSERT_EQ(exitCode, 0) << peak;
+  const std::string out = qnzvtest::readFile(dir / "out.txt");
+  // Count, minimum and maximum of the pixels: one row in 64 is 200.
+  EXPECT_EQ(out.substr(0, out.find(' ', out.find(' ', out.find(' ') + 1) + 1)), "268435456 10 200") << out;
+  const long frameKiB = long{kSide} * kSide / 1024;
+  EXPECT_LT(peakKiB, frameKiB * 3 / 2) << peakKiB << " KiB for a frame of " << frameKiB << " KiB";
+}

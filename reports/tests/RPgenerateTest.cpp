@@ -202,7 +202,7 @@ TEST_F(Generation, QuitStoresNothingAndAServerThatCannotStartIsReported) {
   ASSERT_TRUE(waitForGenerators());
   ASSERT_EQ(rptest::Boxes::texts().size(), 3u);
   EXPECT_EQ(rptest::Boxes::texts()[2],
-            rptest::message(RP_ERR_SERVER_FAILED, 2, "qnzv-report-server: cannot read the template /nonexistent/template.txt"));
+            rptest::message(RP_ERR_SERVER_FAILED, 2, "qnzv-report-server: cannot read the template /nonexistent/template.txt: No such file or directory"));
   EXPECT_EQ(reports().size(), before);
 }
 

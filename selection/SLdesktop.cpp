@@ -505,7 +505,7 @@ bool CSLdesktop::FetchSeries(SLitem* study, bool append) {
   WaitCursor wait;
   void* chain = nullptr;
   int n = 0;
-  if (c->ListSeries(study->GetObject(), &chain, &n, this) != 0) return true;
+  if (c->ListSeriesWithKeyObjects(study->GetObject(), &chain, &n, this) != 0) return true;
   FetchWalk walk(this, study, append, {study});
   for (auto* s = static_cast<_seriesOB*>(chain); s; s = nextOf(s)) {
     if (std::strcmp(s->modality, "KO") == 0) {

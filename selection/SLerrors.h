@@ -28,6 +28,9 @@ enum : int {
   SL_ERR_DECODE_REPORT = -70,
   SL_ERR_BAD_URI = -73,
   SL_ERR_NO_CONNECTION = -74,
+  SL_ERR_NO_FOLDER = -90,
+  SL_ERR_NO_DICOMDIR = -91,
+  SL_ERR_MISSING_FILE = -92,
 };
 
 // Resource string ids of the message box title, the unknown-code message and a few texts.

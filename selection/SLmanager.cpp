@@ -711,9 +711,38 @@ int CSLmanager::OpenDicomDirFolder(const char* path, bool showErrors) {
   return 0;
 }
 
+void CSLmanager::ReportUnreadableFiles(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  auto split = [](const std::string& line, std::string& path, std::string& reason) {
+    const size_t cut = line.find('\x1f');
+    path = line.substr(0, cut);
+    reason = cut == std::string::npos ? std::string() : line.substr(cut + 1);
+  };
+  std::string path, reason;
+  split(files.front(), path, reason);
+  SLformatErrorMessage(lastErrorText_, SL_ERR_MISSING_FILE, {qnArg(path.c_str()), qnArg(reason.c_str())});
+  constexpr size_t kListed = 10;
+  for (size_t i = 1; i < files.size() && i < kListed; ++i) {
+    split(files[i], path, reason);
+    lastErrorText_ += QStringLiteral("\n%1: %2").arg(QString::fromStdString(path), QString::fromStdString(reason));
+  }
+  if (files.size() > kListed) lastErrorText_ += QStringLiteral("\n(%1 files in all)").arg(files.size());
+  unreadableReported_ = true;
+  if (showErrorsNow_) SLshowErrorMessage(this, SL_ERR_MISSING_FILE, lastErrorText_);
+}
+
 int CSLmanager::OpenUri(const char* uri, bool showErrors, bool taggedOnly) {
   lastErrorText_.clear();
-  const int rc = OpenUriChecked(uri, showErrors, taggedOnly);
+  const bool showBefore = showErrorsNow_;
+  showErrorsNow_ = showErrors;
+  unreadableReported_ = false;
+  int rc = OpenUriChecked(uri, showErrors, taggedOnly);
+  showErrorsNow_ = showBefore;
+  if (unreadableReported_) {
+    // What could be read is open; the files that could not are named.
+    unreadableReported_ = false;
+    return rc == 0 ? SL_ERR_MISSING_FILE : rc;
+  }
   if (rc == 0) {
     lastErrorText_.clear();
   } else if (lastErrorText_.isEmpty()) {

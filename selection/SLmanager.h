@@ -132,6 +132,7 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   int ModalWantedType() const override { return inModal_ ? wantedType_ : -1; }
   void SetTitle(const QString& title) override { setWindowTitle(title); }
   bool ShowInformation(SLitem* item, QWidget* parent) override;
+  void ReportUnreadableFiles(const std::vector<std::string>& files) override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -172,6 +173,8 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   // File sets connected beside the current one (File > Open, a hand-over): a refresh keeps them.
   std::vector<SLconnection*> openedFolders_;
   QString lastErrorText_;
+  bool showErrorsNow_ = true;       // false while an OpenUri runs without showing its errors
+  bool unreadableReported_ = false;  // set by ReportUnreadableFiles during an OpenUri
   bool destroyed_ = false;
   bool centreOnScreen_ = false;
   bool inModal_ = false;

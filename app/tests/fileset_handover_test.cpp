@@ -383,3 +383,22 @@ TEST(ProgramSignals, SigtermEndsLikeFileExit) {
     EXPECT_EQ(run(sig), byExit);
   }
 }
+
+// A series whose file is missing opens what it can and names the missing file.
+TEST_F(FileSetTest, AMissingImageFileIsNamed) {
+  const fs::path copy = dir_ / "copy";
+  fs::copy(set_, copy, fs::copy_options::recursive);
+  set_ = copy;
+  // The first image record's file, as dcmdump reads its Referenced File ID.
+  std::string id = dumped(copy / "DICOMDIR", "0004,1500").at(0);
+  std::replace(id.begin(), id.end(), '\\', '/');
+  const fs::path gone = copy / id;
+  ASSERT_TRUE(fs::remove(gone)) << gone;
+  const std::string seriesUid = dumped(copy / "DICOMDIR", "0020,000e").at(0);
+  start();
+  const int rc = ZVselection().OpenUri("dicomdir:" + copy.string() + "/seriesUID/" + seriesUid, false, false);
+  const QString text = QString::fromStdString(ZVselection().LastErrorText());
+  EXPECT_NE(rc, 0);
+  EXPECT_TRUE(text.contains(QString::fromStdString(gone.string()))) << rc << " " << text.toStdString();
+  EXPECT_TRUE(text.contains(QLatin1String("does not exist"))) << text.toStdString();
+}

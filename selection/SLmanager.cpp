@@ -528,7 +528,17 @@ bool CSLmanager::LoadPatients(SLconnection* connection) {
       p = next;
     }
   }
+  ShowFirstRow(nullptr);
   return true;
+}
+
+void CSLmanager::ShowFirstRow(SLitem* item) {
+  if (!desktop_) return;
+  // Loading expands each patient in turn, which scrolls to the last one: the list starts at the top.
+  if (!item) item = static_cast<SLitem*>(desktop_->Tree().GetFirstItem());
+  if (!item) return;
+  desktop_->Tree().SelectOnly(item);
+  desktop_->Tree().EnsureVisible(item);
 }
 
 // ---------------------------------------------------------------- outside objects
@@ -662,6 +672,7 @@ int CSLmanager::LoadPatientsOf(SLconnection* c, bool showErrors) {
     }
     p = next;
   }
+  ShowFirstRow(nullptr);
   return 0;
 }
 
@@ -704,8 +715,7 @@ int CSLmanager::OpenDicomDirFolder(const char* path, bool showErrors) {
   if (desktop_)
     for (auto* r = static_cast<SLitem*>(desktop_->Tree().GetFirstItem()); r; r = r->Next())
       if (r->GetConnection() == c) {
-        r->OnMarkChanged(true, true);
-        r->SetFocus(true);
+        ShowFirstRow(r);
         break;
       }
   return 0;

@@ -151,6 +151,8 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   SLconnection* ConnectedFolder(const std::string& folder) const;
   bool HasItemsOf(SLconnection* c) const;
   int LoadPatientsOf(SLconnection* c, bool showErrors);
+  // Selects the item (the first row when null) and scrolls it into view.
+  void ShowFirstRow(SLitem* item);
   SLconnection* FirstFileConnection() const;
   void InsertTab(int kind);
   void RemoveTab(int kind);

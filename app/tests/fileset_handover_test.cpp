@@ -8,6 +8,7 @@
 #include "QnUIconfig.h"
 #include "QnzvQtTest.h"
 #include "QnzvTest.h"
+#include "QnUIscrolledTreeListCtrl.h"
 #include "SLdesktop.h"
 #include "SLitem.h"
 #include "SLmanager.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -401,4 +403,97 @@ TEST_F(FileSetTest, AMissingImageFileIsNamed) {
   EXPECT_NE(rc, 0);
   EXPECT_TRUE(text.contains(QString::fromStdString(gone.string()))) << rc << " " << text.toStdString();
   EXPECT_TRUE(text.contains(QLatin1String("does not exist"))) << text.toStdString();
+}
+
+#include "SLcolumns.h"
+
+// The names of a file set made with dcmmkdir from pydicom's character-set files: the browser's name
+// column and the series windows' titles equal pydicom's decoding, for every character set.
+TEST_F(FileSetTest, NamesOfEveryCharacterSetAsPydicomDecodesThem) {
+  const fs::path charsets = qnzvtest::pydicomDataDir() / "charset_files";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(charsets))
+    if (e.path().extension() == ".dcm" && e.path().filename().string().rfind("chrSQ", 0) != 0) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  const fs::path set = buildSet(dir_ / "charsets", files);
+  ASSERT_FALSE(set.empty());
+  // pydicom's reading of each file: Patient ID, Study Instance UID, whether it has pixels, the name as
+  // the browser composes it (family names, ", ", given names, each joined by "=") and the name as
+  // a title shows it ("^" as blanks).
+  const char* script =
+      "import sys, pydicom\n"
+      "for f in sys.argv[1:]:\n"
+      "    d = pydicom.dcmread(f)\n"
+      "    groups = str(d.PatientName).split('=')\n"
+      "    while groups and not groups[-1]: groups.pop()\n"
+      "    fam = '='.join(g.split('^')[0] for g in groups)\n"
+      "    giv = '='.join((g.split('^') + [''])[1] for g in groups)\n"
+      "    col = (fam.rstrip() + ', ' + giv).strip() if (fam or giv) else ''\n"
+      "    title = ' '.join(str(d.PatientName).replace('^', ' ').split())\n"
+      "    print(d.PatientID, d.StudyInstanceUID, int('PixelData' in d), col.encode().hex(), title.encode().hex())\n";
+  qnzvtest::writeFile(dir_ / "names.py", script);
+  std::string args;
+  for (const fs::path& f : files) args += " '" + f.string() + "'";
+  std::istringstream lines(qnzvtest::runCommand("/usr/bin/python3 '" + (dir_ / "names.py").string() + "'" + args));
+  auto fromHex = [](const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+  };
+  std::map<std::string, std::string> columnOf;  // by Patient ID
+  std::map<std::string, std::string> titleOfStudy;
+  std::string id, study, pixels, col, title;
+  while (lines >> id >> study >> pixels >> col >> title) {
+    columnOf[id] = fromHex(col);
+    if (pixels == "1") titleOfStudy[study] = fromHex(title);
+  }
+  ASSERT_GE(columnOf.size(), 10u);
+  ASSERT_TRUE(columnOf.count("H32EXAMPLE") && columnOf.count("I2EXAMPLE"));
+
+  start();
+  ASSERT_EQ(ZVselection().OpenDicomDirFolder(set.string(), false), 0) << ZVselection().LastErrorText();
+  std::map<std::string, std::string> shown;
+  for (auto* i = static_cast<SLitem*>(manager_->Desktop()->Tree().GetFirstItem()); i; i = i->Next()) {
+    char pid[80] = {0};
+    OBrecordGetText(i->GetObject(), 0xA000, pid, sizeof pid);
+    if (!columnOf.count(pid)) continue;
+    std::string text;
+    SLpatientColumnText(i->GetObject(), text, 0);
+    shown[pid] = text;
+  }
+  EXPECT_EQ(shown, columnOf);
+
+  CQnMainFrame* f = app_->mainFrame();
+  for (const auto& [uid, expected] : titleOfStudy) {
+    SCOPED_TRACE(expected);
+    f->SendMessage(g_WM_QNZV_CLOSEALLSERIES, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return f->children().empty(); }, 5000));
+    ASSERT_EQ(ZVselection().OpenUri("dicomdir:" + set.string() + "/studyUID/" + uid, false, false), 0)
+        << ZVselection().LastErrorText();
+    ASSERT_FALSE(f->children().empty());
+    // The title is the name, then the series description after a comma when there is one.
+    const QString got = f->children().front()->windowTitle();
+    EXPECT_TRUE(got == QString::fromStdString(expected) || got.startsWith(QString::fromStdString(expected + ", ")))
+        << got.toStdString();
+  }
+}
+
+// A file set with more patients than the list shows opens at its first row, selected.
+TEST_F(FileSetTest, ThePatientListOpensAtItsFirstRow) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(qnzvtest::pydicomDataDir() / "charset_files"))
+    if (e.path().extension() == ".dcm" && e.path().filename().string().rfind("chrSQ", 0) != 0) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  set_ = buildSet(dir_ / "many", files);
+  ASSERT_FALSE(set_.empty());
+  start();
+  CQnUIscrolledTree& tree = manager_->Desktop()->Tree();
+  auto* pane = tree.GetPane(0);
+  ASSERT_NE(pane, nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_GT(pane->verticalScrollBar()->maximum(), 0) << "every patient fits: the fixture shows nothing";
+  EXPECT_EQ(pane->verticalScrollBar()->value(), 0);
+  auto* first = static_cast<SLitem*>(tree.GetFirstItem());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->IsSelected());
 }

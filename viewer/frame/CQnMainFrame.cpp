@@ -739,6 +739,9 @@ LRESULT CQnMainFrame::onShowApp(WPARAM cmd, LPARAM) {
     show();
     raise();
     activateWindow();
+    // Its own windows (the selection window, a box) stay above it, with or without a window manager.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != this && w->isVisible() && w->parentWidget() == this) w->raise();
     return 0;
   }
   QnShowWindow(this, showCmd);

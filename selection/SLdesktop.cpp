@@ -1441,6 +1441,9 @@ bool CSLdesktop::OpenLevelItems(int32_t type, int sortIndex, int firstKey) {
 
 bool CSLdesktop::OpenSelected() {
   auto* item = static_cast<SLitem*>(tree_.GetSelectedItem());
+  // With the keyboard focus outside the panes (the tab bar, the window), the pane used last answers.
+  if (!item)
+    if (auto* pane = tree_.GetPane(tree_.GetFocusPane())) item = static_cast<SLitem*>(pane->focusItem());
   if (!item || !item->GetObject() || typeOf(item) == OB_TYPE_PATIENT || TakeModalChoice(item)) return false;
   if (!Toggle(item)) return false;
   const int level = host_->ImageLevel();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTabBar>
@@ -301,6 +302,17 @@ void CSLmanager::closeEvent(QCloseEvent* e) {
   OnCommand(35022);
 }
 void CSLmanager::reject() { OnCommand(35022); }
+
+void CSLmanager::keyPressEvent(QKeyEvent* e) {
+  // Enter opens the selection wherever the focus is in the window (the tab bar, the window itself):
+  // the dialog has no default button that would take it.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    OnOK();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
 void CSLmanager::accept() { OnOK(); }
 
 void CSLmanager::OnOK() {

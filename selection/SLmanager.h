@@ -137,6 +137,7 @@ class CSLmanager : public QDialog, public SLdesktopHost {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void reject() override;
   void accept() override;
 

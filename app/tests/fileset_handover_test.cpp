@@ -497,3 +497,31 @@ TEST_F(FileSetTest, ThePatientListOpensAtItsFirstRow) {
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->IsSelected());
 }
+
+#include <QKeyEvent>
+#include <QTabBar>
+
+// Enter opens the selected series wherever the focus is in the selection window.
+TEST_F(FileSetTest, EnterOpensTheSelectionFromTheTabBarToo) {
+  start();
+  CQnMainFrame* f = app_->mainFrame();
+  CSLdesktop* d = manager_->Desktop();
+  auto* patient = static_cast<SLitem*>(d->Tree().GetFirstItem());
+  ASSERT_NE(patient, nullptr);
+  d->ExpandItem(patient, false);
+  SLitem* series = nullptr;
+  for (SLitem* st = patient->FirstChild(); st && !series; st = st->Next()) {
+    d->ExpandItem(st, false);
+    for (SLitem* s = st->FirstChild(); s && !series; s = s->Next())
+      if (s->GetObjectType() == OB_TYPE_SERIES) series = s;
+  }
+  ASSERT_NE(series, nullptr);
+  // The series row clicked last, then the focus moved to the tab bar.
+  d->Tree().SelectOnly(series);
+  d->Tree().PaneFocused(d->Tree().PaneOf(series));
+  d->Tree().GetPane(d->Tree().PaneOf(series))->setFocusItem(series);
+  ASSERT_NE(manager_->Tabs(), nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(manager_->Tabs(), &press);
+  EXPECT_TRUE(pumpUntil([&] { return !f->children().empty(); }, 5000));
+}

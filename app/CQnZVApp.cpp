@@ -32,11 +32,27 @@
 #include <QSplashScreen>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 std::atomic<bool> g_splashAllowed{true};
+
+// The self-pipe of SIGTERM and SIGINT: the handler writes one byte, the event loop does the rest.
+int g_termPipe[2] = {-1, -1};
+void onTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_termPipe[1], &byte, 1);
+  errno = saved;
+}
 
 // The main frame reaches the report manager through its facade; the frame holds one reference
 // from Init to Release.
@@ -181,7 +197,11 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
           if (error) *error = QStringLiteral("the URI is longer than %1 bytes").arg(QN_HANDOVER_MAX_URI);
           return Failed;
         }
-        QnSingleInstance::sendRequest(QStringLiteral("WM_QNZV_OPENURI2"), uri);
+        QString sendError;
+        if (!QnSingleInstance::sendRequest(QStringLiteral("WM_QNZV_OPENURI2"), uri, &sendError)) {
+          if (error) *error = sendError;
+          return Failed;
+        }
       }
       QnSingleInstance::sendRequest(QStringLiteral("WM_QNZV_SHOWAPP"), QByteArray::number(SW_RESTORE));
       return HandedOver;
@@ -346,9 +366,57 @@ bool CQnZVApp::openLocalSeries(ZVitem* root) {
   return false;
 }
 
+bool CQnZVApp::InstallTerminationHandler() {
+  if (termNotifier_) return true;
+  if (::pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  termNotifier_ = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, this);
+  QObject::connect(termNotifier_, &QSocketNotifier::activated, this, [this] {
+    char buf[64];
+    while (::read(g_termPipe[0], buf, sizeof buf) > 0) {
+    }
+    endOnSignal();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  return true;
+}
+
+void CQnZVApp::removeTerminationHandler() {
+  if (!termNotifier_) return;
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  delete termNotifier_;
+  termNotifier_ = nullptr;
+  ::close(g_termPipe[0]);
+  ::close(g_termPipe[1]);
+  g_termPipe[0] = g_termPipe[1] = -1;
+}
+
+void CQnZVApp::endOnSignal() {
+  // A dialog's own loop ends first, so that the frame closes from the main loop as File > Exit does.
+  static int tries = 0;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && ++tries < 100) {
+    if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+    else modal->close();
+    QTimer::singleShot(20, this, [this] { endOnSignal(); });
+    return;
+  }
+  if (frame_) frame_->close();
+  QCoreApplication::exit(0);
+}
+
 int CQnZVApp::ExitInstance() {
   if (exited_) return 0;
   exited_ = true;
+  removeTerminationHandler();
   if (frame_) {
     frame_->Shutdown();
     frame_->hide();

@@ -51,6 +51,10 @@ class CQnZVApp : public QnWinApp {
   // The first folder from `start` upwards that holds a file named DICOMDIR (any case); empty if none.
   static QString FindDicomDirAbove(const QString& start);
 
+  // SIGTERM and SIGINT end the program as File > Exit does: the handler only writes to a pipe that
+  // the event loop reads. Undone by ExitInstance.
+  bool InstallTerminationHandler();
+
   // Whether to show the splash (tests switch it off).
   static void SetSplashAllowed(bool on);
 
@@ -60,6 +64,8 @@ class CQnZVApp : public QnWinApp {
   void openStartupDicomDir();
   // Without a selection window: the first displayable series of the file set or of the file.
   bool openLocalSeries(ZVitem* root);
+  void endOnSignal();
+  void removeTerminationHandler();
 
   CQnZVCommandLineInfo cmd_;
   ZVitem* localItems_ = nullptr;  // the items of a file set or file opened without a selection window
@@ -71,4 +77,5 @@ class CQnZVApp : public QnWinApp {
   bool ejectLocked_ = false;
   bool restart_ = false;
   bool exited_ = false;
+  class QSocketNotifier* termNotifier_ = nullptr;
 };

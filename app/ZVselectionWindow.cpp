@@ -31,6 +31,11 @@ int ZVselectionWindow::OpenUri(const std::string& uri, bool showErrors, bool tag
   return SLopenUri(manager_, uri.c_str(), showErrors, taggedOnly);
 }
 bool ZVselectionWindow::OpenDicomDirPath(const std::string& folder) { return SLopenDicomDirPath(manager_, folder.c_str()); }
+int ZVselectionWindow::OpenDicomDirFolder(const std::string& folder, bool showErrors) {
+  return SLopenDicomDirFolder(manager_, folder.c_str(), showErrors);
+}
+std::string ZVselectionWindow::LastErrorText() { return SLlastErrorText(manager_); }
+bool ZVselectionWindow::HasFileConnection() { return SLhasFileConnection(manager_); }
 void ZVselectionWindow::AutoConnect() { SLautoConnect(manager_); }
 int ZVselectionWindow::OpenFile(const std::string& path, int flag) { return SLopenFile(manager_, path.c_str(), flag); }
 void ZVselectionWindow::ImportFiles(QWidget* parent) { SLimportFiles(manager_, parent); }

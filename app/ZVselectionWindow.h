@@ -25,6 +25,9 @@ class ZVselectionWindow : public ZVselectionFacade {
   void SetTreeAnimation(void* animation) override;
   int OpenUri(const std::string& uri, bool showErrors, bool taggedOnly) override;
   bool OpenDicomDirPath(const std::string& folder) override;
+  int OpenDicomDirFolder(const std::string& folder, bool showErrors) override;
+  std::string LastErrorText() override;
+  bool HasFileConnection() override;
   void AutoConnect() override;
   int OpenFile(const std::string& path, int flag) override;
   void ImportFiles(QWidget* parent) override;

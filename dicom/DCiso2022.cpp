@@ -115,7 +115,9 @@ const char* DCstrchrIso2022(const char* text, size_t n, int c, int codePage) {
 
 const char* DCstrchrIso2022(const char* text, int c, int codePage) {
   if (!text) return nullptr;
-  return DCstrchrIso2022(text, std::strlen(text), c, codePage);
+  const size_t n = std::strlen(text);
+  const char* at = DCstrchrIso2022(text, n, c, codePage);
+  return at == text + n ? nullptr : at;
 }
 
 const char* DCstrchrIso2022(const char* text, int c) { return DCstrchrIso2022(text, c, DClocalCodePage()); }

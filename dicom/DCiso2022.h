@@ -18,7 +18,7 @@ constexpr int DC_CHARSET_JIS_X0208 = 2;  // "ISO 2022 IR 87"
 // The process's code page (from the locale's codeset, computed once).
 int DClocalCodePage();
 
-// First c that is a single-byte character, or the terminating 0 when there is none.
+// First c that is a single-byte character, or null when there is none.
 const char* DCstrchrIso2022(const char* text, int c);
 const char* DCstrchrIso2022(const char* text, int c, int codePage);
 // The same over a text of n bytes: the position, or text + n when there is none.

@@ -377,8 +377,10 @@ bool SLpatientColumnText(const void* record, std::string& text, int id) {
   int studies = 0, series = 0, images = 0;
   switch (id) {
     case 0: {
+      // "DOE, JOHN", and "DOE," without a given name (the whole text is trimmed below); a record
+      // without any name shows nothing rather than a lone comma.
       std::string family = trim(p->familyName), first = trim(p->firstName);
-      text = first.empty() ? family : family + ", " + first;
+      text = family.empty() && first.empty() ? std::string() : family + ", " + first;
       break;
     }
     case 1:

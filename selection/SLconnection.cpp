@@ -186,7 +186,7 @@ int SLconnection::QueryStudies(SLquery* query, void** chain, int* count, QWidget
 }
 
 int SLconnection::listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count,
-                               QWidget* parent) {
+                               QWidget* parent, bool keepKeyObjects) {
   SLconnectionSwitch sw(id_);
   if (!chain || !count) return ReportInconsistent(parent, 698);
   clearOut(chain, count);
@@ -217,7 +217,8 @@ int SLconnection::listChildren(void* parentRecord, int32_t childKind, ListFn fn,
     for (OBheader* c = result; c;) {
       OBheader* next = c->next;
       c->next = c->prev = nullptr;
-      if (IsListedModality(reinterpret_cast<_seriesOB*>(c)->modality)) {
+      const char* modality = reinterpret_cast<_seriesOB*>(c)->modality;
+      if (IsListedModality(modality) || (keepKeyObjects && std::strcmp(modality, "KO") == 0)) {
         if (tail) tail->next = c, c->prev = tail;
         else kept = c;
         tail = c;
@@ -290,6 +291,9 @@ int SLconnection::ListImages(void* r, void** c, int* n, QWidget* w) {
 }
 int SLconnection::ListSeries(void* r, void** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_SERIES, &SLconnection::DoListSeries, c, n, w);
+}
+int SLconnection::ListSeriesWithKeyObjects(void* r, void** c, int* n, QWidget* w) {
+  return listChildren(r, OB_TYPE_SERIES, &SLconnection::DoListSeries, c, n, w, true);
 }
 int SLconnection::ListStudies(void* r, void** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_STUDY, &SLconnection::DoListStudies, c, n, w);

@@ -82,6 +82,8 @@ class SLconnection {
   int ListTexts(void* parentRecord, void** chain, int* count, QWidget* parent);
   int ListImages(void* parentRecord, void** chain, int* count, QWidget* parent);
   int ListSeries(void* parentRecord, void** chain, int* count, QWidget* parent);
+  // The same, keeping the key object series ("KO"), whose notes the study desktop lists.
+  int ListSeriesWithKeyObjects(void* parentRecord, void** chain, int* count, QWidget* parent);
   int ListStudies(void* parentRecord, void** chain, int* count, QWidget* parent);
 
   // ---- loading ----
@@ -230,7 +232,8 @@ class SLconnection {
 
  private:
   using ListFn = int (SLconnection::*)(void*, void**, int*, QWidget*);
-  int listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count, QWidget* parent);
+  int listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count, QWidget* parent,
+                   bool keepKeyObjects = false);
   using RecordFn = int (SLconnection::*)(void*, QWidget*);
   int runChange(void* record, bool allowed, int refused, int waitString, RecordFn fn, QWidget* parent);
   using FetchFn = int (SLconnection::*)(void*, const char*, void**, QWidget*);

@@ -507,6 +507,24 @@ int SLconnectionDCD::FindByQuery(SLquery* query, void** patientOut, QWidget* par
   return SLconnectionReportError(this, parent, -30, query->GetValue());
 }
 
+int SLconnectionDCD::FindPatientByQuery(SLquery* query, void** patientOut, QWidget* parent) {
+  if (patientOut) *patientOut = nullptr;
+  const char* value = query ? query->GetValue() : "";
+  if (!patientOut || !query || query->GetLevel() != 1) return SLconnectionReportError(this, parent, -29, value);
+  SLconnectionSwitch sw(id_);
+  DCDdicomdir* m = GetModel(parent, true);
+  if (!m) return SL_ERR_LOAD_FILE_SET;
+  for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
+    const char* id = p->textField(0x00100020);
+    if (!id || std::strcmp(id, value) != 0) continue;
+    void* patient = SLdicomDirPatientToRecord(p);
+    if (!patient) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
+    *patientOut = patient;
+    return 0;
+  }
+  return SLconnectionReportError(this, parent, -29, value);
+}
+
 int SLconnectionDCD::FindBySeriesUid(const char* uid, void** patientOut, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!patientOut) return ReportInconsistent(parent, 930, kSource);

@@ -34,6 +34,8 @@ class SLconnectionDCD : public SLconnection {
   bool CanAddFiles(int32_t kind) override { return CanModify(kind); }
 
   int FindByQuery(SLquery* query, void** patient, QWidget* parent) override;
+  // A patient-level query (Patient ID): the first patient record with that ID.
+  int FindPatientByQuery(SLquery* query, void** patient, QWidget* parent) override;
   int FindByStudyUid(const char* uid, void** patient, QWidget* parent) override;
   int FindBySeriesUid(const char* uid, void** patient, QWidget* parent) override;
   int FindByImageUid(const char* uid, void** patient, QWidget* parent) override;

@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <unistd.h>
+
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -505,7 +509,7 @@ bool CSLdesktop::FetchSeries(SLitem* study, bool append) {
   WaitCursor wait;
   void* chain = nullptr;
   int n = 0;
-  if (c->ListSeries(study->GetObject(), &chain, &n, this) != 0) return true;
+  if (c->ListSeriesWithKeyObjects(study->GetObject(), &chain, &n, this) != 0) return true;
   FetchWalk walk(this, study, append, {study});
   for (auto* s = static_cast<_seriesOB*>(chain); s; s = nextOf(s)) {
     if (std::strcmp(s->modality, "KO") == 0) {
@@ -1268,6 +1272,15 @@ bool CSLdesktop::OpenSeries(SLitem* series, bool taggedOnly) {
   if ((loading || !ready.empty()) && !series->Open()) {
     for (SLitem* i : images) i->SetBit(SLitem::Loading, false);
     list->Release();
+    // The files that are missing or unreadable explain it to the user.
+    for (SLitem* i : images) {
+      char path[4096];
+      SLimageFilePath(i->GetObject(), path, sizeof path);
+      if (!path[0]) continue;
+      if (::access(path, F_OK) != 0) unreadable_.push_back(std::string(path) + "\x1f" + "it does not exist");
+      else if (::access(path, R_OK) != 0) unreadable_.push_back(std::string(path) + "\x1f" + std::strerror(errno));
+    }
+    ReportUnreadableFiles();
     return false;
   }
   if (loading) {
@@ -1287,6 +1300,7 @@ bool CSLdesktop::OpenSeries(SLitem* series, bool taggedOnly) {
   }
   if (series->firstKey == -1 && series->sortIndex == -1) HideUnlessKeptOpen();
   series->Close();
+  ReportUnreadableFiles();
   return true;
 }
 
@@ -1427,6 +1441,9 @@ bool CSLdesktop::OpenLevelItems(int32_t type, int sortIndex, int firstKey) {
 
 bool CSLdesktop::OpenSelected() {
   auto* item = static_cast<SLitem*>(tree_.GetSelectedItem());
+  // With the keyboard focus outside the panes (the tab bar, the window), the pane used last answers.
+  if (!item)
+    if (auto* pane = tree_.GetPane(tree_.GetFocusPane())) item = static_cast<SLitem*>(pane->focusItem());
   if (!item || !item->GetObject() || typeOf(item) == OB_TYPE_PATIENT || TakeModalChoice(item)) return false;
   if (!Toggle(item)) return false;
   const int level = host_->ImageLevel();
@@ -1516,6 +1533,13 @@ void CSLdesktop::RegroupImage(SLitem* image, bool regroup) {
   }
 }
 
+void CSLdesktop::ReportUnreadableFiles() {
+  if (unreadable_.empty()) return;
+  std::vector<std::string> files;
+  files.swap(unreadable_);
+  if (host_) host_->ReportUnreadableFiles(files);
+}
+
 void CSLdesktop::FinishSeriesLoad(SLitem* series) {
   series->SetBit(SLitem::Loading, false);
   series->SetAttachedList(nullptr);
@@ -1543,6 +1567,19 @@ void CSLdesktop::OnItemLoaded(SLqueryComplete* result) {
   // another group of the series below.
   SLitem* series = item->Parent();
   item->SetLoading(false);
+  if (r->IsFailed() || r->GetResult() != 0) {
+    // Named to the user once the opening is over: the file and why it could not be read.
+    char path[4096];
+    SLimageFilePath(item->GetObject(), path, sizeof path);
+    std::string reason;
+    if (!path[0]) reason = "no file is recorded for it";
+    else if (::access(path, F_OK) != 0) reason = "it does not exist";
+    else if (::access(path, R_OK) != 0) reason = std::strerror(errno);
+    else if (SLconnection* c = item->GetConnection(); c && !c->GetLastErrorText().isEmpty())
+      reason = c->GetLastErrorText().toStdString();
+    else reason = "it is not an image file the viewer can read";
+    unreadable_.push_back(std::string(path[0] ? path : "?") + "\x1f" + reason);
+  }
   auto finishSeries = [&] {
     for (SLitem* s = series; s; s = nullptr) {
       SLqueryCompleteList* list = s->GetAttachedList();

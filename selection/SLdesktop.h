@@ -38,6 +38,8 @@ class SLdesktopHost {
   virtual void SetTitle(const QString&) {}
   // The information sheet of a patient or study; false when none was shown.
   virtual bool ShowInformation(SLitem*, QWidget*) { return false; }
+  // Files of an opening that could not be read, each "path: reason".
+  virtual void ReportUnreadableFiles(const std::vector<std::string>&) {}
 };
 
 // The process-wide keeper of the information pages while a desktop exists.
@@ -138,6 +140,8 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
   bool TakeModalChoice(SLitem* item);
   SLitem* ModalChoice() const { return modalChoice_; }
   void FinishImageLoad(SLitem* image, bool withHeader);
+  // Hands the files that failed to load since the last call to the host.
+  void ReportUnreadableFiles();
   void FinishSeriesLoad(SLitem* series);
   void RegroupImage(SLitem* image, bool regroup);
   void MoveImage(SLitem* target, SLitem* image);
@@ -227,4 +231,5 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
   int pressPane_ = -1;
   int pressRow_ = -1;
   QPoint pressPoint_;
+  std::vector<std::string> unreadable_;  // "path: reason" of the images that failed to load
 };

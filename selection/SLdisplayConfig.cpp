@@ -177,6 +177,9 @@ void SLdisplayConfig::Read() {
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = int(screen->logicalDotsPerInch() + 0.5);
     QnFont f(QString::fromStdString(fontFace_), -(fontPoints_ * dpi / 72));
     font_ = f.toQFont();
+    // Monochrome glyphs placed at unhinted advances leave uneven gaps between letters: the
+    // browser's text is hinted in full, so that its advances are whole pixels.
+    font_.setHintingPreference(QFont::PreferFullHinting);
   }
   if (readString("Connection Selection", text)) connectionsVertical_ = text == "HORIZONTAL" ? 0 : 1;
   if (readString("Date Format", text)) {

@@ -30,6 +30,9 @@ enum : int {
   SL_ERR_NO_CONNECTION = -74,
   SL_ERR_READ_ONLY_SET = -120,
   SL_ERR_SET_BUSY = -121,
+  SL_ERR_NO_FOLDER = -90,
+  SL_ERR_NO_DICOMDIR = -91,
+  SL_ERR_MISSING_FILE = -92,
 };
 
 // Resource string ids of the message box title, the unknown-code message and a few texts.

@@ -6,6 +6,7 @@
 #include "SLconnection.h"
 #include "SLconnectionList.h"
 #include "SLdesktop.h"
+#include "SLerrors.h"
 #include "SLmanager.h"
 
 bool SLcreate(CSLmanager** manager, QWidget* mainFrame, bool centreOnScreen) {
@@ -91,6 +92,12 @@ bool SLopenDicomDirPath(CSLmanager* m, const char* folder) {
   m->SetCurrentDicomDir(c);
   return SLshow(m, 1);
 }
+
+int SLopenDicomDirFolder(CSLmanager* m, const char* folder, bool showErrors) {
+  return m ? m->OpenDicomDirFolder(folder, showErrors) : SL_ERR_NO_CONNECTION;
+}
+std::string SLlastErrorText(CSLmanager* m) { return m ? m->LastErrorText().toStdString() : std::string(); }
+bool SLhasFileConnection(CSLmanager* m) { return m && m->HasFileConnection(); }
 
 bool SLautoConnect(CSLmanager* m) { return m && m->AutoConnect(false); }
 int SLopenFile(CSLmanager* m, const char* path, int flag) { return m ? m->OpenFile(path, flag) : -1; }

@@ -2,6 +2,8 @@
 // manager), its study desktop and the connections.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 class CSLmanager;
@@ -43,6 +45,13 @@ void SLsetDesktopOption(CSLmanager* manager, int value);
 // ---- URIs, files and folders ----
 int SLopenUri(CSLmanager* manager, const char* uri, bool showErrors, bool taggedOnly);
 bool SLopenDicomDirPath(CSLmanager* manager, const char* folder);
+// Connects a folder's (or a DICOMDIR file's) file set beside those shown, or brings it to the front
+// when connected already; 0 or the failure's code (its message in SLlastErrorText).
+int SLopenDicomDirFolder(CSLmanager* manager, const char* folder, bool showErrors);
+// The message of the manager's last failed URI or folder, UTF-8; empty after a success.
+std::string SLlastErrorText(CSLmanager* manager);
+// Whether a file connection takes File Open (none does with DICOMDIR connections only).
+bool SLhasFileConnection(CSLmanager* manager);
 bool SLautoConnect(CSLmanager* manager);
 int SLopenFile(CSLmanager* manager, const char* path, int flag);
 void SLimportFiles(CSLmanager* manager, QWidget* parent);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTabBar>
@@ -301,6 +302,8 @@ bool CSLmanager::Refresh(bool show) {
   }
   if (desktop_) desktop_->Clear();
   if (currentDicomDir_) LoadPatients(currentDicomDir_);
+  for (SLconnection* c : openedFolders_)
+    if (c != currentDicomDir_) LoadPatients(c);
   if (displayConfig_) displayConfig_->GetSearchType();
   SelectDesktopTab();
   return true;
@@ -312,6 +315,17 @@ void CSLmanager::closeEvent(QCloseEvent* e) {
   OnCommand(35022);
 }
 void CSLmanager::reject() { OnCommand(35022); }
+
+void CSLmanager::keyPressEvent(QKeyEvent* e) {
+  // Enter opens the selection wherever the focus is in the window (the tab bar, the window itself):
+  // the dialog has no default button that would take it.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    OnOK();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
 void CSLmanager::accept() { OnOK(); }
 
 void CSLmanager::OnOK() {
@@ -574,15 +588,26 @@ bool CSLmanager::LoadPatients(SLconnection* connection) {
       p = next;
     }
   }
+  ShowFirstRow(nullptr);
   return true;
+}
+
+void CSLmanager::ShowFirstRow(SLitem* item) {
+  if (!desktop_) return;
+  // Loading expands each patient in turn, which scrolls to the last one: the list starts at the top.
+  if (!item) item = static_cast<SLitem*>(desktop_->Tree().GetFirstItem());
+  if (!item) return;
+  desktop_->Tree().SelectOnly(item);
+  desktop_->Tree().EnsureVisible(item);
 }
 
 // ---------------------------------------------------------------- outside objects
 
 int CSLmanager::Report(bool showErrors, int code, const char* text) {
   QWidget* over = showErrors ? this : nullptr;
-  if (text) return SLreportError(over, code, text);
-  return SLreportError(over, code);
+  if (text) SLformatErrorMessage(lastErrorText_, code, {qnArg(text)});
+  else SLformatErrorMessage(lastErrorText_, code, {});
+  return SLshowErrorMessage(over, code, lastErrorText_);
 }
 
 bool CSLmanager::ShowPatientRecord(void** patient, bool intern, bool fetchNewSeries) {
@@ -669,16 +694,147 @@ SLitem* CSLmanager::FindUidItem(const char* uid, int32_t type, SLconnection* con
   return nullptr;
 }
 
+SLconnection* CSLmanager::ConnectedFolder(const std::string& folder) const {
+  if (!connections_) return nullptr;
+  SLuriParser probe;
+  if (!probe.Parse(("dicomdir:" + folder).c_str())) return nullptr;
+  for (int i = 0; i < connections_->Count(); ++i) {
+    SLconnection* c = connections_->At(i);
+    if (c && c->GetType() == SLconnection::TypeDicomDir && c->GetParameters() && c->GetParameters()->AcceptsUri(probe))
+      return c;
+  }
+  return nullptr;
+}
+
+bool CSLmanager::HasItemsOf(SLconnection* c) const {
+  if (!desktop_) return false;
+  for (auto* r = static_cast<SLitem*>(desktop_->Tree().GetFirstItem()); r; r = r->Next())
+    if (r->GetConnection() == c) return true;
+  return false;
+}
+
+int CSLmanager::LoadPatientsOf(SLconnection* c, bool showErrors) {
+  void* chain = nullptr;
+  int count = 0;
+  const int rc = c->QueryPatients(nullptr, &chain, &count, showErrors ? this : nullptr);
+  if (rc != 0) {
+    lastErrorText_ = c->GetLastErrorText();
+    return rc;
+  }
+  SLwaitBox box(this, 3006);
+  for (auto* p = static_cast<OBheader*>(chain); p;) {
+    OBheader* next = p->next;
+    p->next = p->prev = nullptr;
+    if (next) next->prev = nullptr;
+    if (void* kept = SLinternPatient(p)) {
+      ShowPatient(kept, true);
+      OBobjectFree(kept);
+    }
+    p = next;
+  }
+  ShowFirstRow(nullptr);
+  return 0;
+}
+
+int CSLmanager::OpenDicomDirFolder(const char* path, bool showErrors) {
+  lastErrorText_.clear();
+  if (!path || !*path) return Report(showErrors, SL_ERR_NO_FOLDER, "");
+  std::error_code ec;
+  fs::path folder = fs::absolute(fs::path(path), ec).lexically_normal();
+  if (ec) folder = path;
+  std::string shown = folder.string();
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  // A DICOMDIR file stands for its folder.
+  if (fs::is_regular_file(folder, ec)) {
+    const std::string name = folder.filename().string();
+    if (strncasecmp(name.c_str(), "DICOMDIR", 8) != 0) return Report(showErrors, SL_ERR_NO_DICOMDIR, shown.c_str());
+    folder = folder.parent_path();
+    shown = folder.string();
+  }
+  if (!fs::exists(folder, ec)) return Report(showErrors, SL_ERR_NO_FOLDER, shown.c_str());
+  if (!fs::is_directory(folder, ec) || dicomDirIn(shown).empty()) return Report(showErrors, SL_ERR_NO_DICOMDIR, shown.c_str());
+  SLconnection* c = ConnectedFolder(shown);
+  if (!c) {
+    c = connections_ ? connections_->CreateTemporaryDicomDir(shown.c_str()) : nullptr;
+    if (!c) return Report(showErrors, SL_ERR_NO_MEMORY);
+  }
+  if (!HasItemsOf(c)) {
+    // Connected before but never (or not successfully) read: its patients are read now.
+    if (const int rc = LoadPatientsOf(c, showErrors); rc != 0) {
+      if (lastErrorText_.isEmpty()) SLformatErrorMessage(lastErrorText_, rc, {qnArg(shown.c_str())});
+      return rc;
+    }
+    if (c != currentDicomDir_ && std::find(openedFolders_.begin(), openedFolders_.end(), c) == openedFolders_.end())
+      openedFolders_.push_back(c);
+  }
+  // Its patients to the front: the window shown and raised with the first of them selected.
+  SelectDesktopTab();
+  ShowWindow();
+  raise();
+  activateWindow();
+  if (desktop_)
+    for (auto* r = static_cast<SLitem*>(desktop_->Tree().GetFirstItem()); r; r = r->Next())
+      if (r->GetConnection() == c) {
+        ShowFirstRow(r);
+        break;
+      }
+  return 0;
+}
+
+void CSLmanager::ReportUnreadableFiles(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  auto split = [](const std::string& line, std::string& path, std::string& reason) {
+    const size_t cut = line.find('\x1f');
+    path = line.substr(0, cut);
+    reason = cut == std::string::npos ? std::string() : line.substr(cut + 1);
+  };
+  std::string path, reason;
+  split(files.front(), path, reason);
+  SLformatErrorMessage(lastErrorText_, SL_ERR_MISSING_FILE, {qnArg(path.c_str()), qnArg(reason.c_str())});
+  constexpr size_t kListed = 10;
+  for (size_t i = 1; i < files.size() && i < kListed; ++i) {
+    split(files[i], path, reason);
+    lastErrorText_ += QStringLiteral("\n%1: %2").arg(QString::fromStdString(path), QString::fromStdString(reason));
+  }
+  if (files.size() > kListed) lastErrorText_ += QStringLiteral("\n(%1 files in all)").arg(files.size());
+  unreadableReported_ = true;
+  if (showErrorsNow_) SLshowErrorMessage(this, SL_ERR_MISSING_FILE, lastErrorText_);
+}
+
 int CSLmanager::OpenUri(const char* uri, bool showErrors, bool taggedOnly) {
+  lastErrorText_.clear();
+  const bool showBefore = showErrorsNow_;
+  showErrorsNow_ = showErrors;
+  unreadableReported_ = false;
+  int rc = OpenUriChecked(uri, showErrors, taggedOnly);
+  showErrorsNow_ = showBefore;
+  if (unreadableReported_) {
+    // What could be read is open; the files that could not are named.
+    unreadableReported_ = false;
+    return rc == 0 ? SL_ERR_MISSING_FILE : rc;
+  }
+  if (rc == 0) {
+    lastErrorText_.clear();
+  } else if (lastErrorText_.isEmpty()) {
+    SLformatErrorMessage(lastErrorText_, rc, {qnArg(uri ? uri : "")});
+  }
+  return rc;
+}
+
+int CSLmanager::OpenUriChecked(const char* uri, bool showErrors, bool taggedOnly) {
   SLuriParser parser;
   if (!uri || !parser.Parse(uri)) return Report(showErrors, SL_ERR_BAD_URI, uri ? uri : "");
   if (parser.GetScheme() == SLuriParser::File) return OpenFile(parser.GetPath(), 1);
+  if (parser.GetScheme() == SLuriParser::DicomDir && parser.GetLevel() == SLuriParser::NoLevel)
+    return OpenDicomDirFolder(parser.GetPath(), showErrors);
   SLquery query;
   parser.FillQuery(query);
   SLconnection* c = connections_ ? connections_->FindByUri(parser) : nullptr;
   if (!c && parser.GetScheme() == SLuriParser::DicomDir && parser.GetPath() && connections_) {
-    // A file set not connected yet (handed over by another process) is connected for the URI.
-    if (!dicomDirIn(parser.GetPath()).empty()) c = connections_->CreateTemporaryDicomDir(parser.GetPath());
+    // A file set not connected yet (handed over by another process) is connected for the URI; a
+    // folder that does not exist or holds no DICOMDIR is named in the message.
+    if (const int rc = OpenDicomDirFolder(parser.GetPath(), showErrors); rc != 0) return rc;
+    c = connections_->FindByUri(parser);
   }
   if (!c) return Report(showErrors, SL_ERR_NO_CONNECTION, uri);
   const char* value = parser.GetValue() ? parser.GetValue() : "";

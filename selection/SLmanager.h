@@ -109,12 +109,19 @@ class CSLmanager : public QDialog, public SLdesktopHost {
 
   // ---- outside objects ----
   int OpenUri(const char* uri, bool showErrors, bool taggedOnly);
+  // Connects the file set of a folder (or of a DICOMDIR file) beside the ones already shown, or brings
+  // its patients to the front when it is connected already. 0, or the code of the failure.
+  int OpenDicomDirFolder(const char* folder, bool showErrors);
+  // The message of the last failure of OpenUri or OpenDicomDirFolder (empty after a success), kept
+  // also when the failure was not shown.
+  const QString& LastErrorText() const { return lastErrorText_; }
   bool ShowPatientRecord(void** patient, bool intern, bool fetchNewSeries);
   bool ShowPatient(void* patient, bool fetchNewSeries);
   bool ShowStudy(void* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey);
   void AddPatients(void* chain);
   int OpenFile(const char* path, int flag);
   void ImportFiles(QWidget* parent);
+  bool HasFileConnection() const { return FirstFileConnection() != nullptr; }
   void ImportFromFileConnection();
 
   // ---- SLdesktopHost ----
@@ -125,10 +132,12 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   int ModalWantedType() const override { return inModal_ ? wantedType_ : -1; }
   void SetTitle(const QString& title) override { setWindowTitle(title); }
   bool ShowInformation(SLitem* item, QWidget* parent) override;
+  void ReportUnreadableFiles(const std::vector<std::string>& files) override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void reject() override;
   void accept() override;
 
@@ -139,6 +148,12 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   int OpenPatientByQuery(SLquery& q, SLconnection* c, bool showErrors);
   int OpenByQuery(SLquery& q, SLconnection* c, bool showErrors, bool taggedOnly);
   int Report(bool showErrors, int code, const char* text = nullptr);
+  int OpenUriChecked(const char* uri, bool showErrors, bool taggedOnly);
+  SLconnection* ConnectedFolder(const std::string& folder) const;
+  bool HasItemsOf(SLconnection* c) const;
+  int LoadPatientsOf(SLconnection* c, bool showErrors);
+  // Selects the item (the first row when null) and scrolls it into view.
+  void ShowFirstRow(SLitem* item);
   SLconnection* FirstFileConnection() const;
   void InsertTab(int kind);
   void RemoveTab(int kind);
@@ -163,6 +178,11 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   SLconnectionList* connections_ = nullptr;
   SLdisplayConfig* displayConfig_ = nullptr;
   SLconnection* currentDicomDir_ = nullptr;
+  // File sets connected beside the current one (File > Open, a hand-over): a refresh keeps them.
+  std::vector<SLconnection*> openedFolders_;
+  QString lastErrorText_;
+  bool showErrorsNow_ = true;       // false while an OpenUri runs without showing its errors
+  bool unreadableReported_ = false;  // set by ReportUnreadableFiles during an OpenUri
   bool destroyed_ = false;
   bool centreOnScreen_ = false;
   bool inModal_ = false;

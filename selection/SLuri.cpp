@@ -110,8 +110,22 @@ bool SLuriParser::ParseFile(std::string& rest) { return ParseFilePath(rest); }
 bool SLuriParser::ParseObject(std::string& rest) { return ParseObjectPath(rest); }
 
 bool SLuriParser::ParseDicomDir(std::string& rest) {
-  if (!ParseObjectPath(rest)) return false;
-  return ParseFilePath(rest);
+  std::string object = rest;
+  if (ParseObjectPath(object)) return ParseFilePath(object);
+  // A file set named by its folder alone ("dicomdir:/media/cd"): an absolute path whose last two
+  // components are not a level word and a value, so a misspelt level is still refused.
+  if (rest.empty() || rest.front() != '/') return false;
+  std::string trimmed = rest;
+  while (!trimmed.empty() && (trimmed.back() == '/' || isBlank(trimmed.back()))) trimmed.pop_back();
+  if (trimmed.empty()) return false;
+  const size_t last = trimmed.rfind('/');
+  const size_t before = last == 0 || last == std::string::npos ? std::string::npos : trimmed.rfind('/', last - 1);
+  if (before != std::string::npos) {
+    const std::string word = trimmed.substr(before + 1, last - before - 1);
+    for (const LevelRow& l : kLevels)
+      if (normalised(word) == normalised(l.word)) return false;
+  }
+  return ParseFilePath(trimmed);
 }
 
 bool SLuriParser::ParseConnection(std::string& rest) {

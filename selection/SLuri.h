@@ -1,4 +1,5 @@
-// Connection URIs: "dicomdir:<folder>/<level>/<value>", "cnx:[//]<name>/<level>/<value>",
+// Connection URIs: "dicomdir:<folder>/<level>/<value>", "dicomdir:<folder>" (the file set itself),
+// "cnx:[//]<name>/<level>/<value>",
 // "file:<path>", and the object forms of the other schemes, split into scheme, path, connection
 // name, level and value.
 #pragma once

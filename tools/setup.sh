@@ -13,6 +13,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # the desktop's opener, through which reports open in the system's viewer of their format
   xdg-utils
+  # Chinese, Japanese and Korean names (fontconfig falls back to it for the glyphs the faces lack)
+  fonts-wqy-microhei
   # tests: a real-world DICOM corpus and reference toolkits
   python3 python3-pydicom python3-numpy dcmtk libgdcm-tools imagemagick libjpeg-turbo-progs libpng-tools pngcheck procps ffmpeg dicom3tools poppler-utils
   # optical media for the automatic connection test (ISO images, loop-mounted where the machine can)

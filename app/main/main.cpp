@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (r != CQnZVApp::Started) return 0;
+    app.InstallTerminationHandler();
     rc = qt.exec();
     restart = app.restartRequested();
     app.ExitInstance();

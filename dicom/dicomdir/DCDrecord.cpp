@@ -6,6 +6,7 @@
 #include <new>
 
 #include "BAcodepage.h"
+#include "BAiso2022.h"
 #include "BApath.h"
 #include "BAtext.h"
 #include "DCDdicomdir.h"
@@ -187,9 +188,15 @@ void DCDcore::setTextField(uint32_t tag, const char* text) {
     // as read are what the writer puts back, so a save never re-labels converted bytes.
     const char* charset = textField(DCD_TAG_CHARSET);
     BAcodepageEntry entry;
-    if (charset && *charset && BAcodepage::lookup(charset, &entry) && !entry.encoding.empty()) {
-      std::string converted;
-      if (BAcodepage::convert("UTF-8", entry.encoding.c_str(), value, converted) && converted != value) {
+    std::string converted;
+    // Code extensions switch sets inside the value; other terms name one encoding for all of it.
+    const bool decoded = charset && *charset &&
+                         (BAusesCodeExtensions(charset)
+                              ? BAdecodeIso2022(value, charset, converted)
+                              : BAcodepage::lookup(charset, &entry) && !entry.encoding.empty() &&
+                                    BAcodepage::convert("UTF-8", entry.encoding.c_str(), value, converted));
+    if (decoded) {
+      if (converted != value) {
         DCDfield& f = field(tag);
         if (f.setText(converted)) f.setOriginal(value);
         return;

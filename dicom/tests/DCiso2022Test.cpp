@@ -45,7 +45,9 @@ TEST(DCiso2022, BackslashInsideATwoByteCharacterDoesNotSplit) {
   EXPECT_EQ(at - text.c_str(), 8);
   // A plain split would have cut inside the character.
   EXPECT_EQ(splitAll("A\\B\\"), (std::vector<std::string>{"A", "B", ""}));
-  EXPECT_EQ(*DCstrchrIso2022("ABC", 'Q', 0), '\0');
+  EXPECT_EQ(DCstrchrIso2022("ABC", 'Q', 0), nullptr);
+  EXPECT_EQ(DCstrchrIso2022("ABC", 'Q'), nullptr);
+  EXPECT_EQ(DCstrchrIso2022("", '\\', 0), nullptr);
 }
 
 TEST(DCiso2022, LocalMultibyteCharactersBeforeAnyEscape) {
@@ -61,10 +63,10 @@ TEST(DCiso2022, LocalMultibyteCharactersBeforeAnyEscape) {
 }
 
 TEST(DCiso2022, ScansStopAtTheEndOfTheValue) {
-  // A truncated escape and an odd byte in two-byte mode end the scan at the terminator.
+  // A truncated escape and an odd byte in two-byte mode end the scan: nothing is found.
   for (std::string text : {std::string("AB") + kEsc + "$", kEsc + "$B\x30", kEsc + "$B\x30\x21\x30", std::string("\x95", 1)}) {
-    const char* end = DCstrchrIso2022(text.c_str(), '\\', 932);
-    EXPECT_EQ(end, text.c_str() + text.size());
+    EXPECT_EQ(DCstrchrIso2022(text.c_str(), '\\', 932), nullptr);
+    EXPECT_EQ(DCstrchrIso2022(text.c_str(), text.size(), '\\', 932), text.c_str() + text.size());
     std::vector<std::string> parts = splitAll(text);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0], text);

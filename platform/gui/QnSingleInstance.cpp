@@ -1,5 +1,7 @@
 #include "QnSingleInstance.h"
 
+#include "QnFrame.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -68,8 +70,12 @@ bool peerIsThisUser(QLocalSocket* s) {
 QnSingleInstance::QnSingleInstance(QObject* parent) : QObject(parent) {}
 
 QnSingleInstance::~QnSingleInstance() {
-  if (server_) server_->close();
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (server_) server_->close();  // removes the socket file
+  if (lockFd_ >= 0) {
+    // Unlinked while still held: an instance that opened it meanwhile sees that it is gone and retries.
+    if (!lockPath_.isEmpty()) ::unlink(QFile::encodeName(lockPath_).constData());
+    ::close(lockFd_);
+  }
 }
 
 QString QnSingleInstance::socketFolder(QString* error) {
@@ -118,8 +124,12 @@ bool QnSingleInstance::isRequestAllowed(const QString& name, const QByteArray& p
       return setError(why, QStringLiteral("bad shell command"));
     return true;
   }
-  static const QStringList plain = {"WM_QNZV_SHOWAPP", "WM_QNZV_NEWWINDOW", "WM_QNZV_CLOSEALLSERIES",
-                                    "WM_QNZV_CLOSEAPP"};
+  if (name == "WM_QNZV_SHOWAPP") {
+    // The show command of the window, one digit from 1 to 9 (none restores it).
+    if (payload.isEmpty() || (payload.size() == 1 && payload[0] >= '1' && payload[0] <= '9')) return true;
+    return setError(why, QStringLiteral("WM_QNZV_SHOWAPP carries a show command from 1 to 9"));
+  }
+  static const QStringList plain = {"WM_QNZV_NEWWINDOW", "WM_QNZV_CLOSEALLSERIES", "WM_QNZV_CLOSEAPP"};
   if (!plain.contains(name)) return setError(why, QStringLiteral("unknown request %1").arg(name));
   if (!payload.isEmpty()) return setError(why, QStringLiteral("%1 carries no text").arg(name));
   return true;
@@ -132,11 +142,23 @@ bool QnSingleInstance::listen(QString* error) {
   if (path.isEmpty()) return false;
   // The lock decides who is first; the socket file of a dead first instance is then stale.
   const QByteArray lock = QFile::encodeName(path + ".lock");
-  int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;  // another instance is first
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;  // another instance is first
+    }
+    // The first instance unlinks its lock as it ends: a lock on a file no longer at the path counts
+    // for nothing, and the path is tried again.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) != 0 || ::stat(lock.constData(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev) {
+      ::close(fd);
+      fd = -1;
+      if (attempt >= 8) return setError(error, QStringLiteral("%1: the lock file keeps changing").arg(path));
+    }
   }
   QLocalServer::removeServer(path);
   auto* server = new QLocalServer(this);
@@ -148,6 +170,7 @@ bool QnSingleInstance::listen(QString* error) {
     return setError(error, QStringLiteral("%1: %2").arg(path, e));
   }
   lockFd_ = fd;
+  lockPath_ = path + ".lock";
   server_ = server;
   connect(server_, &QLocalServer::newConnection, this, &QnSingleInstance::onConnection);
   return true;
@@ -181,23 +204,36 @@ void QnSingleInstance::onData(QLocalSocket* s) {
   }
   s->setProperty("qnBuf", QByteArray());
   const bool ok = r == 1 && isRequestAllowed(name, payload);
-  s->write(ok ? "A" : "R", 1);
+  const bool showCommand = name == QLatin1String("WM_QNZV_SHOWAPP");
+  // A flood of texts the window has not taken yet is refused as busy, so that memory and the
+  // window's queue stay bounded whatever a peer sends.
+  const bool busy = ok && target_ && !showCommand && !payload.isEmpty() && pendingCount(name) >= maxPending_;
+  s->write(!ok ? "R" : busy ? "B" : "A", 1);
   s->flush();
   s->disconnectFromServer();
-  if (!ok) return;
+  if (!ok || busy) return;
   const uint32_t id = registerWindowMessage(name.toLatin1().constData());
   if (target_) {
-    if (!payload.isEmpty()) pending_[name].push_back(payload);
-    QnPostMessage(target_, id, 0, 0);
+    WPARAM w = 0;
+    if (showCommand)
+      w = payload.isEmpty() ? WPARAM(SW_RESTORE) : WPARAM(payload[0] - '0');
+    else if (!payload.isEmpty())
+      pending_[name].push_back(payload);
+    QnPostMessage(target_, id, w, 0);
   }
   if (handler_) handler_(name, id, payload);
+}
+
+int QnSingleInstance::pendingCount(const QString& name) const {
+  auto it = pending_.find(name);
+  return it == pending_.end() ? 0 : int(it->second.size());
 }
 
 QByteArray QnSingleInstance::takePayload(const QString& name) {
   auto it = pending_.find(name);
   if (it == pending_.end() || it->second.empty()) return {};
-  QByteArray p = it->second.front();
-  it->second.erase(it->second.begin());
+  QByteArray p = std::move(it->second.front());
+  it->second.pop_front();
   return p;
 }
 
@@ -215,6 +251,7 @@ bool QnSingleInstance::sendRequest(const QString& name, const QByteArray& payloa
   }
   char answer = 0;
   s.read(&answer, 1);
+  if (answer == 'B') return setError(error, QStringLiteral("the first instance is busy, %1 was not taken").arg(name));
   if (answer != 'A') return setError(error, QStringLiteral("the first instance refused %1").arg(name));
   return true;
 }

@@ -1,7 +1,7 @@
 // One instance per user: the first one listens on a local socket in the user's runtime folder, a later
 // one hands its request over and exits. Requests are names of registered messages, with a text only for
-// the URI to open (at most 1024 bytes) and the shell's open command; nothing that carries a pointer
-// crosses between processes.
+// the URI to open (at most 1024 bytes), the shell's open command and the show command of the window;
+// nothing that carries a pointer crosses between processes.
 #pragma once
 
 #include "QnWnd.h"
@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QLocalServer;
@@ -48,13 +50,18 @@ class QnSingleInstance : public QObject {
   // the request waits in takePayload().
   void setTargetWindow(QnHwnd wnd) { target_ = wnd; }
   QByteArray takePayload(const QString& name);
+  // The texts of a request waiting in takePayload(); past the bound a further one is refused as busy.
+  int pendingCount(const QString& name) const;
+  void setMaxPending(int n) { maxPending_ = n; }
 
  private:
   void onConnection();
   void onData(QLocalSocket* s);
   QLocalServer* server_ = nullptr;
   int lockFd_ = -1;
+  QString lockPath_;
   Handler handler_;
   QnHwnd target_ = 0;
-  std::map<QString, std::vector<QByteArray>> pending_;
+  std::map<QString, std::deque<QByteArray>> pending_;
+  int maxPending_ = 256;
 };

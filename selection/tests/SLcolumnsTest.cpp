@@ -59,6 +59,17 @@ TEST(Columns, PatientAndStudyTexts) {
   Settings s("");
   SLsetDateFormat("%Y-%m-%d");
   EXPECT_EQ(text(p, 0), "DOE, JANE");
+  // Without a given name the comma stays; without any name nothing is shown.
+  const struct {
+    const char *family, *first, *shown;
+  } names[] = {{"DOE  ", "", "DOE,"}, {"", "JANE", ", JANE"}, {"", "", ""}};
+  for (const auto& n : names) {
+    OBcopyText(p->familyName, sizeof p->familyName, n.family);
+    OBcopyText(p->firstName, sizeof p->firstName, n.first);
+    EXPECT_EQ(text(p, 0), n.shown) << n.family << "|" << n.first;
+  }
+  OBcopyText(p->familyName, sizeof p->familyName, "DOE  ");
+  OBcopyText(p->firstName, sizeof p->firstName, "JANE");
   EXPECT_EQ(text(p, 3), "ID7");
   EXPECT_EQ(text(p, 4), "1961-03-05");
   EXPECT_EQ(text(p, 10), "first line");

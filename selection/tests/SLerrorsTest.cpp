@@ -19,7 +19,7 @@ TEST(ErrorMessages, EveryCodeHasItsString) {
       {-65, 3411}, {-66, 3412}, {-67, 3415}, {-68, 3417}, {-69, 3423}, {-70, 3424}, {-71, 3430}, {-72, 3431},
       {-73, 3012}, {-74, 3014}, {-75, 3201}, {-76, 3202}, {-77, 3438}, {-78, 3605}, {-79, 3606}, {-80, 3620},
       {-81, 3635}, {-82, 3636}, {-83, 3637}, {-84, 3638}, {-85, 3639}, {-86, 3640}, {-87, 3733}, {-88, 3731},
-      {-89, 3730}};
+      {-89, 3730}, {-90, 3791}, {-91, 3792}, {-92, 3793}};
   for (const auto& [code, id] : table) {
     EXPECT_EQ(SLerrorResourceId(code), id) << code;
     QString text;
@@ -27,7 +27,7 @@ TEST(ErrorMessages, EveryCodeHasItsString) {
     EXPECT_FALSE(text.isEmpty()) << "no message for " << code;
   }
   QString unknown;
-  for (int code : {0, -90, 5, -1000}) {
+  for (int code : {0, -93, 5, -1000}) {
     EXPECT_EQ(SLerrorResourceId(code), 3081) << code;
     SLformatErrorMessage(unknown, code, {});
     EXPECT_EQ(unknown, QnResString(3081));

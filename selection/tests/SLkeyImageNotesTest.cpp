@@ -1,10 +1,13 @@
 // Key object documents of a file set: not an image series, listed as key image notes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "OB.h"
 #include "SLconnection.h"
 #include "SLconnectionList.h"
 #include "SLrecords.h"
+#include "SLdesktopFixture.h"
 #include "SLtestUtil.h"
 
 TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
@@ -45,4 +48,44 @@ TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
   EXPECT_TRUE(std::filesystem::exists(SLimageFilePath(note, path, sizeof path))) << path;
   OBobjectFree(patient);
   list->Release();
+}
+
+// In the study desktop the key object series is not a series row: its notes sit under the study.
+TEST(KeyImageNotes, TheDesktopShowsTheNotesUnderTheStudy) {
+  sltest::app();
+  qnzvtest::TempDir src, set;
+  sltest::ImageSpec image;
+  ASSERT_TRUE(sltest::makeImage(src / "img", image));
+  sltest::ImageSpec ko = image;
+  ko.modality = "KO";
+  ko.seriesUid = image.studyUid + ".99";
+  ko.sopUid = ko.seriesUid + ".1";
+  ko.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";
+  ASSERT_TRUE(sltest::makeImage(src / "ko", ko));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "img", src / "ko"}));
+  sltest::CountingDCD conn(set.path());
+  ASSERT_EQ(conn.Open(0, nullptr), 0);
+  void* patients = conn.patients();
+  ASSERT_NE(patients, nullptr);
+  {
+    sltest::DesktopWindow w;
+    CSLdesktop& d = *w.desktop;
+    ASSERT_TRUE(d.ShowPatient(patients, false));
+    SLitem* patient = w.root();
+    ASSERT_NE(patient, nullptr);
+    d.ExpandItem(patient, false);
+    const std::vector<SLitem*> studies = sltest::itemsOfType(patient, OB_TYPE_STUDY);
+    ASSERT_EQ(studies.size(), 1u);
+    d.ExpandItem(studies[0], false);
+    std::vector<std::string> children;
+    for (SLitem* c = studies[0]->FirstChild(); c; c = c->Next()) {
+      auto* h = static_cast<const OBheader*>(c->GetObject());
+      children.push_back(h->type == OB_TYPE_KEY_IMAGE_NOTE ? "note " + std::string(static_cast<const _keyImageNoteOB*>(c->GetObject())->instanceUid)
+                         : h->type == OB_TYPE_SERIES     ? "series " + std::string(static_cast<const _seriesOB*>(c->GetObject())->modality)
+                                                         : "other");
+    }
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ(children, (std::vector<std::string>{"note " + ko.sopUid, "series CT"}));
+  }
+  DBfreeList(patients);
 }

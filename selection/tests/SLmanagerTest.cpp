@@ -131,27 +131,34 @@ TEST_F(ManagerTest, UrisOpenStudiesAndAnswerTheirCodesWithOrWithoutBoxes) {
     for (SLitem* s = study->FirstChild(); s; s = s->Next()) series += s->GetObjectType() == OB_TYPE_SERIES;
     EXPECT_EQ(series, seriesCount) << uid;
   }
+  // Each refusal is named in its message: the URI, or the folder that is not there or holds no file set.
+  fs::create_directories(dir_ / "no-set");
   struct Case {
     std::string uri;
     int code;
+    std::string named;
   } cases[] = {
-      {"dicomdir:" + set.string() + "/studyUID/1.2.3.4.5.6.7.8.9", -30},
-      {"nonsense", -73},
-      {"dicomdir:" + set.string() + "/StudyUID/1.2", -73},
-      {"dicomdir:" + (dir_ / "unknown").string() + "/studyUID/1.2", -74},
-      {"file:" + (set / "DICOMDIR").string(), -1},
+      {"dicomdir:" + set.string() + "/studyUID/1.2.3.4.5.6.7.8.9", -30, "1.2.3.4.5.6.7.8.9"},
+      {"dicomdir:" + set.string() + "/PID/NO-SUCH-ID", -29, "NO-SUCH-ID"},
+      {"nonsense", -73, "nonsense"},
+      {"dicomdir:" + set.string() + "/StudyUID/1.2", -73, "StudyUID/1.2"},
+      {"dicomdir:" + (dir_ / "unknown").string() + "/studyUID/1.2", -90, (dir_ / "unknown").string()},
+      {"dicomdir:" + (dir_ / "no-set").string() + "/studyUID/1.2", -91, (dir_ / "no-set").string()},
+      {"dicomdir:" + (dir_ / "no-set").string(), -91, (dir_ / "no-set").string()},
+      {"file:" + (set / "DICOMDIR").string(), -1, ""},
   };
   for (const Case& c : cases) {
     {
       BoxCounter::count() = 0;
       EXPECT_EQ(SLopenUri(m, c.uri.c_str(), false, false), c.code) << c.uri;
       EXPECT_EQ(BoxCounter::count(), 0) << c.uri;
+      EXPECT_TRUE(m->LastErrorText().contains(QString::fromStdString(c.named))) << m->LastErrorText().toStdString();
     }
-    if (c.code == -73 || c.code == -74) {
+    if (c.code != -1) {
       BoxCounter::count() = 0;
       EXPECT_EQ(SLopenUri(m, c.uri.c_str(), true, false), c.code) << c.uri;
       EXPECT_EQ(BoxCounter::count(), 1) << c.uri;
-      EXPECT_TRUE(BoxCounter::last().contains(QString::fromStdString(c.uri))) << BoxCounter::last().toStdString();
+      EXPECT_TRUE(BoxCounter::last().contains(QString::fromStdString(c.named))) << BoxCounter::last().toStdString();
     }
   }
 }

@@ -31,6 +31,7 @@
 #include "ZVregisteredMessages.h"
 #include "ZVslideshow.h"
 #include "ZVtoolbarTable.h"
+#include "ZVfileSetChooser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +41,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -434,7 +436,11 @@ void CQnMainFrame::Shutdown() {
   }
   forEachFrameView([](ZVframeView* v) { v->StopWork(); });
   // The reader takes its own lock to stop; holding it here would wait for ourselves.
-  if (ZVframeReader* r = reader()) r->Stop();
+  if (ZVframeReader* r = reader()) {
+    if (readerPaused_) r->Unlock();  // ended while minimised
+    readerPaused_ = false;
+    r->Stop();
+  }
   if (QnWinApp* app = QnWinApp::instance()) app->CloseAllDocuments(true);
   for (QnMDIChildFrame* c : children()) c->MDIDestroy();
   KillTimer(kCineTimer);
@@ -470,8 +476,11 @@ void CQnMainFrame::closeEvent(QCloseEvent* e) {
 void CQnMainFrame::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && isMinimized()) {
     // While minimised the background reader pauses; timer 11 releases it once the frame is back.
-    if (ZVframeReader* r = reader()) {
+    // Once per minimising: a second state change while minimised would lock the reader again from
+    // this thread and never return.
+    if (ZVframeReader* r = reader(); r && !readerPaused_) {
       r->Lock();
+      readerPaused_ = true;
       SetTimer(kRestoreTimer, 2000);
     }
   }
@@ -675,26 +684,101 @@ void CQnMainFrame::onStatusPaneUI(QnCmdUI* ui) { ui->Enable(true); }
 // ---- registered messages -------------------------------------------------------------------------
 
 LRESULT CQnMainFrame::onOpenUri(WPARAM flag, LPARAM) {
-  QnWaitCursor wait;
   // The hand-over keeps the URI for the message; without one nothing was sent.
-  QByteArray uri = handover_ ? handover_->takePayload(QStringLiteral("WM_QNZV_OPENURI2")) : QByteArray();
-  if (uri.isEmpty()) return -1;
-  uri.truncate(QN_HANDOVER_MAX_URI);
-  const int rc = ZVselection().OpenUri(uri.toStdString(), true, flag != 0);
-  switch (rc) {
-    case -74: return -501;
-    case -75: return -503;
-    case -76: return -504;
-    default: return rc;
+  if (!handover_ || handover_->pendingCount(QStringLiteral("WM_QNZV_OPENURI2")) == 0) return -1;
+  handoverTagged_ = flag != 0;
+  scheduleHandedOver(0);
+  return 0;
+}
+
+int CQnMainFrame::HandedOverWaiting() const {
+  return handover_ ? handover_->pendingCount(QStringLiteral("WM_QNZV_OPENURI2")) : 0;
+}
+
+void CQnMainFrame::scheduleHandedOver(int delayMs) {
+  if (handoverScheduled_) return;
+  handoverScheduled_ = true;
+  QTimer::singleShot(delayMs, this, [this] {
+    handoverScheduled_ = false;
+    openHandedOver();
+  });
+}
+
+// One URI per turn of the event loop, never from inside another one: a request that arrives while a
+// URI opens, or while a dialog runs its own loop, waits until the outer loop is back.
+void CQnMainFrame::openHandedOver() {
+  if (!handover_ || shutdownDone_ || handoverRunning_) return;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    scheduleHandedOver(250);
+    return;
+  }
+  QByteArray uri = handover_->takePayload(QStringLiteral("WM_QNZV_OPENURI2"));
+  if (!uri.isEmpty()) {
+    uri.truncate(QN_HANDOVER_MAX_URI);
+    handoverRunning_ = true;
+    int rc = 0;
+    {
+      QnWaitCursor wait;
+      // Errors are not shown by the selection window: a modal box per request would let a flood of
+      // requests stack nested loops.
+      rc = ZVselection().OpenUri(uri.toStdString(), false, handoverTagged_);
+    }
+    handoverRunning_ = false;
+    if (rc != 0) {
+      QString text = QString::fromStdString(ZVselection().LastErrorText());
+      if (text.isEmpty()) text = QStringLiteral("%1 could not be opened (%2).").arg(QString::fromUtf8(uri)).arg(rc);
+      reportHandedOverError(text);
+    }
+  }
+  if (HandedOverWaiting() > 0) scheduleHandedOver(0);
+}
+
+void CQnMainFrame::reportHandedOverError(const QString& text) {
+  constexpr int kListed = 20;
+  ++handoverFailures_;
+  handoverErrors_.append(text);
+  while (handoverErrors_.size() > kListed) handoverErrors_.removeFirst();
+  if (QnStatusBar* sb = GetStatusBar()) sb->SetPaneText(0, text);
+  QString body = handoverFailures_ == 1
+                     ? text
+                     : QStringLiteral("%1 requests from other programs failed; the last ones:\n\n%2")
+                           .arg(handoverFailures_)
+                           .arg(handoverErrors_.join(QLatin1Char('\n')));
+  if (!handoverBox_) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), body, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("QnHandOverErrors"));
+    // Not modal: it runs no loop of its own and later failures are added to it.
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this] {
+      handoverFailures_ = 0;
+      handoverErrors_.clear();
+    });
+    handoverBox_ = box;
+    box->show();
+  } else {
+    handoverBox_->setText(body);
   }
 }
 
 LRESULT CQnMainFrame::onShowApp(WPARAM cmd, LPARAM) {
-  int show = int(cmd);
-  if (show == SW_SHOWMAXIMIZED && ScreenCount() > 1) show = SW_SHOWNORMAL;
-  if (show < 0 || show > 9) return 0;
-  QnShowWindow(this, show);
-  if (show == 1 || show == 2 || show == 3 || show == 5 || show == 9) {
+  int showCmd = int(cmd);
+  if (showCmd == SW_SHOWMAXIMIZED && ScreenCount() > 1) showCmd = SW_SHOWNORMAL;
+  if (showCmd < 0 || showCmd > 9) return 0;
+  if (showCmd == SW_RESTORE) {
+    // A second start: the window comes back as it was before it was minimised, on top.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // Its own windows (the selection window, a box) stay above it, with or without a window manager.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != this && w->isVisible() && w->parentWidget() == this) w->raise();
+    return 0;
+  }
+  QnShowWindow(this, showCmd);
+  if (showCmd == 1 || showCmd == 2 || showCmd == 3 || showCmd == 5) {
     raise();
     activateWindow();
   }
@@ -807,7 +891,8 @@ LRESULT CQnMainFrame::onTimer(WPARAM id, LPARAM) {
     case kRestoreTimer:
       if (!isMinimized()) {
         KillTimer(kRestoreTimer);
-        if (ZVframeReader* r = reader()) r->Unlock();
+        if (ZVframeReader* r = reader(); r && readerPaused_) r->Unlock();
+        readerPaused_ = false;
       }
       break;
     case kSlideshowTimer: SendCommand(38197); break;
@@ -940,8 +1025,15 @@ void CQnMainFrame::onSlideshowPrevious() {
 }
 
 void CQnMainFrame::onFileOpen() {
-  ZVselection().ImportFiles(this);
-  TileWindows(-1, -1);
+  ZVselectionFacade& selection = ZVselection();
+  if (selection.HasFileConnection()) {
+    selection.ImportFiles(this);
+    TileWindows(-1, -1);
+    return;
+  }
+  // With file-set connections only, File Open connects a further file set.
+  const QString chosen = ZVchooseFileSet(this);
+  if (!chosen.isEmpty()) selection.OpenDicomDirFolder(QFile::encodeName(chosen).toStdString(), true);
 }
 
 void CQnMainFrame::onWindowNew() {

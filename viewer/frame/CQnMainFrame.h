@@ -9,7 +9,9 @@
 #include "ZVframeSettings.h"
 #include "ZVmouseActions.h"
 
+#include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include "QnSingleInstance.h"
 
 #include <array>
@@ -129,6 +131,13 @@ class CQnMainFrame : public QnMDIFrame {
   void setStartWithoutSelection(bool on) { startWithoutSelection_ = on; }
   // Where the texts of requests from other processes wait (the URI, the shell command).
   void setHandover(QnSingleInstance* h) { handover_ = h; }
+  // URIs handed over wait for the event loop and open one at a time; these tell how far it got.
+  int HandedOverWaiting() const;
+  bool HandingOver() const { return handoverRunning_ || handoverScheduled_; }
+  // The failures of handed-over requests: the last ones, and the one box (not modal) that lists them.
+  const QStringList& HandedOverErrors() const { return handoverErrors_; }
+  int HandedOverFailureCount() const { return handoverFailures_; }
+  QMessageBox* HandedOverErrorBox() const { return handoverBox_; }
 
   // The background reader the frame starts and stops; null for none.
   static void InstallReader(std::unique_ptr<ZVframeReader> reader);
@@ -165,6 +174,10 @@ class CQnMainFrame : public QnMDIFrame {
   void forEachFrameView(const std::function<void(ZVframeView*)>& fn) const;
   bool toggleBar(QnControlBar* bar);
   QnControlBar* barForCommand(uint32_t id) const;
+
+  void scheduleHandedOver(int delayMs);
+  void openHandedOver();
+  void reportHandedOverError(const QString& text);
 
   // Registered messages.
   LRESULT onOpenUri(WPARAM, LPARAM);
@@ -238,6 +251,13 @@ class CQnMainFrame : public QnMDIFrame {
   int textSizeIndex_ = 1;
   int statusPhase_ = 0;
   QPointer<QnSingleInstance> handover_;
+  bool readerPaused_ = false;  // the reader is locked while the frame is minimised
+  bool handoverScheduled_ = false;
+  bool handoverRunning_ = false;
+  bool handoverTagged_ = false;
+  int handoverFailures_ = 0;
+  QStringList handoverErrors_;
+  QPointer<QMessageBox> handoverBox_;
   std::unique_ptr<CQnUItableCtrl> picker_;
   QnHwnd pickerView_ = 0;  // the view a pick goes to; 0 for the screens' tile mode
 };

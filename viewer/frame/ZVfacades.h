@@ -29,6 +29,13 @@ class ZVselectionFacade {
   // 0 on success, the selection window's negative codes otherwise.
   virtual int OpenUri(const std::string& uri, bool showErrors, bool taggedOnly) { return -74; }
   virtual bool OpenDicomDirPath(const std::string& folder) { return false; }
+  // Connects a further file set (a folder or a DICOMDIR file), or brings it to the front when it is
+  // connected already: 0, or a negative code whose message LastErrorText gives.
+  virtual int OpenDicomDirFolder(const std::string& folder, bool showErrors) { return -74; }
+  // The message of the last failed OpenUri or OpenDicomDirFolder (UTF-8), empty after a success.
+  virtual std::string LastErrorText() { return {}; }
+  // Whether File Open goes to a file connection rather than the file-set chooser.
+  virtual bool HasFileConnection() { return false; }
   virtual void AutoConnect() {}
   virtual int OpenFile(const std::string& path, int flag) { return -1; }
   virtual void ImportFiles(QWidget* parent) {}

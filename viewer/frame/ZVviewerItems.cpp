@@ -45,7 +45,10 @@ std::string uidOrEmpty(const char* s) {
 QString displayName(const std::string& dicomName) {
   QString s = QString::fromUtf8(dicomName.c_str()).trimmed();
   s.replace(QLatin1Char('^'), QLatin1Char(' '));
-  return s.simplified();
+  s = s.simplified();
+  // Empty trailing groups ("Wang^XiaoDong=王^小東=") show no lone "=".
+  while (s.endsWith(QLatin1Char('='))) s = s.chopped(1).trimmed();
+  return s;
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ CQnMainFrame::CQnMainFrame() {
   setObjectName(QStringLiteral("JRV_ZV_MAINFRM"));
   useMessageMap(this, messageMap());
   useCommandMap(this, commandMap());
+  installViewCommands();
   barVisibility_.fill(-1);
 }
 

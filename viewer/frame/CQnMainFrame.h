@@ -157,6 +157,7 @@ class CQnMainFrame : public QnMDIFrame {
  private:
   static const QnCmdMap<CQnMainFrame>& commandMap();
   static const QnMsgMap<CQnMainFrame>& messageMap();
+  void installViewCommands();  // ZVframeViewCommands.cpp
   bool createToolbars();
   void onToolbarDropDown(uint32_t id, const QRect& screenRect);
   void createDialogBars();

@@ -317,7 +317,8 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::presets() {
     for (int i = 0; i < own->GetCount(); ++i, ++count) add(own->GetAt(i));
   }
   list->Release();
-  if (count < 2) {
+  // One entry is enough: a frame without stored windows offers its own default range.
+  if (count < 1) {
     delete l;
     return nullptr;
   }

@@ -70,6 +70,9 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void Orientation(uint32_t id, bool synchronise = true);
   void SetInterpolation(int value, bool synchronise = true);
   void ToggleMagnifier();
+  // The annotation tools (command 38045): switching them off removes every annotation of the view.
+  bool AnnotationToolsActive() const;
+  void SetAnnotationToolsActive(bool on);
   // Sends an event of the kind from this view (the payload from the active context).
   CSynchroBase* CreateSynchro(const char* kind, int scope);
   void SendWindowLevel();
@@ -135,6 +138,9 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   // The view's popup menu (the cine menu of the main frame while cine plays).
   void OnContextMenu(QWidget* wnd, QPoint screenPt) override;
+  // The platform's menu request that follows a right press is left out: the release opens the menu
+  // when no drag mode started. The keyboard's request opens it at once.
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   void buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button);
@@ -145,6 +151,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void mouseUpAction(uint8_t code, QnPoint pt);
   void leftButtonCommand(uint32_t id, int action);
   void syncAnnotationFrames();
+  void installViewCommands();  // ZVviewCommands.cpp
   void applyMosaicRecord(const ZVmosaicRecord& r);
   void pseudoColour(int index, bool synchronise);
   QnPoint dibPoint(QnPoint client) const { return QnPoint{client.x - origin_.x, client.y - origin_.y}; }
@@ -159,9 +166,11 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   Identity identity_;
   bool ownIdentity_ = false;
   bool rightDown_ = false;
+  bool annotationPress_ = false;  // the left press went to the annotations
   // A press of the drag action: the tile's drag starts once the pointer has moved far enough.
   bool dragPending_ = false;
   QnPoint dragFrom_{0, 0};
   QnPoint lastMouse_{0, 0};
+  QnPoint pressPoint_{0, 0};
   static bool s_shuffle;
 };

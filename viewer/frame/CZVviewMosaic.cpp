@@ -293,6 +293,7 @@ void CZVviewMosaic::ToggleMosaicMode() {
 void CZVviewMosaic::FitZoom() {
   if (CIrc* a = GetActiveIrc()) {
     a->SetZoomMode(2);
+    a->CenterZoom();
     ShareViewParams(a);
     Refresh(false);
   }
@@ -302,6 +303,7 @@ void CZVviewMosaic::ZoomOneToOne() {
   if (CIrc* a = GetActiveIrc()) {
     a->SetZoomMode(1);
     a->SetZoom(1.0);
+    a->CenterZoom();
     ShareViewParams(a);
     Refresh(false);
   }
@@ -319,6 +321,7 @@ void CZVviewMosaic::TrueSize() {
   if (!(screenMm > 0) || !(spacing > 0)) return;
   a->SetZoomMode(3);
   a->SetZoom(spacing / screenMm);
+  a->CenterZoom();
   ShareViewParams(a);
   Refresh(false);
 }

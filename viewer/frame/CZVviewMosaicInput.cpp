@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CDIBlayout.h"
 #include "COleIrcDataSource.h"
@@ -326,8 +327,27 @@ bool CZVviewMosaicInput::OnMouseWheel(uint32_t flags, int16_t zDelta, QnPoint) {
   return OnWheel(code, zDelta / WHEEL_DELTA);
 }
 
+void CZVviewMosaicInput::ZoomStep(int steps) {
+  CIrc* a = GetActiveIrc();
+  if (!a || !steps || !layout_ || IsCinePlaying()) return;
+  const QnRect tile = layout_->GetTileRect(std::max(1, layout_->GetActiveTile()));
+  const double z = ZVmodeMath::Zoom(a->EffectiveZoom() * std::pow(1.25, steps), 0, tile.width(), tile.height(),
+                                    a->GetScaledFrameWidth(), a->GetScaledFrameHeight());
+  a->SetZoomMode(1);
+  a->SetZoom(z);
+  a->SetModified(true);
+  tilesStale_ = true;
+  ModeCommit("ROAMZOOM_SYNCHRO", a);  // shares, refreshes and synchronises
+}
+
 bool CZVviewMosaicInput::OnWheel(uint8_t code, int notches) {
   MouseActions& m = mouse();
+  // Ctrl with the wheel and no button zooms, unless an action is bound to it.
+  const bool bound = m.Matches(ZV_MA_NEXT_FRAME, code, true) || m.Matches(ZV_MA_NEXT_PAGE, code, true);
+  if (!bound && (code & 0x08) && (code & 0x04) && !(code & 0x02) && ((code >> 4) & 3) == 3) {
+    if (!IsSpecialDisplay()) ZoomStep(notches);
+    return true;
+  }
   CZVimage* img = GetActiveImage();
   const bool several = (img && img->Frames().size() > 1) || (order_ && order_->TotalCount() > 1);
   const bool allowed = (several || LoopMode() == 2) && !IsCinePlaying() && !IsSpecialDisplay();
@@ -361,6 +381,8 @@ void CZVviewMosaicInput::OnKeyDown(uint32_t vk, uint32_t, uint32_t flags) {
     case VK_DOWN: StepCommand(ID_FORWARD); break;
     case VK_LEFT:
     case VK_UP: StepCommand(ID_BACKWARD); break;
+    case VK_OEM_PLUS: ZoomStep(1); break;
+    case VK_OEM_MINUS: ZoomStep(-1); break;
     case VK_HOME: StepToStart(false); break;
     case VK_END: StepToStart(true); break;
     // The keypad's plus and minus move between the series windows, as the frame's next and previous

@@ -67,6 +67,8 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void StopWork() override;
 
   void SetZoomMode(int mode, bool synchronise = true);
+  // Zooms the active frame by 1.25 per step (negative: out), within the zoom limits.
+  void ZoomStep(int steps);
   void Orientation(uint32_t id, bool synchronise = true);
   void SetInterpolation(int value, bool synchronise = true);
   void ToggleMagnifier();

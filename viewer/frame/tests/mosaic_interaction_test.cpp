@@ -910,9 +910,9 @@ TEST_F(MosaicInteractionTest, ShowOverlaySettingDecidesWhetherOverlayPlanesAreDr
     frame_->LoadSettings();
     EXPECT_EQ(ZVshowOverlays(), stored != 0);
   }
-  // Missing: the default, off.
+  // Missing: the default, on.
   reg()->DeleteValue(key, "ShowOverlay");
   frame_->LoadSettings();
-  EXPECT_FALSE(ZVshowOverlays());
+  EXPECT_TRUE(ZVshowOverlays());
   ZVsetShowOverlays(true);
 }

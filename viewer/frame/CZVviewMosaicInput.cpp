@@ -606,7 +606,8 @@ void CZVviewMosaicInput::OnCineCommand(uint32_t id, bool synchronise) {
       send();
       break;
     case ID_CINELOOP_PAUSE:
-      if (cineState_ == 0) return;
+      // The play/pause button starts a stopped cine as the faster button does.
+      if (cineState_ == 0) return OnCineCommand(ID_CINELOOP_INCR_SPEED, synchronise);
       send();
       cineState_ = cineState_ == 1 ? 2 : 1;
       break;

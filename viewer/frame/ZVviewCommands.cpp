@@ -3,6 +3,7 @@
 #include "CZVviewMosaicInput.h"
 
 #include "CDIBlayout.h"
+#include "ZVdisplayOrder.h"
 #include "CQnMainFrame.h"
 #include "GRcore.h"
 #include "GRmanager.h"
@@ -179,6 +180,21 @@ void CZVviewMosaicInput::installViewCommands() {
     });
   }
   onUpdate(ID_MESROIMAXAVG, onSelection);
+
+  // Cine: playable with two frames or more, the magnifier closed and the window not minimised.
+  auto playable = [this] {
+    QWidget* frame = window();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (dynamic_cast<QnMDIChildFrame*>(w)) frame = w;
+    return order_ && order_->TotalCount() >= 2 && !IsSpecialDisplay() && !(frame && frame->isMinimized());
+  };
+  onUpdate(ID_CINELOOP_INCR_SPEED, [this, playable](QnCmdUI* ui) { ui->Enable(cineState_ != 0 || playable()); });
+  onUpdate(ID_CINELOOP_PAUSE, [this, playable](QnCmdUI* ui) {
+    ui->Enable(cineState_ != 0 || playable());
+    ui->SetCheck(cineState_ == 2 ? 1 : 0);
+  });
+  for (uint32_t id : {ID_CINELOOP_DECR_SPEED, ID_CINELOOP_STOP})
+    onUpdate(id, [this](QnCmdUI* ui) { ui->Enable(cineState_ != 0); });
 
   // The Image menu's window level.
   auto withWindowLevel = [this](QnCmdUI* ui) {

@@ -88,3 +88,22 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
   t->Release();
   image->Release();
 }
+
+TEST(InfoIrc, FrameCounterOfAMultiFrameImageCountsItsFrames) {
+  ttest::ensureApp();
+  const auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  CQnOriginalImage* image = ttest::openSeries({(dir / "multiframe/emri_small_10f.dcm").string()});
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetFrameCount(), 10);
+  CIrc* irc = CIrc::NewIrc(image->GetFrame(2));
+  irc->frameNumber = 3;
+  irc->frameIndex = 0;
+  ZVircInfoContext ctx(irc);
+  ZVinfoSource source(&ctx);
+  ZVinfoLine l;
+  l.Parse("Im $VarImageNumber$/$VarNumberOfImages$");
+  EXPECT_EQ(l.Evaluate(source), "Im 3/10");
+  irc->Release();
+  image->Release();
+}

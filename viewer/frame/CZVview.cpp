@@ -700,13 +700,14 @@ void CZVview::OnPrint(QnDC* dc, QnPrintInfo* info) {
 }
 
 void CZVview::onPrint() {
-  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer());
+  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(), PageOverlay());
 }
 
 void CZVview::onPrintPreview() {
   QnMDIChildFrame* f = GetParentFrame();
   const QRect g = f ? f->geometry() : QRect();
-  ZVprintCommand::Preview(window(), GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer());
+  ZVprintCommand::Preview(window(), GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(),
+                          PageOverlay());
   if (f) f->setGeometry(g);
 }
 

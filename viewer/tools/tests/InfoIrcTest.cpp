@@ -50,7 +50,7 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
     return l.Evaluate(source);
   };
   EXPECT_EQ(eval("$VarImageNumber$"), "12:3");
-  EXPECT_EQ(eval("$VarZoomFactor%.4f$"), QnFormat(QStringLiteral("%.4f"), irc->GetZoom()).toStdString());
+  EXPECT_EQ(eval("$VarZoomFactor%.4f$"), QnFormat(QStringLiteral("%.4f"), irc->EffectiveZoom()).toStdString());
   const QnPoint zoomed = irc->GetZoomedSize();
   EXPECT_EQ(eval("$VarDisplayMatrix$"), std::to_string(zoomed.x) + "x" + std::to_string(zoomed.y));
   EXPECT_EQ(eval("$Tag00100010$"), ttest::dcmdump(file, "0010,0010"));

@@ -96,8 +96,9 @@ class CZVview : public CBaseView, public ZVframeView {
   virtual ZVpageOverlay PageOverlay() { return {}; }
 
   // The filter text of Save As and the format of a 1-based filter index.
-  static QString SaveFilters(bool withDicom, bool cine);
-  static ZVsaveFormat FormatOfFilter(int index, bool withDicom, bool cine);
+  // `sequence`: the view has frames to step through, and AVI is offered after the picture formats.
+  static QString SaveFilters(bool withDicom, bool cine, bool sequence = false);
+  static ZVsaveFormat FormatOfFilter(int index, bool withDicom, bool cine, bool sequence = false);
   static QString ExtensionOf(ZVsaveFormat f);
 
  protected:

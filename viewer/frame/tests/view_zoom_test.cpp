@@ -10,6 +10,7 @@
 #include "SeriesFixture.h"
 #include "ZVimageItem.h"
 #include "ZVirc.h"
+#include "ZVframeSettings.h"
 
 using namespace seriestest;
 
@@ -163,6 +164,53 @@ TEST_F(ViewZoomTest, FitAndActualSizeCentreAndZoomKeysAndCtrlWheelStep) {
   QWheelEvent plain(at, v->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(v, &plain);
   EXPECT_NEAR(a->EffectiveZoom(), 1.5625, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay plane of a real MR shows in the series view by default, in yellow, pixel for pixel.
+TEST_F(ViewZoomTest, OverlayPlaneShowsInYellowWithTheDefaultSettings) {
+  const auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  const std::string file = (dir / "grey/MR_siemens_overlay.dcm").string();
+  reg()->DeleteValue(ZVframeSettings::kProgramKey, "ShowOverlay");
+  frame_->LoadSettings();
+  qnzvtest::TempDir t;
+  const std::string mask = (t / "mask.bin").string();
+  int st = 0;
+  python("import pydicom, numpy as np\nd = pydicom.dcmread('" + file +
+             "')\nnp.ascontiguousarray(d.overlay_array(0x6000), dtype=np.uint8).tofile('" + mask + "')\n",
+         &st);
+  ASSERT_EQ(st, 0);
+  const std::string bits = qnzvtest::readFile(mask);
+  TestView* v = open(file, 700, 700);
+  ASSERT_TRUE(v);
+  v->SetZoomMode(0, false);
+  v->Refresh(true);
+  CDIBlayout* l = v->GetDIBlayout();
+  CIrc* a = v->GetActiveIrc();
+  const QnRect tile = l->GetTileRect(1);
+  a->SetRect(tile);
+  const QnPoint o = a->GetScrollOffset();
+  const int w = a->GetFrame()->GetColumns(), h = a->GetFrame()->GetRows();
+  ASSERT_EQ(bits.size(), size_t(w) * h);
+  const QImage pic = l->GetImage();
+  int set = 0, yellow = 0, wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int px = tile.left + o.x + x, py = tile.top + o.y + y;
+      if (!tile.contains(px, py)) continue;
+      const bool on = bits[size_t(y) * w + x] != 0;
+      const bool isYellow = (pic.pixel(px, py) & 0xFFFFFF) == 0xFFFF00;
+      set += on;
+      yellow += on && isYellow;
+      wrong += !on && isYellow;
+    }
+  EXPECT_GT(set, 100);
+  EXPECT_EQ(yellow, set);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

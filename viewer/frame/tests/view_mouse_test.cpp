@@ -11,6 +11,7 @@
 #include "CDIBlayout.h"
 #include "CQnMainFrame.h"
 #include "CZVpopupMenu.h"
+#include "CZVpopupMenuView.h"
 #include "GRmanager.h"
 #include "QnOriginalImage.h"
 #include "SeriesFixture.h"
@@ -228,6 +229,18 @@ TEST_F(ViewMouseTest, FrameWithoutStoredWindowOpensAtItsOwnRange) {
   EXPECT_EQ(w->GetState(), ZVwindowLevel::Default);
   EXPECT_FLOAT_EQ(w->GetLow(), -1024.0f);
   EXPECT_FLOAT_EQ(w->GetHigh(), 1476.0f);
+  // The popup offers that range among its window presets, marked as the current one.
+  CZVpopupMenuView menu(v);
+  ASSERT_TRUE(menu.Build());
+  ASSERT_TRUE(menu.Load(menu.items()));
+  int presets = 0, marked = 0;
+  for (uint32_t id = menu.highestCommand() + 1; id < menu.nextFreeId(); ++id)
+    if (auto* e = dynamic_cast<CZVpopupMenuView::MenuItemView*>(menu.FindItem(id)); e && e->type == 3) {
+      ++presets;
+      marked += e->marked;
+    }
+  EXPECT_GE(presets, 1);
+  EXPECT_EQ(marked, 1);
 }
 
 TEST_F(ViewMouseTest, RightClickOpensTheMenuOnReleaseAndRightDragsDoNot) {

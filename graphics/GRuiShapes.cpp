@@ -135,13 +135,16 @@ QnFont GRscaledFont(const GRlogFont& f, const CGRuiManager* frame, const CGRcore
 }
 
 QSize GRmeasureText(const QString& text, const QnFont& font) {
-  QFontMetrics fm(font.toQFont());
-  int w = 0, h = 0;
+  // Fractional advances rounded up (and a pixel for the last glyph's overhang): a box of the rounded
+  // advance alone makes the word break push the last word ("mm") out of the box.
+  QFontMetricsF fm(font.toQFont());
+  double w = 0;
+  int h = 0;
   for (const QString& line : text.split('\n')) {
     w = std::max(w, fm.horizontalAdvance(line));
-    h += fm.height();
+    h += int(std::ceil(fm.height()));
   }
-  return {w, h};
+  return {int(std::ceil(w)) + 1, h};
 }
 
 // --- line ----------------------------------------------------------------------------------------------------
@@ -671,7 +674,9 @@ void CGRuiText::Draw(QnDC* dc) {
   int oldMode = dc->setBkMode(TRANSPARENT);
   QColor oldColor = dc->setTextColor(GRtoQColor(t->Data().textColor));
   QnRect r = tracker_.rect;
-  dc->drawText(QString::fromStdString(t->GetText()), r, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  // A box sized from its own text keeps its lines as they are; a box the user drew wraps.
+  const uint32_t wrap = (t->Data().textFlags & 1) ? DT_NOCLIP : DT_WORDBREAK;
+  dc->drawText(QString::fromStdString(t->GetText()), r, wrap | DT_EXPANDTABS | DT_NOPREFIX);
   dc->setTextColor(oldColor);
   dc->setBkMode(oldMode);
   dc->selectFont(old);

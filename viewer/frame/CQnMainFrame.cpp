@@ -45,6 +45,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <cstring>
 
@@ -135,6 +136,7 @@ CQnMainFrame::CQnMainFrame() {
   setObjectName(QStringLiteral("JRV_ZV_MAINFRM"));
   useMessageMap(this, messageMap());
   useCommandMap(this, commandMap());
+  installViewCommands();
   barVisibility_.fill(-1);
 }
 
@@ -160,7 +162,8 @@ bool CQnMainFrame::LoadFrame(const QString& title) {
     const QnRect r = QnVirtualScreenRect();
     setGeometry(r.left, r.top, r.width(), r.height());
   }
-  if (!QnMDIFrame::LoadFrame(128, title, -1)) return false;
+  // The window list follows the Window popup, the fifth once the debug popup is pruned.
+  if (!QnMDIFrame::LoadFrame(128, title, 4)) return false;
   setWindowTitle(title);
   pruneMenus();
   // The toolbars' context menu comes from the frame's menu.
@@ -583,8 +586,14 @@ void CQnMainFrame::TileWindows(int screen, int cell) {
   std::vector<QnMDIChildFrame*> wins;
   for (QnMDIChildFrame* c : children())
     if (c->isVisible() && !c->isMinimized()) wins.push_back(c);
+  if ((rows == 0 || columns == 0) && rows != -1 && columns != -1 && !wins.empty()) {
+    // Full tile mode: a grid that holds every window, side by side up to three.
+    const int n = int(wins.size());
+    rows = std::max(1, int(std::floor(std::sqrt(double(n)))));
+    columns = (n + rows - 1) / rows;
+  }
   if (rows == -1 || columns == -1 || rows == 0 || columns == 0) {
-    MDICascade();
+    CascadeWindows();
   } else if (!wins.empty()) {
     // The active window goes to the given cell, the others fill the grid in creation order.
     QnMDIChildFrame* active = MDIGetActive();

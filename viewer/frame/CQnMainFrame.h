@@ -56,6 +56,8 @@ class ZVframeReader {
 // Status bar indicators of the memory pane and the blank pane.
 constexpr uint32_t ID_ZV_STATUS_PANE = 38158, ID_ZV_MEMORY_PANE = 38182;
 constexpr int ZV_SERIES_TEMPLATE_ID = 131;
+// View menu: the images' overlay planes shown (setting "ShowOverlay").
+constexpr uint32_t ID_VIEW_SHOW_OVERLAY = 38210;
 
 class CQnMainFrame : public QnMDIFrame {
  public:
@@ -85,6 +87,9 @@ class CQnMainFrame : public QnMDIFrame {
   QnMDIChildFrame* OpenSeriesWindow();
   QnDocument* OpenDocumentFile(const QString& path);
   void TileWindows(int screen, int cell);
+  // The windows one title bar apart, each large enough to read.
+  void CascadeWindows();
+  void SetShowOverlayPlanes(bool on);
   void SetTileMode(int32_t rows, int32_t columns, int screen);
   // The tile selector's choice (rows, columns): when it differs from the screens' modes it is stored
   // for every screen (when they all had one mode) or for the active one, and every screen is tiled.
@@ -166,6 +171,7 @@ class CQnMainFrame : public QnMDIFrame {
  private:
   static const QnCmdMap<CQnMainFrame>& commandMap();
   static const QnMsgMap<CQnMainFrame>& messageMap();
+  void installViewCommands();  // ZVframeViewCommands.cpp
   bool createToolbars();
   void onToolbarDropDown(uint32_t id, const QRect& screenRect);
   void createDialogBars();

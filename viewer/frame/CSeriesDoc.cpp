@@ -207,6 +207,7 @@ void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
     order_->ForEach([frame](CIrc* c) {
       if (c->GetFrame() == frame) c->SetModified(true);
     });
+    ApplyLoadedRanges(frame);
     refreshWhileLoading();
     return;
   }
@@ -255,6 +256,33 @@ void CQnWinView::flushLoadingRefresh() {
   loadingRefresh_->stop();
   Refresh(false);
   lastLoadingRefresh_.start();
+}
+
+void CQnWinView::ApplyLoadedRanges(CZVframe* frame) {
+  // Until its pixels are read a frame's range is the header's estimate (often the whole range of its
+  // bits). A window still at its default follows the range of the frames read that use it.
+  std::map<ZVwindowLevel*, std::pair<float, float>> ranges;
+  bool touched = false;
+  order_->ForEach([&](CIrc* c) {
+    ZVwindowLevel* w = c->GetWindowLevel();
+    auto* f = dynamic_cast<CQnOriginalFrame*>(c->GetFrame());
+    if (!w || !f || w->GetState() != ZVwindowLevel::Default || !f->ArePixelsLoaded()) return;
+    touched |= f == frame;
+    const float lo = f->GetMinValue(), hi = f->GetMaxValue();
+    auto [it, fresh] = ranges.emplace(w, std::make_pair(lo, hi));
+    if (!fresh) it->second = {std::min(it->second.first, lo), std::max(it->second.second, hi)};
+  });
+  if (!touched) return;
+  for (auto& [w, r] : ranges) {
+    float lo = 0, hi = 0;
+    w->GetDefaultRange(&lo, &hi);
+    if (lo == r.first && hi == r.second) continue;
+    w->SetDefaultRange(r.first, r.second);
+    w->ReapplyDefault();
+  }
+  order_->ForEach([&](CIrc* c) {
+    if (ranges.count(c->GetWindowLevel())) c->SetModified(true);
+  });
 }
 
 std::unique_ptr<QnDocTemplate> ZVmakeSeriesDocTemplate(std::function<QnView*()> view) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CQnOriginalImage;
+class CZVframe;
 class DCODpresentationStateList;
 class QTimer;
 class SeriesItem;
@@ -68,6 +69,8 @@ class CQnWinView : public CZVviewMosaicInput {
   // The display rule of the series (the main frame's display session), then each frame's first
   // presentation state, applied to the contexts of the display order (ZVviewStates.cpp).
   int ApplyDisplayRules();
+  // Windows at their default range take the range of the frames read so far that use them.
+  void ApplyLoadedRanges(CZVframe* frame);
 
  protected:
   void OnInitialUpdate() override;

@@ -267,7 +267,9 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::NavigationEntries(const ObList& pa
 CQnUInewMenu::ListMenuItem* CZVpopupMenuView::textInfos() {
   CZVdisplayTextInfosList* list = CZVdisplayTextInfosList::GetInstance();
   if (!view_) return nullptr;
-  const std::string& current = view_->TextInfoName();
+  // The configuration the tiles show is the one marked.
+  ZVdisplayTextInfos* shown = view_->CurrentTextInfos();
+  const std::string current = shown ? shown->GetName() : std::string();
   auto* l = new ListMenuItem();
   auto* none = new ItemView(ItemView::TextInfo, 0, nullptr);
   none->SetTitle(QnResString(6058));
@@ -317,7 +319,8 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::presets() {
     for (int i = 0; i < own->GetCount(); ++i, ++count) add(own->GetAt(i));
   }
   list->Release();
-  if (count < 2) {
+  // One entry is enough: a frame without stored windows offers its own default range.
+  if (count < 1) {
     delete l;
     return nullptr;
   }

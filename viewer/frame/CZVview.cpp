@@ -450,15 +450,17 @@ std::vector<uint8_t> CZVview::CaptureDib(QnPoint* size, const ZVcaptureInfo* inf
   return packDib(pic, info && info->grey8);
 }
 
-QString CZVview::SaveFilters(bool withDicom, bool cine) {
+QString CZVview::SaveFilters(bool withDicom, bool cine, bool sequence) {
   if (cine) return QStringLiteral("AVI (*.avi)");
   QString f = QStringLiteral("Bitmap (*.bmp);;PNG (*.png);;JPEG (*.jpg)");
   if (withDicom) f += QStringLiteral(";;Dicom (*.dcm)");
+  if (sequence) f += QStringLiteral(";;AVI (*.avi)");
   return f;
 }
 
-ZVsaveFormat CZVview::FormatOfFilter(int index, bool withDicom, bool cine) {
+ZVsaveFormat CZVview::FormatOfFilter(int index, bool withDicom, bool cine, bool sequence) {
   if (cine) return ZVsaveFormat::Avi;
+  if (sequence && index == (withDicom ? 5 : 4)) return ZVsaveFormat::Avi;
   switch (index) {
     case 2: return ZVsaveFormat::Png;
     case 3: return ZVsaveFormat::Jpeg;
@@ -480,7 +482,9 @@ QString CZVview::ExtensionOf(ZVsaveFormat f) {
 void CZVview::onSaveAs() {
   const bool cine = IsCinePlaying();
   const bool withDicom = true;
-  const QString filters = SaveFilters(withDicom, cine);
+  bool activeOnly = false;
+  const bool sequence = SequenceLength(&activeOnly) >= 2;
+  const QString filters = SaveFilters(withDicom, cine, sequence);
   const QStringList list = filters.split(QStringLiteral(";;"));
   QFileDialog dlg(this, QString(), g_lastFolder, filters);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -488,7 +492,7 @@ void CZVview::onSaveAs() {
   if (!cine && g_lastFilter >= 1 && g_lastFilter <= list.size()) dlg.selectNameFilter(list[g_lastFilter - 1]);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   const int index = int(list.indexOf(dlg.selectedNameFilter())) + 1;
-  const ZVsaveFormat format = FormatOfFilter(index, withDicom, cine);
+  const ZVsaveFormat format = FormatOfFilter(index, withDicom, cine, sequence);
   QString path = dlg.selectedFiles().front();
   if (QFileInfo(path).suffix().isEmpty()) path += ExtensionOf(format);
   g_lastFolder = QFileInfo(path).absolutePath();
@@ -700,13 +704,14 @@ void CZVview::OnPrint(QnDC* dc, QnPrintInfo* info) {
 }
 
 void CZVview::onPrint() {
-  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer());
+  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(), PageOverlay());
 }
 
 void CZVview::onPrintPreview() {
   QnMDIChildFrame* f = GetParentFrame();
   const QRect g = f ? f->geometry() : QRect();
-  ZVprintCommand::Preview(window(), GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer());
+  ZVprintCommand::Preview(window(), GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(),
+                          PageOverlay());
   if (f) f->setGeometry(g);
 }
 

@@ -92,10 +92,13 @@ class CZVview : public CBaseView, public ZVframeView {
   static QRect PrintRect(QSize picture, QRect page);
   // The page image of the printer model: the active tile within a printer's limits (else the view).
   ZVpageRenderer PageRenderer();
+  // The texts drawn over that page image on the printer (none by default).
+  virtual ZVpageOverlay PageOverlay() { return {}; }
 
   // The filter text of Save As and the format of a 1-based filter index.
-  static QString SaveFilters(bool withDicom, bool cine);
-  static ZVsaveFormat FormatOfFilter(int index, bool withDicom, bool cine);
+  // `sequence`: the view has frames to step through, and AVI is offered after the picture formats.
+  static QString SaveFilters(bool withDicom, bool cine, bool sequence = false);
+  static ZVsaveFormat FormatOfFilter(int index, bool withDicom, bool cine, bool sequence = false);
   static QString ExtensionOf(ZVsaveFormat f);
 
  protected:

@@ -1,4 +1,5 @@
 #include "CZVviewMosaic.h"
+#include "ZVinfoPredef.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -294,6 +295,7 @@ void CZVviewMosaic::ToggleMosaicMode() {
 void CZVviewMosaic::FitZoom() {
   if (CIrc* a = GetActiveIrc()) {
     a->SetZoomMode(2);
+    a->CenterZoom();
     ShareViewParams(a);
     Refresh(false);
   }
@@ -303,6 +305,7 @@ void CZVviewMosaic::ZoomOneToOne() {
   if (CIrc* a = GetActiveIrc()) {
     a->SetZoomMode(1);
     a->SetZoom(1.0);
+    a->CenterZoom();
     ShareViewParams(a);
     Refresh(false);
   }
@@ -320,6 +323,7 @@ void CZVviewMosaic::TrueSize() {
   if (!(screenMm > 0) || !(spacing > 0)) return;
   a->SetZoomMode(3);
   a->SetZoom(spacing / screenMm);
+  a->CenterZoom();
   ShareViewParams(a);
   Refresh(false);
 }
@@ -431,16 +435,24 @@ void CZVviewMosaic::DrawTiles(QPainter& p, const QRect& update, bool overlays) {
   if (overlays) drawTextInfos(p);
 }
 
-void CZVviewMosaic::drawTextInfos(QPainter& p) {
-  if (!layout_ || !layout_->IsValid() || layout_->GetTileCount() <= 0) return;
+ZVdisplayTextInfos* CZVviewMosaic::CurrentTextInfos() const {
   CZVdisplayTextInfosList* list = CZVdisplayTextInfosList::GetInstance();
-  const std::string fallback = QnResString(6181).toStdString();
-  // The view's choice, else the one the display rule gave the contexts.
+  if (!list) return nullptr;
+  // The view's choice, else the one the display rule gave the contexts, else the first predefined
+  // configuration (it names the patient), else the default one.
   std::string name = textInfoName_;
   if (name.empty())
     if (CIrc* a = GetActiveIrc()) name = a->GetTextInfoName();
   ZVdisplayTextInfos* config = name.empty() ? nullptr : list->Find(name);
-  if (!config) config = list->FindOrCreate(fallback);
+  if (!config && !ZVinfoPredef::Instance().Configs().empty())
+    config = list->Find(ZVinfoPredef::Instance().Configs().front()->name);
+  if (!config) config = list->FindOrCreate(QnResString(6181).toStdString());
+  return config;
+}
+
+void CZVviewMosaic::drawTextInfos(QPainter& p) {
+  if (!layout_ || !layout_->IsValid() || layout_->GetTileCount() <= 0) return;
+  ZVdisplayTextInfos* config = CurrentTextInfos();
   if (!config) return;
   const ZVdibTileLayout tiles(*layout_);
   const QnPoint dibOrigin = tiles.GetDibOrigin();
@@ -470,6 +482,59 @@ bool CZVviewMosaic::OnTagBoxClick(QnPoint client) {
   textPainter_->OnTagBoxClick(at.x, at.y, ctx.get(), this);
   update();
   return true;
+}
+
+ZVpageOverlay CZVviewMosaic::PageOverlay() {
+  if (!showOverlays_) return {};
+  return [this](QPainter& p, QSize picture) { DrawTextsOverTileAlone(p, picture); };
+}
+
+void CZVviewMosaic::DrawTextsOverTileAlone(QPainter& p, QSize s) {
+  CIrc* a = GetActiveIrc();
+  ZVdisplayTextInfos* config = CurrentTextInfos();
+  if (!a || !a->GetFrame() || !config || s.width() < 8 || s.height() < 8) return;
+  // The tile laid out alone with the picture's shape at the size the tile has on screen, so that the
+  // texts keep their screen proportions, then scaled onto the picture.
+  double k = 1;
+  if (layout_ && layout_->GetActiveTile() >= 1) {
+    const QnRect screenTile = layout_->GetTileRect(layout_->GetActiveTile());
+    k = std::max(1.0, std::min(double(screenTile.width()) / s.width(), double(screenTile.height()) / s.height()));
+  }
+  CDIBlayout tile;
+  auto* t = new DicomLayoutTemplate();
+  t->SetStandard(1, 1);
+  tile.SetLayoutTemplate(t, false);
+  t->Release();
+  if (!tile.Layout(QnPoint{int(s.width() * k), int(s.height() * k)}, true, 0)) return;
+  const QSize laid = tile.GetSize();
+  ZVircCopyOptions opt;
+  opt.shareSeries = opt.shareGeometry = opt.shareWLBlock = opt.shareWindowLevel = 1;
+  CIrc* c = a->Duplicate(nullptr, opt);
+  if (!c) return;
+  c->SetZoomMode(2);
+  auto* list = new CZVlistIrc();
+  list->AddTail(c);
+  tile.SetIrcList(list);
+  c->SetRect(tile.GetTileRect(1));
+  ZVtextInfoPainter::Switches on;
+  if (CQnMainFrame* f = CQnMainFrame::instance()) {
+    on.image = f->settings().copyFrameInfo != 0;
+    on.window = f->settings().copyWindowInfo != 0;
+  }
+  {
+    p.save();
+    p.scale(double(s.width()) / laid.width(), double(s.height()) / laid.height());
+    const ZVdibTileLayout tiles(tile);
+    const QnPoint d = tiles.GetDibOrigin();
+    QnDC dc(&p);
+    ZVtextInfoPainter painter;
+    painter.Layout(dc, config, &tiles, QnRect(0, 0, laid.width(), laid.height()), &on, laid.width(), laid.height());
+    painter.Draw(dc, -d.x, -d.y, laid.width(), laid.height());
+    p.restore();
+  }
+  tile.SetIrcList(nullptr);
+  list->Release();
+  c->Release();
 }
 
 QImage CZVviewMosaic::RenderActiveTileAlone(const ZVcaptureInfo& info) {

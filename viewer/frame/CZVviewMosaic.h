@@ -11,6 +11,7 @@
 
 class CZVframe;
 class ZVtextInfoPainter;
+class ZVdisplayTextInfos;
 
 class CZVviewMosaic : public CZVview {
  public:
@@ -57,6 +58,8 @@ class CZVviewMosaic : public CZVview {
   // The screen text-information configuration of the tiles' overlays; empty for the default one.
   const std::string& TextInfoName() const { return textInfoName_; }
   void SetTextInfoName(const std::string& name) { textInfoName_ = name; }
+  // The configuration the overlays are drawn with.
+  ZVdisplayTextInfos* CurrentTextInfos() const;
   // A left click at a client point on a tile's tag box (as last drawn) toggles the frame's tag; false
   // when no tag box is there.
   bool OnTagBoxClick(QnPoint client);
@@ -76,6 +79,10 @@ class CZVviewMosaic : public CZVview {
   void OnSize(uint32_t type, int cx, int cy) override;
   void DrawTiles(QPainter& p, const QRect& update, bool overlays) override;
   QImage RenderActiveTileAlone(const ZVcaptureInfo& info) override;
+  // The active tile's texts over its picture alone, as the settings' frame and window information
+  // switches ask.
+  ZVpageOverlay PageOverlay() override;
+  void DrawTextsOverTileAlone(QPainter& p, QSize picture);
   int SequenceLength(bool* activeTileOnly) const override;
   void PositionSequenceStart() override;
   LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;

@@ -2,9 +2,11 @@
 #include "ZVviewBarUpdates.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CDIBlayout.h"
 #include "COleIrcDataSource.h"
@@ -78,6 +80,7 @@ CZVviewMosaicInput::CZVviewMosaicInput() : factory_(this) {
   });
   ZVviewBarUpdates::Install(this);
   annotations_ = std::make_unique<CGRmanager>();
+  installViewCommands();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -104,7 +107,7 @@ CMagnifierView* CZVviewMosaicInput::magnifier() const { return dynamic_cast<CMag
 
 void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button) {
   if (!doubleClick) killModeTimer();
-  lastMouse_ = pt;
+  lastMouse_ = pressPoint_ = pt;
   if (!layout_) return;
   const int tile = layout_->TileFromPoint(dibPoint(pt));
   if (tile < 1) return;
@@ -124,11 +127,18 @@ void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick
   }
   // A click on a tile's tag box toggles the frame's tag and goes no further.
   if (button == 0 && !doubleClick && OnTagBoxClick(pt)) return;
-  if (button == 0 && annotations_ && annotations_->GetTool() != 0) {
-    syncAnnotationFrames();
+  // A drawing tool, or a press on an annotation (select, move, reshape), goes to the annotations.
+  if (button == 0 && annotations_ && (annotations_->GetTool() != 0 || !annotations_->Objects().empty())) {
+    // Re-syncing ends what a frame is doing: not while a shape drawn by clicks is being created.
+    CGRframe* busy = annotations_->GetActiveFrame();
+    if (!busy || busy->State() == GR_IDLE) syncAnnotationFrames();
     const int taken = doubleClick ? annotations_->OnLButtonDblClk(this, flags, pt.x, pt.y)
                                   : annotations_->OnLButtonDown(this, flags, pt.x, pt.y);
-    if (taken) return;
+    if (taken) {
+      annotationPress_ = true;
+      update();
+      return;
+    }
   }
   const uint8_t code = MouseActions::MakeCode(flags, doubleClick, false);
   if (!DispatchMouseAction(code, pt)) mouseUpAction(code, pt);
@@ -141,9 +151,11 @@ void CZVviewMosaicInput::buttonUp(uint32_t flags, QnPoint pt, int button) {
     mode_->Move(pt);  // the mode ends at the release point
     mode_->Commit();
     if (button == 2) viewFlags_ &= ~2;
-  } else if (button == 0 && annotations_ && annotations_->GetTool() != 0) {
+  } else if (button == 0 && annotations_ && (annotationPress_ || annotations_->GetTool() != 0)) {
     annotations_->OnLButtonUp(this, flags, pt.x, pt.y);
+    update();
   }
+  if (button == 0) annotationPress_ = false;
   if (button == 1) viewFlags_ |= 2;
   if (button == 2) {
     // The context menu opens only when no mode ran and no cine plays.
@@ -173,6 +185,12 @@ void CZVviewMosaicInput::OnContextMenu(QWidget*, QPoint at) {
   menu.Show(at.x(), at.y());
 }
 
+void CZVviewMosaicInput::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  if (e->reason() == QContextMenuEvent::Mouse) return;
+  OnContextMenu(this, e->globalPos());
+}
+
 void CZVviewMosaicInput::OnLButtonDown(uint32_t f, QnPoint p) { buttonDown(f, p, false, 0); }
 void CZVviewMosaicInput::OnLButtonUp(uint32_t f, QnPoint p) { buttonUp(f, p, 0); }
 void CZVviewMosaicInput::OnLButtonDblClk(uint32_t f, QnPoint p) { buttonDown(f, p, true, 0); }
@@ -182,6 +200,13 @@ void CZVviewMosaicInput::OnRButtonDown(uint32_t f, QnPoint p) { buttonDown(f, p,
 void CZVviewMosaicInput::OnRButtonUp(uint32_t f, QnPoint p) { buttonUp(f, p, 2); }
 
 void CZVviewMosaicInput::OnMouseMove(uint32_t flags, QnPoint pt) {
+  // A drag that leaves the press point starts its mode at once, from the press point, rather than
+  // waiting for the double-click interval.
+  if (modeTimer_ && (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) &&
+      std::abs(pt.x - pressPoint_.x) + std::abs(pt.y - pressPoint_.y) >= QApplication::startDragDistance()) {
+    lastMouse_ = pressPoint_;
+    onModeTimer(modeTimer_);
+  }
   lastMouse_ = pt;
   if (dragPending_) {
     if (!(flags & MK_LBUTTON)) {
@@ -198,7 +223,9 @@ void CZVviewMosaicInput::OnMouseMove(uint32_t flags, QnPoint pt) {
     if (!mode_->Move(pt)) mode_->End();
     return;
   }
-  if (annotations_ && annotations_->GetTool() != 0 && annotations_->OnMouseMove(this, flags, pt.x, pt.y)) return;
+  if (annotations_ && (annotationPress_ || annotations_->GetTool() != 0) &&
+      annotations_->OnMouseMove(this, flags, pt.x, pt.y))
+    return;
 }
 
 int CZVviewMosaicInput::DispatchMouseAction(uint8_t code, QnPoint pt) {
@@ -300,8 +327,27 @@ bool CZVviewMosaicInput::OnMouseWheel(uint32_t flags, int16_t zDelta, QnPoint) {
   return OnWheel(code, zDelta / WHEEL_DELTA);
 }
 
+void CZVviewMosaicInput::ZoomStep(int steps) {
+  CIrc* a = GetActiveIrc();
+  if (!a || !steps || !layout_ || IsCinePlaying()) return;
+  const QnRect tile = layout_->GetTileRect(std::max(1, layout_->GetActiveTile()));
+  const double z = ZVmodeMath::Zoom(a->EffectiveZoom() * std::pow(1.25, steps), 0, tile.width(), tile.height(),
+                                    a->GetScaledFrameWidth(), a->GetScaledFrameHeight());
+  a->SetZoomMode(1);
+  a->SetZoom(z);
+  a->SetModified(true);
+  tilesStale_ = true;
+  ModeCommit("ROAMZOOM_SYNCHRO", a);  // shares, refreshes and synchronises
+}
+
 bool CZVviewMosaicInput::OnWheel(uint8_t code, int notches) {
   MouseActions& m = mouse();
+  // Ctrl with the wheel and no button zooms, unless an action is bound to it.
+  const bool bound = m.Matches(ZV_MA_NEXT_FRAME, code, true) || m.Matches(ZV_MA_NEXT_PAGE, code, true);
+  if (!bound && (code & 0x08) && (code & 0x04) && !(code & 0x02) && ((code >> 4) & 3) == 3) {
+    if (!IsSpecialDisplay()) ZoomStep(notches);
+    return true;
+  }
   CZVimage* img = GetActiveImage();
   const bool several = (img && img->Frames().size() > 1) || (order_ && order_->TotalCount() > 1);
   const bool allowed = (several || LoopMode() == 2) && !IsCinePlaying() && !IsSpecialDisplay();
@@ -335,6 +381,8 @@ void CZVviewMosaicInput::OnKeyDown(uint32_t vk, uint32_t, uint32_t flags) {
     case VK_DOWN: StepCommand(ID_FORWARD); break;
     case VK_LEFT:
     case VK_UP: StepCommand(ID_BACKWARD); break;
+    case VK_OEM_PLUS: ZoomStep(1); break;
+    case VK_OEM_MINUS: ZoomStep(-1); break;
     case VK_HOME: StepToStart(false); break;
     case VK_END: StepToStart(true); break;
     // The keypad's plus and minus move between the series windows, as the frame's next and previous
@@ -572,7 +620,8 @@ void CZVviewMosaicInput::OnCineCommand(uint32_t id, bool synchronise) {
       send();
       break;
     case ID_CINELOOP_PAUSE:
-      if (cineState_ == 0) return;
+      // The play/pause button starts a stopped cine as the faster button does.
+      if (cineState_ == 0) return OnCineCommand(ID_CINELOOP_INCR_SPEED, synchronise);
       send();
       cineState_ = cineState_ == 1 ? 2 : 1;
       break;
@@ -937,7 +986,12 @@ void CZVviewMosaicInput::syncAnnotationFrames() {
     k.serial = int32_t(f->Serial());
     QnRect r = layout_->GetTileRect(t);
     r.left += origin_.x, r.right += origin_.x, r.top += origin_.y, r.bottom += origin_.y;
-    map.push_back({k, GRframeRects{r, r}});
+    // The annotations map through the image's own rectangle: centred, zoomed, roamed and with the
+    // pixel aspect, as rendered.
+    c->SetRect(layout_->GetTileRect(t));
+    const QnPoint o = c->GetScrollOffset(), z = c->GetZoomedSize();
+    const QnRect image(r.left + o.x, r.top + o.y, r.left + o.x + z.x, r.top + o.y + z.y);
+    map.push_back({k, GRframeRects{image, r}});
   }
   annotations_->SyncFrames(map);
 }

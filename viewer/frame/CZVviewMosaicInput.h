@@ -68,9 +68,14 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void StopWork() override;
 
   void SetZoomMode(int mode, bool synchronise = true);
+  // Zooms the active frame by 1.25 per step (negative: out), within the zoom limits.
+  void ZoomStep(int steps);
   void Orientation(uint32_t id, bool synchronise = true);
   void SetInterpolation(int value, bool synchronise = true);
   void ToggleMagnifier();
+  // The annotation tools (command 38045): switching them off removes every annotation of the view.
+  bool AnnotationToolsActive() const;
+  void SetAnnotationToolsActive(bool on);
   // Sends an event of the kind from this view (the payload from the active context).
   CSynchroBase* CreateSynchro(const char* kind, int scope);
   void SendWindowLevel();
@@ -136,6 +141,9 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   LRESULT windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   // The view's popup menu (the cine menu of the main frame while cine plays).
   void OnContextMenu(QWidget* wnd, QPoint screenPt) override;
+  // The platform's menu request that follows a right press is left out: the release opens the menu
+  // when no drag mode started. The keyboard's request opens it at once.
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   void buttonDown(uint32_t flags, QnPoint pt, bool doubleClick, int button);
@@ -146,6 +154,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void mouseUpAction(uint8_t code, QnPoint pt);
   void leftButtonCommand(uint32_t id, int action);
   void syncAnnotationFrames();
+  void installViewCommands();  // ZVviewCommands.cpp
   void applyMosaicRecord(const ZVmosaicRecord& r);
   void pseudoColour(int index, bool synchronise);
   QnPoint dibPoint(QnPoint client) const { return QnPoint{client.x - origin_.x, client.y - origin_.y}; }
@@ -160,9 +169,11 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   Identity identity_;
   bool ownIdentity_ = false;
   bool rightDown_ = false;
+  bool annotationPress_ = false;  // the left press went to the annotations
   // A press of the drag action: the tile's drag starts once the pointer has moved far enough.
   bool dragPending_ = false;
   QnPoint dragFrom_{0, 0};
   QnPoint lastMouse_{0, 0};
+  QnPoint pressPoint_{0, 0};
   static bool s_shuffle;
 };

@@ -150,12 +150,15 @@ CIrc* ZVdispModeDynamicWL::Move(QnPoint p) {
   ZVwindowLevel* w = irc_->GetWindowLevel();
   if (!w) return nullptr;
   const ZVdispModeSettings& s = ZVdispModeSettings::current();
+  // The value range is the frame's own (its min and max through the modality LUT), else the
+  // window's default range.
   float lower = 0, upper = 0;
-  w->GetDefaultRange(&lower, &upper);
-  if (CZVframe* f = irc_->GetFrame(); f && !(upper > lower)) {
+  if (CZVframe* f = irc_->GetFrame()) {
     lower = float(f->GetMinValue());
     upper = float(f->GetMaxValue());
   }
+  if (!(upper > lower)) w->GetDefaultRange(&lower, &upper);
+  if (!(upper >= lower)) lower = upper = float(startCenter_);
   const double gain = ZVmodeMath::WlGain(lower, upper, s.wlAcceleration);
   const int axes = ZVmodeMath::WlAxes(start_, last_, p);
   const bool swap = s.wlFlags & 1;
@@ -170,9 +173,9 @@ CIrc* ZVdispModeDynamicWL::Move(QnPoint p) {
     if (swap) width_ = startWidth_ + v;
     else center_ = startCenter_ + v;
   }
-  // The width keeps a tenth of the value range; the centre stays near the pixel range.
-  const double range = upper > lower ? double(upper) - lower : 1.0;
-  width_ = std::max(width_, range / 10.0);
+  // The width stays at least one modality unit (narrow clinical windows must stay reachable); the
+  // centre stays near the pixel range.
+  width_ = std::max(width_, 1.0);
   center_ = std::clamp(center_, lower - 5.0 / gain, upper + 5.0 / gain);
   ApplyWindowLevel(center_ - width_ / 2, center_ + width_ / 2);
   changed_ = true;

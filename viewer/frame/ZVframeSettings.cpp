@@ -27,7 +27,7 @@ void ZVframeSettings::Load(QnUIconfig::Registry* reg) {
 
 bool ZVframeSettings::Save(QnUIconfig::Registry* reg) const {
   if (!reg) return false;
-  bool ok = true;
+  bool ok = reg->WriteBool(kProgramKey, "ShowOverlay", showOverlay);
   ok = reg->WriteDword(section("WL"), "flags", wlFlags) && ok;
   ok = reg->WriteDword(section("WL"), "size value", wlSizeValue) && ok;
   ok = reg->WriteDword(section("WL"), "mouse acceleration", wlMouseAcceleration) && ok;

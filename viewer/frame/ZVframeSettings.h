@@ -11,7 +11,7 @@ class Registry;
 struct ZVframeSettings {
   static constexpr const char* kProgramKey = "Software\\TAVELIN\\QnZV";
 
-  bool showOverlay = false;
+  bool showOverlay = true;  // overlay planes carry clinical marks: shown unless turned off
   // Dynamic window/level. The frame's own table holds over the display modes' one where they differ
   // (flags 30 rather than 0x5E, size value 256 rather than 128, roaming/zoom/stack flags 1 rather than 0).
   uint8_t wlFlags = 30;

@@ -425,8 +425,11 @@ QnPoint CIrc::GetZoomCenterPixels() const {
 }
 
 QnPoint CIrc::GetScrollOffset() const {
-  const QnPoint c = GetZoomCenterPixels();
-  return {rect_.width() / 2 - c.x, rect_.height() / 2 - c.y};
+  // Half sizes in exact arithmetic: an odd image centred in a tile of its own size starts at 0, not -1.
+  const QnPoint z = GetZoomedSize();
+  const double cx = disp_ ? disp_->centerX : 0.5, cy = disp_ ? disp_->centerY : 0.5;
+  return {static_cast<int32_t>(std::floor(rect_.width() / 2.0 - cx * z.x + 0.5)),
+          static_cast<int32_t>(std::floor(rect_.height() / 2.0 - cy * z.y + 0.5))};
 }
 
 void CIrc::SetZoomCenterPixels(int32_t x, int32_t y) {
@@ -434,6 +437,12 @@ void CIrc::SetZoomCenterPixels(int32_t x, int32_t y) {
   const QnPoint z = GetZoomedSize();
   if (z.x > 0) disp_->centerX = static_cast<float>(static_cast<double>(x) / z.x);
   if (z.y > 0) disp_->centerY = static_cast<float>(static_cast<double>(y) / z.y);
+  SetModified(true);
+}
+
+void CIrc::CenterZoom() {
+  CreateDisplayBlock();
+  disp_->centerX = disp_->centerY = 0.5f;
   SetModified(true);
 }
 

@@ -224,6 +224,8 @@ class CIrc : public ZVcounted<CIrc> {
   // The zoom the context draws with: the fit zoom of its tile in mode 2, 1 in mode 0, else the zoom.
   double EffectiveZoom() const;
   void SetZoomCenterPixels(int32_t x, int32_t y);
+  // The image's centre back in the tile's centre.
+  void CenterZoom();
   void ClampZoomCenter(QnPoint& p, int32_t w, int32_t h) const;
   void CenterOnVisibleRect();
   QnRect GetVisibleRect() const;

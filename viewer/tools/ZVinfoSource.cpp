@@ -1,5 +1,7 @@
 #include "ZVinfoSource.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -56,8 +58,10 @@ bool ZVinfoContext::IsLossy() const {
 }
 
 int ZVinfoContext::GetSeriesImageCount() const {
-  const auto* image = dynamic_cast<const CQnOriginalImage*>(GetImage());
-  return image ? static_cast<int>(image->Items().size()) : 0;
+  // The count the image number runs up to: the frames when a file holds several (a 10-frame image
+  // counts "3/10", not "3/1").
+  auto* image = dynamic_cast<CQnOriginalImage*>(GetImage());
+  return image ? std::max(static_cast<int>(image->Items().size()), image->GetFrameCount()) : 0;
 }
 
 bool ZVinfoContext::GetPetTotalDose(double* dose) const {

@@ -17,7 +17,9 @@ ZVircInfoContext::~ZVircInfoContext() {
 CZVframe* ZVircInfoContext::GetFrame() const { return irc_ ? irc_->GetFrame() : nullptr; }
 CZVimage* ZVircInfoContext::GetImage() const { return irc_ ? irc_->GetImage() : nullptr; }
 ZVwindowLevel* ZVircInfoContext::GetWindowLevel() const { return irc_ ? irc_->GetWindowLevel() : nullptr; }
-double ZVircInfoContext::GetZoom() const { return irc_ ? irc_->GetZoom() : 1.0; }
+// The zoom the frame is shown at (a fitted tile has no stored zoom): the calliper and the zoom text
+// must match the picture.
+double ZVircInfoContext::GetZoom() const { return irc_ ? irc_->EffectiveZoom() : 1.0; }
 
 void ZVircInfoContext::GetZoomedSize(int32_t* width, int32_t* height) const {
   const QnPoint p = irc_ ? irc_->GetZoomedSize() : QnPoint{};

@@ -35,7 +35,8 @@ std::function<ZVprinter*(ZVprinterList&)>& ZVprintCommand::ChoiceHook() {
   return h;
 }
 
-int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRenderer& render) {
+int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRenderer& render,
+                          const ZVpageOverlay& overlay) {
   ZVprinterList list;
   if (!list.Load() || list.Printers().empty()) return 0;
   ZVprinter* printer = nullptr;
@@ -58,6 +59,7 @@ int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRen
   if (render && render(printer->GetMaxWidth(), printer->GetMaxHeight(), job.IsMonochrome(), page)) {
     if (job.IsMonochrome() && page.GetBitCount() != 8) page.ConvertToGrey8();
     job.pageImage = &page;
+    job.pageOverlay = overlay;
     job.curPage = job.GetFromPage();
     ok = printer->PrintPage(job);
   }
@@ -72,7 +74,8 @@ int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRen
   return ok;
 }
 
-int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render) {
+int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render,
+                            const ZVpageOverlay& overlay) {
   ZVprinterList list;
   if (!list.Load() || !list.GetWindowsPrinter()) return IDCANCEL;
   ZVprinterWindows* printer = list.GetWindowsPrinter();
@@ -92,6 +95,7 @@ int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageR
     CQnUIdibSection page;
     if (render && render(printer->GetMaxWidth(), printer->GetMaxHeight(), job.IsMonochrome(), page)) {
       job.pageImage = &page;
+      job.pageOverlay = overlay;
       job.curPage = job.GetFromPage();
       printer->PrintPage(job);
     }

@@ -16,14 +16,18 @@ class ZVprinterList;
 
 // The view's picture limited to a size (grey when asked); false when there is none.
 using ZVpageRenderer = std::function<bool(int maxWidth, int maxHeight, bool grey, CQnUIdibSection& out)>;
+// What is drawn over the page's picture (its texts), in the picture's coordinates.
+using ZVpageOverlay = std::function<void(QPainter& painter, QSize picture)>;
 
 class ZVprintCommand {
  public:
   // The print: printer choice, page settings, the printer's begin, one page and end, then the choice
   // stored. 1 printed, 0 cancelled or failed.
-  static int Print(QWidget* parent, const QString& title, const ZVpageRenderer& render);
+  static int Print(QWidget* parent, const QString& title, const ZVpageRenderer& render,
+                   const ZVpageOverlay& overlay = {});
   // The print preview of the system printer with the page settings; IDOK or IDCANCEL.
-  static int Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render);
+  static int Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render,
+                     const ZVpageOverlay& overlay = {});
   // The page setup dialog; IDOK or IDCANCEL.
   static int PageSetup(QWidget* parent);
   // Answers the printer choice instead of the dialog (tests): null cancels.

@@ -3,6 +3,11 @@
 // print job with its page settings and page image.
 #pragma once
 
+#include <QPainter>
+#include <QSize>
+
+#include <functional>
+
 #include <QString>
 
 #include <cstdint>
@@ -119,6 +124,9 @@ class ZVprintInfo : public QnPrintInfo {
 
   QString title;
   CQnUIdibSection* pageImage = nullptr;  // the caller's
+  // Drawn over the page image in its own coordinates (the image's size given), on printers that take
+  // drawing: the texts stay text on the page.
+  std::function<void(QPainter&, QSize)> pageOverlay;
   int32_t leftMargin = 20, topMargin = 20, rightMargin = 20, bottomMargin = 20;  // millimetres
   int32_t centreHorizontally = 1, centreVertically = 1, fitToPage = 1;
   int32_t zoom = 100;  // percent, used when fit to page is off

@@ -223,6 +223,13 @@ int ZVprinterWindows::PrintPage(ZVprintInfo& job) {
     if (!ComposePage(job)) return 0;
     const QSize s = job.pageImage->GetSize();
     job.pageImage->Draw(pdc_->dc(), 0, 0, s.width(), s.height(), 0, 0);
+    if (job.pageOverlay && pdc_->dc()->painter()) {
+      QPainter& p = *pdc_->dc()->painter();
+      p.save();
+      p.setClipRect(QRect(QPoint(0, 0), s));
+      job.pageOverlay(p, s);
+      p.restore();
+    }
     if (pdc_->EndPage() < 0) return 0;
   }
   return 1;

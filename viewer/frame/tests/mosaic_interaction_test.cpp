@@ -387,6 +387,13 @@ TEST_F(MosaicInteractionTest, CinePlaysOnTheFrameTickAndPausedFasterStepsOneFram
   v->SendCommand(ID_CINELOOP_STOP);
   EXPECT_EQ(v->GetCineState(), 0);
   EXPECT_EQ(frame_->cineList().Speed(v->hwnd()), 0);
+  // Stopped, the stop and slower buttons are disabled and play/pause starts the cine again.
+  EXPECT_FALSE(v->SendCommand(ID_CINELOOP_STOP));
+  EXPECT_FALSE(v->SendCommand(ID_CINELOOP_DECR_SPEED));
+  EXPECT_TRUE(v->SendCommand(ID_CINELOOP_PAUSE));
+  EXPECT_EQ(v->GetCineState(), 1);
+  EXPECT_EQ(frame_->cineList().Speed(v->hwnd()), 2);
+  v->SendCommand(ID_CINELOOP_STOP);
 }
 
 TEST_F(MosaicInteractionTest, WindowLevelReachesTheSameStudyOnceAndNeverEchoes) {
@@ -911,10 +918,10 @@ TEST_F(MosaicInteractionTest, ShowOverlaySettingDecidesWhetherOverlayPlanesAreDr
     frame_->LoadSettings();
     EXPECT_EQ(ZVshowOverlays(), stored != 0);
   }
-  // Missing: the default, off.
+  // Missing: the default, on.
   reg()->DeleteValue(key, "ShowOverlay");
   frame_->LoadSettings();
-  EXPECT_FALSE(ZVshowOverlays());
+  EXPECT_TRUE(ZVshowOverlays());
   ZVsetShowOverlays(true);
 }
 

@@ -55,7 +55,7 @@ TEST_F(FrameSettingsTest, DefaultsComeFromTheFrameTable) {
   EXPECT_TRUE(s.roamingFlags);
   EXPECT_TRUE(s.zoomFlags);
   EXPECT_TRUE(s.stackFlags);
-  EXPECT_FALSE(s.showOverlay);
+  EXPECT_TRUE(s.showOverlay);  // overlay planes shown unless the user turns them off
 }
 
 TEST_F(FrameSettingsTest, SaveWritesNothingWhileWritesAreSuppressed) {

@@ -51,12 +51,14 @@ TEST_F(TileOverlayTest, EachTileShowsItsTextsInTheLowerLeftCornerOnlyWithOverlay
     ASSERT_GT(tile.height(), 100) << t;
     // Without overlays the tile is the image alone.
     EXPECT_EQ(changedPixels(off, dib, o, tile, false), 0) << "tile " << t;
-    // With them the window level and image number are written in white in the lower left corner;
-    // the upper right corner keeps the image.
+    // With them the standard texts are written in white: the patient in the upper left corner, the
+    // image number in the lower left one; the middle of the tile keeps the image.
     const QRect lowerLeft(tile.left(), tile.bottom() - 40, tile.width() / 2, 40);
-    const QRect upperRight(tile.right() - 24, tile.top(), 24, 24);
+    const QRect upperLeft(tile.left(), tile.top(), tile.width() / 2, 30);
+    const QRect middle(tile.center().x() - 12, tile.center().y() - 12, 24, 24);
     EXPECT_GT(changedPixels(on, dib, o, lowerLeft, true), 40) << "tile " << t;
-    EXPECT_EQ(changedPixels(on, dib, o, upperRight, false), 0) << "tile " << t;
+    EXPECT_GT(changedPixels(on, dib, o, upperLeft, true), 40) << "tile " << t;
+    EXPECT_EQ(changedPixels(on, dib, o, middle, false), 0) << "tile " << t;
   }
 }
 

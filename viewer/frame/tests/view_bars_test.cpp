@@ -975,9 +975,12 @@ TEST_F(ViewBarsTest, TheTextInformationEntriesChooseTheTilesConfiguration) {
     ASSERT_TRUE(menu.Load(menu.items()));
     auto e = entries(menu);
     ASSERT_EQ(size_t(list->GetCount()) + 1, e.size());
-    // The current choice is marked: none at first, then the configuration chosen before.
-    EXPECT_EQ(choice != none, e.at(none).second);
-    EXPECT_EQ(choice == none, e.at("Popup choice").second);
+    // The configuration the tiles show is marked: the predefined standard one at first (it names the
+    // patient), then the one chosen before.
+    ASSERT_NE(s.view->CurrentTextInfos(), nullptr);
+    const std::string shown = s.view->CurrentTextInfos()->GetName();
+    EXPECT_EQ(shown, choice == none ? std::string("Popup choice") : std::string("Standard"));
+    for (const auto& [text, entry] : e) EXPECT_EQ(entry.second, text == shown) << text;
     CZVpopupMenu::SetTrackHook([&](QnMenu*, QPoint) { return e.at(choice).first; });
     menu.Dispatch(5, 5);
     CZVpopupMenu::SetTrackHook({});

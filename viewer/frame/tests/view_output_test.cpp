@@ -284,6 +284,14 @@ TEST_F(ViewOutputTest, SaveDialogFiltersEachFormatWithItsOwnEntry) {
   }
   EXPECT_EQ(CZVview::SaveFilters(false, false).split(QStringLiteral(";;")).size(), 3);
   EXPECT_EQ(CZVview::FormatOfFilter(1, true, true), ZVsaveFormat::Avi);
+  // With frames to step through AVI comes after the picture formats, cine or not.
+  for (bool dicom : {true, false}) {
+    const QStringList s = CZVview::SaveFilters(dicom, false, true).split(QStringLiteral(";;"));
+    ASSERT_EQ(s.size(), dicom ? 5 : 4);
+    EXPECT_TRUE(s.back().contains(QStringLiteral("avi")));
+    EXPECT_EQ(CZVview::FormatOfFilter(int(s.size()), dicom, false, true), ZVsaveFormat::Avi);
+    EXPECT_EQ(CZVview::FormatOfFilter(2, dicom, false, true), ZVsaveFormat::Png);
+  }
 }
 
 }  // namespace

@@ -154,3 +154,21 @@ TEST_F(ViewPrintTest, CaptureOfTheViewChosenInTheDialogIsWritten) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(sh("identify -format '%w %h' '" + file + ".png'"), "400 300");
 }
+
+TEST_F(ViewPrintTest, PrintedPageCarriesThePatientsNameAndIdAsText) {
+  open();
+  const std::string pdf = (files_ / "named.pdf").string();
+  QnSetPrintDialogHook([&](QnPrintInfo* info, QnPrintSetup& s) {
+    if (!info) return IDCANCEL;
+    s.outputFile = QString::fromStdString(pdf);
+    s.resolution = 300;
+    return IDOK;
+  });
+  ZVprintCommand::ChoiceHook() = [](ZVprinterList& l) -> ZVprinter* { return l.GetWindowsPrinter(); };
+  view_->onPrint();
+  // The text overlays of the default configuration identify the patient on paper.
+  const std::string text = sh("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("Test"), std::string::npos) << text;
+  EXPECT_NE(text.find("Print"), std::string::npos) << text;
+  EXPECT_NE(text.find("P1"), std::string::npos) << text;
+}

@@ -50,7 +50,7 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
     return l.Evaluate(source);
   };
   EXPECT_EQ(eval("$VarImageNumber$"), "12:3");
-  EXPECT_EQ(eval("$VarZoomFactor%.4f$"), QnFormat(QStringLiteral("%.4f"), irc->GetZoom()).toStdString());
+  EXPECT_EQ(eval("$VarZoomFactor%.4f$"), QnFormat(QStringLiteral("%.4f"), irc->EffectiveZoom()).toStdString());
   const QnPoint zoomed = irc->GetZoomedSize();
   EXPECT_EQ(eval("$VarDisplayMatrix$"), std::to_string(zoomed.x) + "x" + std::to_string(zoomed.y));
   EXPECT_EQ(eval("$Tag00100010$"), ttest::dcmdump(file, "0010,0010"));
@@ -86,5 +86,24 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
   list->Release();
   irc->Release();
   t->Release();
+  image->Release();
+}
+
+TEST(InfoIrc, FrameCounterOfAMultiFrameImageCountsItsFrames) {
+  ttest::ensureApp();
+  const auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  CQnOriginalImage* image = ttest::openSeries({(dir / "multiframe/emri_small_10f.dcm").string()});
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetFrameCount(), 10);
+  CIrc* irc = CIrc::NewIrc(image->GetFrame(2));
+  irc->frameNumber = 3;
+  irc->frameIndex = 0;
+  ZVircInfoContext ctx(irc);
+  ZVinfoSource source(&ctx);
+  ZVinfoLine l;
+  l.Parse("Im $VarImageNumber$/$VarNumberOfImages$");
+  EXPECT_EQ(l.Evaluate(source), "Im 3/10");
+  irc->Release();
   image->Release();
 }

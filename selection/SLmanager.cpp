@@ -573,22 +573,8 @@ void CSLmanager::OnMountTableChanged() {
 
 bool CSLmanager::LoadPatients(SLconnection* connection) {
   if (!connection) return false;
-  void* chain = nullptr;
-  int count = 0;
-  if (connection->QueryPatients(nullptr, &chain, &count, this) == 0 && chain) {
-    SLwaitBox box(this, 3006);
-    for (auto* p = static_cast<OBheader*>(chain); p;) {
-      OBheader* next = p->next;
-      p->next = p->prev = nullptr;
-      if (next) next->prev = nullptr;
-      if (void* kept = SLinternPatient(p)) {
-        ShowPatient(kept, true);
-        OBobjectFree(kept);
-      }
-      p = next;
-    }
-  }
-  ShowFirstRow(nullptr);
+  // A refused query has shown its message; the tree still opens at its first row.
+  if (LoadPatientsOf(connection, true) != 0) ShowFirstRow(nullptr);
   return true;
 }
 

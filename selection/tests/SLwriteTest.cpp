@@ -171,9 +171,9 @@ TEST(DicomDirWrites, ModifiedRecordsTakeTheirWrittenForms) {
       {"series without one", "SERIES", {{0xB001, ""}, {0xB027, "AXIAL"}}, {{"0008,103e", "AXIAL"}}},
   };
   qnzvtest::TempDir src, set;
-  ImageSpec spec = patientSpec("P1", "DOE^JOHN", 1);
-  spec.modality = "MR";
-  ASSERT_TRUE(sltest::makeImage(src / "a", spec));
+  ImageSpec fixture = patientSpec("P1", "DOE^JOHN", 1);
+  fixture.modality = "MR";
+  ASSERT_TRUE(sltest::makeImage(src / "a", fixture));
   ImageSpec second = patientSpec("P2", "DOE=DOH^JANE", 1);
   ASSERT_TRUE(sltest::makeImage(src / "b", second));
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a", src / "b"}));
@@ -181,7 +181,7 @@ TEST(DicomDirWrites, ModifiedRecordsTakeTheirWrittenForms) {
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const std::string& seriesUid = std::string(k.what) == "two groups" ? second.seriesUid : spec.seriesUid;
+    const std::string& seriesUid = std::string(k.what) == "two groups" ? second.seriesUid : fixture.seriesUid;
     void* found = nullptr;
     ASSERT_EQ(c->FindBySeriesUid(seriesUid.c_str(), &found, nullptr), 0);
     auto* patient = static_cast<_patientOB*>(found);
@@ -199,9 +199,9 @@ TEST(DicomDirWrites, ModifiedRecordsTakeTheirWrittenForms) {
     OBobjectFree(found);
     // The record of that patient, study or series.
     const char* keyTag = type == "PATIENT" ? "0010,0020" : type == "STUDY" ? "0020,000d" : "0020,000e";
-    const std::string key = type == "PATIENT" ? (seriesUid == spec.seriesUid ? "P1" : "P2")
-                            : type == "STUDY" ? spec.studyUid
-                                              : spec.seriesUid;
+    const std::string key = type == "PATIENT" ? (seriesUid == fixture.seriesUid ? "P1" : "P2")
+                            : type == "STUDY" ? fixture.studyUid
+                                              : fixture.seriesUid;
     bool seen = false;
     for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) {
       if (r.type != type || r.values[keyTag] != key) continue;
@@ -323,9 +323,9 @@ TEST(DicomDirWrites, AKilledAnonymisedAdditionLeavesNoUnmaskedData) {
   qnzvtest::TempDir src, set, tmp;
   ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
-  ImageSpec spec = patientSpec("P7", "UNMASKED^SECRETNAME", 1);
-  spec.rows = spec.columns = 1024;  // 2 MB: the copy takes a while
-  ASSERT_TRUE(sltest::makeImage(src / "b", spec));
+  ImageSpec fixture = patientSpec("P7", "UNMASKED^SECRETNAME", 1);
+  fixture.rows = fixture.columns = 1024;  // 2 MB: the copy takes a while
+  ASSERT_TRUE(sltest::makeImage(src / "b", fixture));
   qnzvtest::writeFile(set / "anoQz81Kp", qnzvtest::readFile(src / "b"));
   auto leaks = [&] {
     std::vector<std::string> out;

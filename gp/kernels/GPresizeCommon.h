@@ -94,9 +94,12 @@ inline GPelementType<Code>* data(GParray* a) {
     return a->dataChar();
 }
 
-// Start of the next (previous) row: always the array's own step, never an address computed here.
+// Start of the next (previous) row: the array's own step. Where the layout keeps rows adjacent (layout
+// rank above 1) that step is the row stride, taken here without the call: the branch the step itself
+// takes for such arrays, so the address is the same.
 template <class T>
 inline T* nextRow(const GParray* a, T* row) {
+  if (a->rank > 1 && a->layout > 1) return row + a->strides[1];
   return a->step(1, row);
 }
 template <class T>

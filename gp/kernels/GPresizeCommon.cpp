@@ -1,6 +1,11 @@
 #include "GPresizeCommon.h"
 
 #include <atomic>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace GPresize {
 
@@ -20,6 +25,18 @@ void* allocateScratch(int64_t count, size_t elementSize) {
   if (count < 0 || elementSize == 0) return nullptr;
   if (count > GP_MAX_ALLOCATION / int64_t(elementSize)) return nullptr;
   const int64_t bytes = count * int64_t(elementSize);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Tables of whole images (the spline's) are written once per call: in large pages they take a few
+  // faults instead of thousands, and fewer translation misses while they are walked by columns.
+  constexpr int64_t kLargePage = int64_t(2) << 20;
+  if (bytes >= 2 * kLargePage) {
+    void* p = nullptr;
+    const size_t rounded = size_t((bytes + kLargePage - 1) / kLargePage * kLargePage);
+    if (posix_memalign(&p, size_t(kLargePage), rounded) != 0) return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the table is in ordinary pages
+    return p;
+  }
+#endif
   return std::malloc(size_t(bytes > 0 ? bytes : 1));
 }
 

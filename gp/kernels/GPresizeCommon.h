@@ -353,11 +353,22 @@ constexpr std::array<GPkernel, 16> lutFamily16() {
 // ---------------------------------------------------------------------------------------------------
 // Nearest neighbour
 
-// t[x] = floor((start + x) x src / scaled) for x = 0 .. count-1, from a running sum (no division by a
-// product per entry). scaled >= 1.
+// t[x] = floor((start + x) x src / scaled) for x = 0 .. count-1, from a running quotient and remainder
+// (one division per table: the divisions per entry cost more than a small tile's lookups). start >= 0,
+// src >= 0, scaled >= 1.
 inline void floorTable(int32_t* t, int32_t count, int32_t start, int32_t src, int32_t scaled) {
-  int64_t a = int64_t(start) * src;
-  for (int32_t x = 0; x < count; ++x, a += src) t[x] = static_cast<int32_t>(a / scaled);
+  const int64_t a = int64_t(start) * src;
+  int64_t q = a / scaled, r = a % scaled;
+  const int64_t stepQ = src / scaled, stepR = src % scaled;
+  for (int32_t x = 0; x < count; ++x) {
+    t[x] = static_cast<int32_t>(q);
+    q += stepQ;
+    r += stepR;
+    if (r >= scaled) {
+      r -= scaled;
+      ++q;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ void failScratchAllocation(int32_t n);
 // count elements of elementSize bytes from the C heap (at least one byte, so an empty table is not a
 // failure); null when the size does not fit the library's allocation limit, when the heap is exhausted,
 // or when the test hook says so. Never throws.
-void* allocateScratch(int64_t count, size_t elementSize);
+// writtenWhole: the caller writes every element (large tables then go to large pages).
+void* allocateScratch(int64_t count, size_t elementSize, bool writtenWhole = false);
 
 // One scratch table of trivial elements, released when it goes out of scope (every path of a kernel).
 template <class T>
@@ -51,6 +52,12 @@ class Scratch {
   bool allocate(int64_t n) {
     std::free(p_);
     p_ = static_cast<T*>(allocateScratch(n, sizeof(T)));
+    return p_ != nullptr;
+  }
+  // The same for a table that the caller writes whole before reading it.
+  bool allocateWhole(int64_t n) {
+    std::free(p_);
+    p_ = static_cast<T*>(allocateScratch(n, sizeof(T), true));
     return p_ != nullptr;
   }
   T* get() const { return p_; }

@@ -1,6 +1,11 @@
 #include "GPresizeCommon.h"
 
 #include <atomic>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace GPresize {
 
@@ -11,7 +16,7 @@ std::atomic<int32_t> gFailCountdown{0};
 
 void failScratchAllocation(int32_t n) { gFailCountdown.store(n > 0 ? n : 0); }
 
-void* allocateScratch(int64_t count, size_t elementSize) {
+void* allocateScratch(int64_t count, size_t elementSize, bool writtenWhole) {
   int32_t c = gFailCountdown.load(std::memory_order_relaxed);
   if (c > 0) {
     gFailCountdown.store(c - 1);
@@ -20,6 +25,19 @@ void* allocateScratch(int64_t count, size_t elementSize) {
   if (count < 0 || elementSize == 0) return nullptr;
   if (count > GP_MAX_ALLOCATION / int64_t(elementSize)) return nullptr;
   const int64_t bytes = count * int64_t(elementSize);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // A table of a whole image that the call writes whole (the spline's): in large pages it takes a few
+  // faults instead of thousands, and fewer translation misses while it is walked by columns. Tables read
+  // and written only in part stay in ordinary pages, each faulted only when touched.
+  constexpr int64_t kLargePage = int64_t(2) << 20;
+  if (writtenWhole && bytes >= 2 * kLargePage) {
+    void* p = nullptr;
+    const size_t rounded = size_t((bytes + kLargePage - 1) / kLargePage * kLargePage);
+    if (posix_memalign(&p, size_t(kLargePage), rounded) != 0) return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the table is in ordinary pages
+    return p;
+  }
+#endif
   return std::malloc(size_t(bytes > 0 ? bytes : 1));
 }
 

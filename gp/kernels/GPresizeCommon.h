@@ -36,7 +36,8 @@ void failScratchAllocation(int32_t n);
 // count elements of elementSize bytes from the C heap (at least one byte, so an empty table is not a
 // failure); null when the size does not fit the library's allocation limit, when the heap is exhausted,
 // or when the test hook says so. Never throws.
-void* allocateScratch(int64_t count, size_t elementSize);
+// writtenWhole: the caller writes every element (large tables then go to large pages).
+void* allocateScratch(int64_t count, size_t elementSize, bool writtenWhole = false);
 
 // One scratch table of trivial elements, released when it goes out of scope (every path of a kernel).
 template <class T>
@@ -51,6 +52,12 @@ class Scratch {
   bool allocate(int64_t n) {
     std::free(p_);
     p_ = static_cast<T*>(allocateScratch(n, sizeof(T)));
+    return p_ != nullptr;
+  }
+  // The same for a table that the caller writes whole before reading it.
+  bool allocateWhole(int64_t n) {
+    std::free(p_);
+    p_ = static_cast<T*>(allocateScratch(n, sizeof(T), true));
     return p_ != nullptr;
   }
   T* get() const { return p_; }
@@ -94,9 +101,12 @@ inline GPelementType<Code>* data(GParray* a) {
     return a->dataChar();
 }
 
-// Start of the next (previous) row: always the array's own step, never an address computed here.
+// Start of the next (previous) row: the array's own step. Where the layout keeps rows adjacent (layout
+// rank above 1) that step is the row stride, taken here without the call: the branch the step itself
+// takes for such arrays, so the address is the same.
 template <class T>
 inline T* nextRow(const GParray* a, T* row) {
+  if (a->rank > 1 && a->layout > 1) return row + a->strides[1];
   return a->step(1, row);
 }
 template <class T>
@@ -350,11 +360,22 @@ constexpr std::array<GPkernel, 16> lutFamily16() {
 // ---------------------------------------------------------------------------------------------------
 // Nearest neighbour
 
-// t[x] = floor((start + x) x src / scaled) for x = 0 .. count-1, from a running sum (no division by a
-// product per entry). scaled >= 1.
+// t[x] = floor((start + x) x src / scaled) for x = 0 .. count-1, from a running quotient and remainder
+// (one division per table: the divisions per entry cost more than a small tile's lookups). start >= 0,
+// src >= 0, scaled >= 1.
 inline void floorTable(int32_t* t, int32_t count, int32_t start, int32_t src, int32_t scaled) {
-  int64_t a = int64_t(start) * src;
-  for (int32_t x = 0; x < count; ++x, a += src) t[x] = static_cast<int32_t>(a / scaled);
+  const int64_t a = int64_t(start) * src;
+  int64_t q = a / scaled, r = a % scaled;
+  const int64_t stepQ = src / scaled, stepR = src % scaled;
+  for (int32_t x = 0; x < count; ++x) {
+    t[x] = static_cast<int32_t>(q);
+    q += stepQ;
+    r += stepR;
+    if (r >= scaled) {
+      r -= scaled;
+      ++q;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

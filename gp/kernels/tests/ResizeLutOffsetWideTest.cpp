@@ -58,6 +58,9 @@ const Case kCases[] = {
     {777, 8, 259, 3, 130, 3, 1, 'c', 'L', 'C'},
     {500, 40, 499, 13, 499, 13, 1, 'S', 'L', 'L'},
     {600, 90, 150, 30, 150, 30, 2, 's', 'L', 'L'},
+    // Cells unevenly 8 to 16 columns apart (fits of large images into small windows).
+    {1500, 12, 131, 5, 131, 5, 1, 's', 'L', 'L'},
+    {1000, 10, 77, 4, 60, 4, 2, 'c', 'L', 'C'},
     // Whole-number shrinks by two and four along x (every column on a sample; cells of 16-bit sources read
     // eight at a time), along y as well (every pixel on a sample) or not; windows inside and at the edges.
     {2048, 9, 512, 3, 300, 3, 1, 'S', 'L', 'L'},

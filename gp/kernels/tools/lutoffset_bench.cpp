@@ -2,6 +2,7 @@
 //
 //   gp_kernels_lutoffset_bench [--method NN|BL|BLI|BC|CS|all] [--src WxH] [--type s|S|c|C]
 //                              [--tile WxH] [--zoom Z] [--reps N]
+//   gp_kernels_lutoffset_bench --sweep [--method ...] [--type ...] [--reps N]
 //
 // Without --src it runs the standard cases: a 512x512 16-bit CT into a 1024x1024 tile, a 4096x4096
 // 16-bit image fitted into 1024x1024, and 4096x4096 into 2048x2048. The zoom defaults to fitting the
@@ -9,6 +10,10 @@
 // nanoseconds per destination pixel (best of the repetitions). Built with OpenCV, it also times
 // cv::resize on one thread followed by a 16-bit to 32-bit LUT loop on the same data, and the ratio (for the
 // spline when shrinking also against INTER_AREA).
+//
+// --sweep runs the fits a viewer makes (an image fitted into a window: zooms that are not whole numbers)
+// and 20 zooms between 0.1 and 8 drawn from a fixed seed, one line a case, then the worst ratio of each
+// method against its counterpart.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -86,8 +91,11 @@ GPtest::Array makeSource(char type, int32_t w, int32_t h, int32_t* smallest) {
   return a;
 }
 
-struct Timing {
-  double ms = 0.0;
+// Ratios of one case against the counterparts (0 where not measured).
+struct Ratios {
+  double against[5] = {0, 0, 0, 0, 0};
+  double splineArea = 0.0;  // the spline against INTER_AREA, when shrinking
+  bool shrink = false;
 };
 
 template <class F>
@@ -129,7 +137,8 @@ double openCvTime(int interpolation, GParray* src, char type, int32_t Wv, int32_
 }
 #endif
 
-void runCase(const Run& r) {
+Ratios runCase(const Run& r, bool oneLine = false) {
+  Ratios out;
   int32_t smallest = 0;
   GPtest::Array src = makeSource(r.type, r.sw, r.sh, &smallest);
   const double zoom = r.zoom > 0 ? r.zoom : std::min(double(r.tw) / r.sw, double(r.th) / r.sh);
@@ -150,16 +159,20 @@ void runCase(const Run& r) {
   const double pixels = double(tw) * th;
   const int32_t reps = r.reps > 0 ? r.reps : std::clamp(int32_t(2e8 / (double(r.sw) * r.sh + pixels * 20)), 3, 50);
 
-  std::printf("source %dx%d '%c', scaled %dx%d (zoom %.4g), tile %dx%d at (%d, %d), best of %d\n", r.sw, r.sh, r.type,
-              Wv, Hv, zoom, tw, th, sx, sy, reps);
+  out.shrink = Wv < r.sw && Hv < r.sh;
+  if (oneLine)
+    std::printf("%5dx%-5d -> %5dx%-5d zoom %7.4f ", r.sw, r.sh, tw, th, zoom);
+  else
+    std::printf("source %dx%d '%c', scaled %dx%d (zoom %.4g), tile %dx%d at (%d, %d), best of %d\n", r.sw, r.sh,
+                r.type, Wv, Hv, zoom, tw, th, sx, sy, reps);
   for (int32_t m = 0; m < 5; ++m) {
     if (r.method >= 0 && r.method != m) continue;
     int32_t status = 0;
     const double ms = bestOf(reps, [&]() {
       status = GPtest::evaluate(kOperations[m], {lut.get(), src.get(), params.get()}, tile.get());
     });
-    std::printf("  %-4s %9.3f ms/tile %8.3f ns/pixel", kNames[m], ms, ms * 1e6 / pixels);
-    if (status != 0) std::printf("  status %d", status);
+    if (!oneLine) std::printf("  %-4s %9.3f ms/tile %8.3f ns/pixel", kNames[m], ms, ms * 1e6 / pixels);
+    if (status != 0) std::printf("  %s status %d", kNames[m], status);
 #ifdef QNZV_BENCH_OPENCV
     const bool shrink = Wv < r.sw && Hv < r.sh;
     struct Counterpart {
@@ -171,16 +184,74 @@ void runCase(const Run& r) {
     else if (m == 2 && shrink) cp = {cv::INTER_AREA, "INTER_AREA"};
     else cp = {cv::INTER_LINEAR, "INTER_LINEAR"};
     const double cvMs = openCvTime(cp.interpolation, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
-    std::printf("   | OpenCV %-13s + LUT %9.3f ms  ratio %.2f", cp.name, cvMs, ms / cvMs);
+    out.against[m] = ms / cvMs;
+    if (oneLine)
+      std::printf(" %s %.2f", kNames[m], ms / cvMs);
+    else
+      std::printf("   | OpenCV %-13s + LUT %9.3f ms  ratio %.2f", cp.name, cvMs, ms / cvMs);
     if (m == 4 && shrink) {
       // The spline's goal when shrinking is set against the area average.
       const double areaMs =
           openCvTime(cv::INTER_AREA, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
-      std::printf("  | INTER_AREA + LUT %9.3f ms  ratio %.2f", areaMs, ms / areaMs);
+      out.splineArea = ms / areaMs;
+      if (oneLine)
+        std::printf(" (AREA %.2f)", ms / areaMs);
+      else
+        std::printf("  | INTER_AREA + LUT %9.3f ms  ratio %.2f", areaMs, ms / areaMs);
     }
+#else
+    if (oneLine) std::printf(" %s %.3f ms", kNames[m], ms);
 #endif
-    std::printf("\n");
+    if (!oneLine) std::printf("\n");
   }
+  if (oneLine) std::printf("\n");
+  std::fflush(stdout);
+  return out;
+}
+
+// The fits a viewer makes and 20 zooms from a fixed seed; then the worst ratio of each method.
+void runSweep(const Run& base) {
+  struct Fit {
+    int32_t sw, sh, tw, th;
+  };
+  std::vector<Run> runs;
+  const Fit fits[] = {{512, 512, 600, 600},     {512, 512, 700, 700},     {512, 512, 900, 900},
+                      {512, 512, 1400, 1400},   {256, 256, 1000, 1000},   {3000, 2500, 1149, 958},
+                      {4096, 5120, 1000, 1250}, {2048, 2048, 1080, 1080}};
+  for (const Fit& f : fits) {
+    Run r = base;
+    r.sw = f.sw, r.sh = f.sh, r.tw = f.tw, r.th = f.th, r.zoom = 0.0;
+    runs.push_back(r);
+  }
+  // Sources a viewer shows (CT, MR, CR, mammography sizes); the tile at most 1024 x 1024.
+  const Fit sources[] = {{256, 256, 0, 0}, {512, 512, 0, 0}, {1024, 1024, 0, 0}, {2048, 2048, 0, 0},
+                         {3000, 2500, 0, 0}};
+  std::mt19937 rng(20261231);
+  std::uniform_real_distribution<double> logZoom(std::log(0.1), std::log(8.0));
+  std::uniform_int_distribution<int32_t> pick(0, int32_t(std::size(sources)) - 1);
+  for (int32_t i = 0; i < 20; ++i) {
+    Run r = base;
+    const Fit& s = sources[pick(rng)];
+    r.sw = s.sw, r.sh = s.sh, r.tw = 1024, r.th = 1024;
+    r.zoom = std::exp(logZoom(rng));
+    runs.push_back(r);
+  }
+  double worst[5] = {0, 0, 0, 0, 0}, worstCsEnlarge = 0, worstCsArea = 0;
+  for (const Run& r : runs) {
+    const Ratios q = runCase(r, true);
+    for (int32_t m = 0; m < 5; ++m) worst[m] = std::max(worst[m], q.against[m]);
+    if (q.shrink) {
+      worstCsArea = std::max(worstCsArea, q.splineArea);
+    } else {
+      worstCsEnlarge = std::max(worstCsEnlarge, q.against[4]);
+    }
+  }
+#ifdef QNZV_BENCH_OPENCV
+  // Bilinear with interpolation is set against INTER_AREA where it shrinks, INTER_LINEAR elsewhere.
+  std::printf("worst: NN %.2f (goal 0.8)  BL %.2f (goal 1.0)  BLI %.2f (goal 1.0)  BC %.2f (goal 1.0)"
+              "  CS enlarging %.2f (goal 1.0), shrinking against INTER_AREA %.2f (goal 1.5)\n",
+              worst[0], worst[1], worst[2], worst[3], worstCsEnlarge, worstCsArea);
+#endif
 }
 
 int32_t methodOf(const char* s) {
@@ -192,7 +263,8 @@ int32_t methodOf(const char* s) {
 void usage() {
   std::fprintf(stderr,
                "usage: gp_kernels_lutoffset_bench [--method NN|BL|BLI|BC|CS|all] [--src WxH] [--type s|S|c|C]\n"
-               "                                  [--tile WxH] [--zoom Z] [--reps N]\n");
+               "                                  [--tile WxH] [--zoom Z] [--reps N]\n"
+               "       gp_kernels_lutoffset_bench --sweep [--method ...] [--type ...] [--reps N]\n");
 }
 
 }  // namespace
@@ -206,9 +278,13 @@ int main(int argc, char** argv) {
   cv::setNumThreads(1);
 #endif
   Run run;
-  bool custom = false;
+  bool custom = false, sweep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--sweep") {
+      sweep = true;
+      continue;
+    }
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!v) {
       usage();
@@ -238,6 +314,10 @@ int main(int argc, char** argv) {
       usage();
       return 2;
     }
+  }
+  if (sweep) {
+    runSweep(run);
+    return 0;
   }
   if (custom) {
     runCase(run);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCtSeries.h"
 #include "BGNDpixelReader.h"
 #include "IFcodecCallbacks.h"
 #include "QnOriginalImage.h"
@@ -49,22 +50,7 @@ bool ensureSeries() {
   fs::create_directories(native);
   fs::create_directories(jpeg);
   const std::string tmpl = qnzvtest::pydicomFile("CT_small.dcm").string();
-  const std::string script =
-      "import numpy as np, pydicom, sys\n"
-      "ds = pydicom.dcmread('" + tmpl + "')\n"
-      "n = " + std::to_string(imageCount()) + "\n"
-      "y, x = np.mgrid[0:512, 0:512]\n"
-      "rng = np.random.default_rng(1)\n"
-      "for i in range(n):\n"
-      "    body = np.where(((x-256)/200.0)**2 + ((y-256)/170.0)**2 < 1, 1040 + 60*np.sin(x/9.0 + i/7.0)*np.cos(y/13.0), 24)\n"
-      "    a = (body + rng.integers(-8, 8, size=body.shape)).clip(0, 4095).astype(np.uint16)\n"
-      "    ds.Rows = 512; ds.Columns = 512; ds.BitsAllocated = 16; ds.BitsStored = 12; ds.HighBit = 11\n"
-      "    ds.PixelRepresentation = 0\n"
-      "    ds.InstanceNumber = i + 1\n"
-      "    ds.ImagePositionPatient = [0, 0, float(i)]\n"
-      "    ds.SOPInstanceUID = '1.2.826.0.1.3680043.8.498.%d' % (i + 1)\n"
-      "    ds.PixelData = a.tobytes()\n"
-      "    ds.save_as('" + native.string() + "/im%04d.dcm' % i)\n";
+  const std::string script = benchseries::ctSeriesScript(tmpl, imageCount(), native.string() + "/im%04d.dcm");
   const fs::path py = native / "make.py";
   std::ofstream(py) << script;
   int st = 0;

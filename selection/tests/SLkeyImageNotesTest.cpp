@@ -10,18 +10,27 @@
 #include "SLdesktopFixture.h"
 #include "SLtestUtil.h"
 
-TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
-  sltest::app();
-  qnzvtest::TempDir src, set;
-  sltest::ImageSpec image;
-  ASSERT_TRUE(sltest::makeImage(src / "img", image));
-  sltest::ImageSpec ko = image;
+namespace {
+
+// A file set of one image and a key object series of the same study.
+bool buildImageAndKeyObjectSet(const qnzvtest::TempDir& src, const qnzvtest::TempDir& set, sltest::ImageSpec& image,
+                               sltest::ImageSpec& ko) {
+  if (!sltest::makeImage(src / "img", image)) return false;
+  ko = image;
   ko.modality = "KO";
   ko.seriesUid = image.studyUid + ".99";
   ko.sopUid = ko.seriesUid + ".1";
   ko.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";
-  ASSERT_TRUE(sltest::makeImage(src / "ko", ko));
-  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "img", src / "ko"}));
+  return sltest::makeImage(src / "ko", ko) && sltest::buildSet(set.path(), {src / "img", src / "ko"});
+}
+
+}  // namespace
+
+TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
+  sltest::app();
+  qnzvtest::TempDir src, set;
+  sltest::ImageSpec image, ko;
+  ASSERT_TRUE(buildImageAndKeyObjectSet(src, set, image, ko));
   int koSeries = 0;
   for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) koSeries += r.type == "SERIES" && r.values["0008,0060"] == "KO";
   ASSERT_EQ(koSeries, 1);
@@ -54,15 +63,8 @@ TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
 TEST(KeyImageNotes, TheDesktopShowsTheNotesUnderTheStudy) {
   sltest::app();
   qnzvtest::TempDir src, set;
-  sltest::ImageSpec image;
-  ASSERT_TRUE(sltest::makeImage(src / "img", image));
-  sltest::ImageSpec ko = image;
-  ko.modality = "KO";
-  ko.seriesUid = image.studyUid + ".99";
-  ko.sopUid = ko.seriesUid + ".1";
-  ko.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";
-  ASSERT_TRUE(sltest::makeImage(src / "ko", ko));
-  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "img", src / "ko"}));
+  sltest::ImageSpec image, ko;
+  ASSERT_TRUE(buildImageAndKeyObjectSet(src, set, image, ko));
   sltest::CountingDCD conn(set.path());
   ASSERT_EQ(conn.Open(0, nullptr), 0);
   void* patients = conn.patients();

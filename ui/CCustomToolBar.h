@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CToolBarExt.h"
+#include "QnUIcommandIds.h"
 #include "QnUItoolbarConfigFile.h"
 
 #include <QString>
@@ -23,8 +24,6 @@ struct QnUIcommandName {
 constexpr int TBN_GETBUTTONINFO = -700, TBN_BEGINDRAG = -701, TBN_ENDDRAG = -702, TBN_BEGINADJUST = -703,
               TBN_ENDADJUST = -704, TBN_RESET = -705, TBN_QUERYINSERT = -706, TBN_QUERYDELETE = -707,
               TBN_TOOLBARCHANGE = -708, TBN_CUSTHELP = -709;
-// Commands of the bar's context menu.
-constexpr uint32_t ID_TB_CUSTOMIZE = 10, ID_TB_TEXTS = 11, ID_TB_FLOAT = 12;
 
 class CCustomToolBar : public CToolBarExt {
  public:

@@ -15,9 +15,6 @@
 class QnWnd;
 class QWidget;
 
-// Command ids of the manager's edit commands.
-constexpr int ID_GRGROUP = 38122, ID_GRUNGROUP = 38123, ID_GRFOREGROUND = 38120, ID_GRBACKGROUND = 38121;
-
 // Cursor resources: the creation pen and the special handle.
 constexpr int GR_CURSOR_CREATE = 12000, GR_CURSOR_SPECIAL = 12001;
 

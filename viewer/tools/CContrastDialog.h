@@ -1,6 +1,6 @@
 // The contrast bar: shows and edits the window level of the active series view (low, high, centre,
 // width, also in percent of the default range), lists the modality's presets and the frame's own
-// window levels, and applies them. It follows the active view through the idle update of 38100.
+// window levels, and applies them. It follows the active view through the idle update of ID_CONTRAST_BAR_UPDATE.
 #pragma once
 
 #include <QString>
@@ -10,6 +10,7 @@
 
 #include "CQnUIdialogBarEx.h"
 #include "QnMenu.h"
+#include "QnUIcommandIds.h"
 #include "QnWnd.h"
 
 class CZVframe;
@@ -19,7 +20,7 @@ class CZVwindowLevelList;
 // The record through which the bar and the view meet.
 class CContrastCmdUI : public QnCmdUI {
  public:
-  static constexpr uint32_t kId = 38100;
+  static constexpr uint32_t kId = ID_CONTRAST_BAR_UPDATE;
   explicit CContrastCmdUI(QObject* bar = nullptr) : QnCmdUI(kId) { setOther(bar); }
   void Enable(bool on = true) override {
     enabled = on ? 1 : 0;

@@ -1,7 +1,7 @@
 // The LUT-correction bar: edits the gamma correction of the active series view, drawn as a curve over
 // the default range with two draggable window markers and optional histogram bars, the grey ramp of
 // the correction through the view's palette, steps, clipping, stored corrections and inverse video.
-// It follows the active view through the idle update of 38114.
+// It follows the active view through the idle update of ID_LUT_BAR_UPDATE.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +12,7 @@
 
 #include "CQnUIdialogBarEx.h"
 #include "QnMenu.h"
+#include "QnUIcommandIds.h"
 #include "QnWnd.h"
 
 class CZVframe;
@@ -23,7 +24,7 @@ class CLutCorrectionDialog;
 
 class CLutCorCmdUI : public QnCmdUI {
  public:
-  static constexpr uint32_t kId = 38114;
+  static constexpr uint32_t kId = ID_LUT_BAR_UPDATE;
   explicit CLutCorCmdUI(QObject* bar = nullptr) : QnCmdUI(kId) { setOther(bar); }
   void Enable(bool on = true) override {
     enabled = on ? 1 : 0;
@@ -85,7 +86,6 @@ class CLutCorrectionDialog : public CQnUIdialogBarEx {
     IDC_CLIP = 38109, IDC_PRESETS = 38103, IDC_CURVE = 38105, IDC_LUT = 38104, IDC_INVERSE = 38002,
     IDC_CHOOSE = 38114, IDC_UNUSED1 = 38112, IDC_UNUSED2 = 38113
   };
-  static constexpr uint32_t ID_SHOW_HISTOGRAM = 38139, ID_SCALE_HISTOGRAM = 38140, ID_INVERSE_VIDEO = 38050;
 
   CLutCorrectionDialog();
   ~CLutCorrectionDialog() override;

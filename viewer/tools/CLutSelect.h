@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "QnDialog.h"
+#include "QnUIcommandIds.h"
 #include "QnWnd.h"
 
 class CLutSelect : public QnDialog {
  public:
   static constexpr int32_t kTemplate = 6013;
   enum : int { IDC_LIST = 6031, IDC_APPLY = 6030 };
-  static constexpr uint32_t ID_GREY_PALETTE = 38027;
 
   // `current`: 0 for none, n for the n-th table (1-based).
   CLutSelect(int current, QnHwnd view, QWidget* parent = nullptr);

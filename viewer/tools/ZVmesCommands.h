@@ -2,14 +2,17 @@
 // manager, which binds it to the annotation the user then draws.
 #pragma once
 
+#include "QnUIcommandIds.h"
+
 class CGRmanager;
 class CIrc;
 class ZVmesObj;
 
 // View command ids of the measurements.
-enum : int { ZV_CMD_MES_DISTANCE = 38085, ZV_CMD_MES_ANGLE = 38086, ZV_CMD_MES_POINT = 38087,
-             ZV_CMD_MES_CALIBRATION = 38091, ZV_CMD_MES_ADV_ANGLE = 38051, ZV_CMD_MES_RATE = 38049,
-             ZV_CMD_MES_MULTI_DISTANCE = 38032, ZV_CMD_MES_ROI_MAX_AVG = 38004 };
+enum : int { ZV_CMD_MES_DISTANCE = ID_MESLINE, ZV_CMD_MES_ANGLE = ID_MESANGLE, ZV_CMD_MES_POINT = ID_MESPOINT,
+             ZV_CMD_MES_CALIBRATION = ID_MESCALIBRATION, ZV_CMD_MES_ADV_ANGLE = ID_MESADVANGLE,
+             ZV_CMD_MES_RATE = ID_MESRATE, ZV_CMD_MES_MULTI_DISTANCE = ID_MESMULTILINE,
+             ZV_CMD_MES_ROI_MAX_AVG = ID_MESROIMAXAVG };
 enum : int { ZV_IDS_CALIBRATION_EXISTS = 6080 };
 
 // The measurement type a command starts; 0 for another command.

@@ -14,16 +14,18 @@ from xml.sax.saxutils import escape
 root = Path(__file__).resolve().parents[2]
 table = (root / "viewer/frame/ZVtoolbarTable.cpp").read_text()
 rows = re.findall(r'\{(\d+), (\d+), (\d+), "(\w+)", "(\w+)", (\d+), k_(\w+)', table)
-commands = {}
-for name, body in re.findall(r'constexpr ZVtoolbarCommand k_(\w+)\[\] = \{(.*?)\{nullptr', table, re.S):
-    commands[name] = re.findall(r'\{"(ID_\w+)", (\d+)\}', body)
-
-texts = {}
+texts, ids = {}, {}
 for line in (root / "res/icons/commands.tsv").read_text().splitlines():
     if not line or line.startswith("#"):
         continue
     name, cid, theme, tip, status = line.split("\t")
     texts[int(cid)] = (name, theme, tip, status)
+    ids[name] = cid
+
+# The buttons are named by their command (ZV_CMD(ID_...)); the table above gives their ids.
+commands = {}
+for name, body in re.findall(r'constexpr ZVtoolbarCommand k_(\w+)\[\] = \{(.*?)\{nullptr', table, re.S):
+    commands[name] = [(cmd, ids.get(cmd, "0")) for cmd in re.findall(r'ZV_CMD\((ID_\w+)\)', body)]
 
 xml_path = root / "res/ZVres/ZVres.res.xml"
 xml = xml_path.read_text()
@@ -31,7 +33,7 @@ xml = re.sub(r"  <!-- viewer frame toolbars: begin -->.*?<!-- viewer frame toolb
 menu = re.search(r'<menu id="128">(.*?)</menu>', xml, re.S).group(1)
 menu_ids = [int(i) for i in re.findall(r'<item id="(\d+)"', menu)]
 
-missing = [f"{n} {c}" for cmds in commands.values() for n, c in cmds if int(c) not in texts]
+missing = [n for cmds in commands.values() for n, c in cmds if int(c) not in texts]
 missing += [f"menu command {c}" for c in menu_ids if c not in texts]
 if missing:
     sys.exit("res/icons/commands.tsv lacks: " + ", ".join(missing))

@@ -10,6 +10,7 @@
 #include "CDIBlayout.h"
 #include "CZVview.h"
 #include "QnResources.h"
+#include "QnUIcommandIds.h"
 #include "ZVinterpolationNames.h"
 #include "ZVirc.h"
 
@@ -187,7 +188,7 @@ void CMagnifierView::OnMenuCommand(int id) {
     SetFactor(id - 100);
     if (view_) view_->update();
   } else if (id == 101 && view_) {
-    view_->PostMessage(WM_COMMAND, 38006, 0);
+    view_->PostMessage(WM_COMMAND, ID_MAGNIFIER, 0);
   }
 }
 

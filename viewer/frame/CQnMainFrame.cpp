@@ -91,42 +91,42 @@ const QnMsgMap<CQnMainFrame>& CQnMainFrame::messageMap() {
 const QnCmdMap<CQnMainFrame>& CQnMainFrame::commandMap() {
   using F = CQnMainFrame;
   static const QnCmdMap<CQnMainFrame> map = {
-      QnCmd<F>(38024, &F::onSelectionToggle),
-      QnCmd<F>(38025, &F::onSelectionClose),
-      QnCmd<F>(38033, &F::onImportFileConnection),
-      QnCmd<F>(38054, &F::onSynchro),
-      QnCmdUpdate<F>(38054, &F::onSynchroUI),
-      QnCmdUpdate<F>(38165, &F::onSynchroUI),
-      QnCmdUpdate<F>(38169, &F::onSynchroUI),
-      QnCmdRange<F>(38078, 38079, &F::onBarToggle),
-      QnCmdUpdateRange<F>(38078, 38079, &F::onBarToggleUI),
-      QnCmdRange<F>(38081, 38081, &F::onBarToggle),
-      QnCmdUpdateRange<F>(38081, 38081, &F::onBarToggleUI),
-      QnCmd<F>(38080, &F::onOrderNavFocus),
-      QnCmd<F>(38135, &F::onCloseAll),
-      QnCmd<F>(38156, &F::onWorklist),
-      QnCmd<F>(38161, &F::onMinimize),
-      QnCmdRange<F>(38172, 38172, &F::onReferenceLines),
-      QnCmdRange<F>(38174, 38174, &F::onReferenceLines),
-      QnCmdRange<F>(38189, 38189, &F::onReferenceLines),
-      QnCmdUpdateRange<F>(38172, 38172, &F::onReferenceLinesUI),
-      QnCmdUpdateRange<F>(38174, 38174, &F::onReferenceLinesUI),
-      QnCmdUpdateRange<F>(38189, 38189, &F::onReferenceLinesUI),
-      QnCmd<F>(38175, &F::onScanner),
-      QnCmdUpdate<F>(38175, &F::onScannerUI),
-      QnCmd<F>(38179, &F::onCommand38179),
+      QnCmd<F>(ID_OPENSELECTION, &F::onSelectionToggle),
+      QnCmd<F>(ID_CLOSESELECTION, &F::onSelectionClose),
+      QnCmd<F>(ID_FILE_IMPORT, &F::onImportFileConnection),
+      QnCmd<F>(ID_SYNCHRO, &F::onSynchro),
+      QnCmdUpdate<F>(ID_SYNCHRO, &F::onSynchroUI),
+      QnCmdUpdate<F>(ID_SYNC_SLICES_AUTO, &F::onSynchroUI),
+      QnCmdUpdate<F>(ID_SYNC_CLONE_SLICES, &F::onSynchroUI),
+      QnCmdRange<F>(ID_VIEW_CONTRAST_BAR, ID_VIEW_LUT_BAR, &F::onBarToggle),
+      QnCmdUpdateRange<F>(ID_VIEW_CONTRAST_BAR, ID_VIEW_LUT_BAR, &F::onBarToggleUI),
+      QnCmdRange<F>(ID_VIEW_ORDER_BAR, ID_VIEW_ORDER_BAR, &F::onBarToggle),
+      QnCmdUpdateRange<F>(ID_VIEW_ORDER_BAR, ID_VIEW_ORDER_BAR, &F::onBarToggleUI),
+      QnCmd<F>(ID_ORDER_NAV_FOCUS, &F::onOrderNavFocus),
+      QnCmd<F>(ID_CLOSE_ALL, &F::onCloseAll),
+      QnCmd<F>(ID_WORKLIST, &F::onWorklist),
+      QnCmd<F>(ID_FRAME_MINIMIZE, &F::onMinimize),
+      QnCmdRange<F>(ID_REFERENCELINES_ALLRANGE, ID_REFERENCELINES_ALLRANGE, &F::onReferenceLines),
+      QnCmdRange<F>(ID_REFERENCELINES_BOUNDS, ID_REFERENCELINES_BOUNDS, &F::onReferenceLines),
+      QnCmdRange<F>(ID_REFERENCELINES_SHOW, ID_REFERENCELINES_SHOW, &F::onReferenceLines),
+      QnCmdUpdateRange<F>(ID_REFERENCELINES_ALLRANGE, ID_REFERENCELINES_ALLRANGE, &F::onReferenceLinesUI),
+      QnCmdUpdateRange<F>(ID_REFERENCELINES_BOUNDS, ID_REFERENCELINES_BOUNDS, &F::onReferenceLinesUI),
+      QnCmdUpdateRange<F>(ID_REFERENCELINES_SHOW, ID_REFERENCELINES_SHOW, &F::onReferenceLinesUI),
+      QnCmd<F>(ID_QNSCANNER, &F::onScanner),
+      QnCmdUpdate<F>(ID_QNSCANNER, &F::onScannerUI),
+      QnCmd<F>(ID_ZV_SHOW_DICOM_CONSOLE, &F::onCommand38179),
       QnCmdUpdate<F>(ID_ZV_MEMORY_PANE, &F::onMemoryPaneUI),
       QnCmdUpdate<F>(ID_ZV_STATUS_PANE, &F::onStatusPaneUI),
-      QnCmd<F>(38183, &F::onTile),
-      QnCmd<F>(38195, &F::onAutoConnect),
-      QnCmd<F>(38196, &F::onSlideshowPrevious),
-      QnCmd<F>(38197, &F::onSlideshowNext),
+      QnCmd<F>(ID_ZV_TILE, &F::onTile),
+      QnCmd<F>(ID_ZV_OPEN_CD_DICOMDIR, &F::onAutoConnect),
+      QnCmd<F>(ID_DISPLAYPREVIOUS, &F::onSlideshowPrevious),
+      QnCmd<F>(ID_DISPLAYNEXT, &F::onSlideshowNext),
       QnCmd<F>(ID_FILE_OPEN, &F::onFileOpen),
       QnCmd<F>(ID_WINDOW_NEW, &F::onWindowNew),
-      QnCmdRange<F>(57667, 57667, &F::onHelp),
-      QnCmdRange<F>(57669, 57671, &F::onHelp),
-      QnCmd<F>(38132, &F::onReportNew),
-      QnCmdRange<F>(39001, 39128, &F::onEmpty),
+      QnCmdRange<F>(ID_HELP_FINDER, ID_HELP_FINDER, &F::onHelp),
+      QnCmdRange<F>(ID_CONTEXT_HELP, ID_DEFAULT_HELP, &F::onHelp),
+      QnCmd<F>(ID_QN_REPORT_NEW, &F::onReportNew),
+      QnCmdRange<F>(ID_DEBUG_TRACE, ID_DEBUG_LAST, &F::onEmpty),
   };
   return map;
 }
@@ -244,16 +244,16 @@ bool CQnMainFrame::createToolbars() {
     byName[r.name] = bar;
   }
   if (CCustomToolBar* std = toolbars_[ZV_TB_STANDARD]) {
-    std->SetDropDownButton(38183);
-    std->SetDropDownButton(38159);
+    std->SetDropDownButton(ID_ZV_TILE);
+    std->SetDropDownButton(ID_ZV_FIT);
   }
   if (CCustomToolBar* gr = toolbars_[ZV_TB_GRAPHIC]) {
     for (uint32_t id : {38149u, 38146u, 38138u}) gr->SetDropDownButton(id);
-    gr->SetDropDownButton(38048);
+    gr->SetDropDownButton(ID_GRCHGCOLOR);
   }
   for (int row : {ZV_TB_GRAPHIC, ZV_TB_PROCESSING})
     if (CCustomToolBar* b = toolbars_[row]) {
-      const int at = b->CommandToIndex(38148);
+      const int at = b->CommandToIndex(ID_MESTAC);
       if (at >= 0) b->DeleteButton(at);
     }
   layout.DockToolbars(this, byName);
@@ -278,37 +278,39 @@ void CQnMainFrame::giveMenuImages(QnMenu* menu) {
 }
 
 void CQnMainFrame::onToolbarDropDown(uint32_t id, const QRect& screenRect) {
-  if (id == 38048) {
+  if (id == ID_GRCHGCOLOR) {
     const QColor current(int(color_ & 0xFF), int((color_ >> 8) & 0xFF), int((color_ >> 16) & 0xFF));
     if (auto c = QnUIcolorSelect::Pick(screenRect.bottomLeft(), current, this)) {
       color_ = uint32_t(c->red()) | (uint32_t(c->green()) << 8) | (uint32_t(c->blue()) << 16);
-      PostMessage(WM_COMMAND, 38048, 0);
+      PostMessage(WM_COMMAND, ID_GRCHGCOLOR, 0);
     }
     return;
   }
   const QPoint anchor = screenRect.bottomLeft();
-  if (id == 38138 || id == 38146 || id == 38149) {
+  if (id == ID_GRCHGTEXTSIZE || id == ID_GRCHGORIENTATION || id == ID_GRCHGWIDTH) {
     // Annotation attributes: the panel shows the current value, the choice goes to the active view.
     std::unique_ptr<ZVvalueSelectDlg> d;
-    if (id == 38138) d = std::make_unique<CZVtextSizeSelectDlg>(anchor, g_bigToolbars, this);
-    else if (id == 38146) d = std::make_unique<CZVarrOrientSelectDlg>(anchor, g_bigToolbars, this);
+    if (id == ID_GRCHGTEXTSIZE) d = std::make_unique<CZVtextSizeSelectDlg>(anchor, g_bigToolbars, this);
+    else if (id == ID_GRCHGORIENTATION) d = std::make_unique<CZVarrOrientSelectDlg>(anchor, g_bigToolbars, this);
     else d = std::make_unique<CZVlineWidthSelectDlg>(anchor, g_bigToolbars, this);
-    d->SetValue(id == 38138 ? textSizeIndex_ : id == 38146 ? int(arrowOrientation_) : widthIndex_);
+    d->SetValue(id == ID_GRCHGTEXTSIZE      ? textSizeIndex_
+                : id == ID_GRCHGORIENTATION ? int(arrowOrientation_)
+                                            : widthIndex_);
     if (d->DoModal() != 1) return;
-    if (id == 38138) textSizeIndex_ = d->GetValue();
-    else if (id == 38146) arrowOrientation_ = d->GetValue() != 0;
+    if (id == ID_GRCHGTEXTSIZE) textSizeIndex_ = d->GetValue();
+    else if (id == ID_GRCHGORIENTATION) arrowOrientation_ = d->GetValue() != 0;
     else widthIndex_ = d->GetValue();
     if (QnView* v = GetActiveSeriesView()) v->SendCommand(id);
     return;
   }
-  if (id == 38159) {
+  if (id == ID_ZV_FIT) {
     auto* v = dynamic_cast<CZVviewMosaicInput*>(GetActiveSeriesView());
     CZVfitModeSelectDlg d(anchor, g_bigToolbars, true, this);
     if (CIrc* a = v ? v->GetActiveIrc() : nullptr) d.SetMode(a->GetZoomMode());
     if (d.DoModal() == 1 && v) v->SetZoomMode(d.GetValue());
     return;
   }
-  if (id == 38183) {
+  if (id == ID_ZV_TILE) {
     CZVtileModeSelectDlg d(anchor, g_bigToolbars, this);
     int32_t rows = 0, columns = 0;
     if (!DisplaySession::IsFullTileMode(0)) DisplaySession::GetTileMode(0, rows, columns);
@@ -376,10 +378,10 @@ int CQnMainFrame::CreateManagers() {
   ZVselectionFacade& sel = ZVselection();
   if (!sel.Create(this, ScreenCount() > 1)) return -1;
   sel.SetTreeAnimation(nullptr);
-  if (!sel.StartHidden() && !startWithoutSelection_) SendCommand(38024);
+  if (!sel.StartHidden() && !startWithoutSelection_) SendCommand(ID_OPENSELECTION);
   if (!sel.HasWorklist()) {
     if (QnMenu* m = GetMenu()) {
-      m->RemoveMenu(38156, MF_BYCOMMAND);
+      m->RemoveMenu(ID_WORKLIST, MF_BYCOMMAND);
       DrawMenuBar();
     }
   }
@@ -546,7 +548,7 @@ void CQnMainFrame::setTileImage(int32_t rows, int32_t columns) {
   lastTileIcon_ = icon;
   if (CCustomToolBar* tb = toolbars_[ZV_TB_STANDARD]) {
     const QIcon i = QnResources::instance().icon(icon);
-    if (!i.isNull()) tb->SetButtonImage(38183, i);
+    if (!i.isNull()) tb->SetButtonImage(ID_ZV_TILE, i);
   }
 }
 
@@ -904,7 +906,7 @@ LRESULT CQnMainFrame::onTimer(WPARAM id, LPARAM) {
         readerPaused_ = false;
       }
       break;
-    case kSlideshowTimer: SendCommand(38197); break;
+    case kSlideshowTimer: SendCommand(ID_DISPLAYNEXT); break;
     default: break;
   }
   return 0;
@@ -928,14 +930,14 @@ void CQnMainFrame::onSynchro() {
 }
 void CQnMainFrame::onSynchroUI(QnCmdUI* ui) {
   ui->Enable(true);
-  if (ui->id() == 38054) ui->SetCheck(synchro_ ? 1 : 0);
+  if (ui->id() == ID_SYNCHRO) ui->SetCheck(synchro_ ? 1 : 0);
 }
 
 QnControlBar* CQnMainFrame::barForCommand(uint32_t id) const {
   switch (id) {
-    case 38078: return contrastBar_.data();
-    case 38079: return lutBar_.data();
-    case 38081: return orderBar_.data();
+    case ID_VIEW_CONTRAST_BAR: return contrastBar_.data();
+    case ID_VIEW_LUT_BAR: return lutBar_.data();
+    case ID_VIEW_ORDER_BAR: return orderBar_.data();
     default: return nullptr;
   }
 }
@@ -967,14 +969,14 @@ void CQnMainFrame::onWorklist() { ZVselection().Worklist(); }
 void CQnMainFrame::onMinimize() { showMinimized(); }
 
 void CQnMainFrame::onReferenceLines(uint32_t id) {
-  const int i = id == 38172 ? 0 : id == 38174 ? 1 : 2;
+  const int i = id == ID_REFERENCELINES_ALLRANGE ? 0 : id == ID_REFERENCELINES_BOUNDS ? 1 : 2;
   refLines_[i] = !refLines_[i];
   if (QnView* v = GetActiveSeriesView()) v->Invalidate();
 }
 
 void CQnMainFrame::onReferenceLinesUI(QnCmdUI* ui) {
   const uint32_t id = ui->id();
-  const int i = id == 38172 ? 0 : id == 38174 ? 1 : 2;
+  const int i = id == ID_REFERENCELINES_ALLRANGE ? 0 : id == ID_REFERENCELINES_BOUNDS ? 1 : 2;
   ui->Enable(true);
   ui->SetCheck(refLines_[i] ? 1 : 0);
 }

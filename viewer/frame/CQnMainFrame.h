@@ -4,6 +4,7 @@
 
 #include "QnBars.h"
 #include "QnFrame.h"
+#include "QnUIcommandIds.h"
 #include "ZVcineViewList.h"
 #include "ZVdisplaySession.h"
 #include "ZVframeSettings.h"
@@ -53,11 +54,7 @@ class ZVframeReader {
   virtual void OnRead(WPARAM, LPARAM) {}
 };
 
-// Status bar indicators of the memory pane and the blank pane.
-constexpr uint32_t ID_ZV_STATUS_PANE = 38158, ID_ZV_MEMORY_PANE = 38182;
 constexpr int ZV_SERIES_TEMPLATE_ID = 131;
-// View menu: the images' overlay planes shown (setting "ShowOverlay").
-constexpr uint32_t ID_VIEW_SHOW_OVERLAY = 38210;
 
 class CQnMainFrame : public QnMDIFrame {
  public:
@@ -242,7 +239,7 @@ class CQnMainFrame : public QnMDIFrame {
   std::array<CCustomToolBar*, 6> toolbars_{};
   QPointer<QnDialogBar> contrastBar_, lutBar_, orderBar_;
   std::array<int32_t, kBarRecord> barVisibility_{};
-  std::array<bool, 3> refLines_{};  // all range (38172), bounds (38174), show (38189)
+  std::array<bool, 3> refLines_{};  // ID_REFERENCELINES_ALLRANGE, _BOUNDS, _SHOW
   bool synchro_ = false;
   bool busy_ = false;
   bool slideshow_ = false;

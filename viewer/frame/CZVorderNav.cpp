@@ -29,11 +29,11 @@ bool CZVorderNavDlg::OnInitDialog() {
   OnScroll(6047, [this](int code, int pos) { OnHScroll(6047, code, pos); });
   OnCommand(6504, 0, [this] { OnRadio(6504); });
   OnCommand(6505, 0, [this] { OnRadio(6505); });
-  OnCommand(38056, 0, [this] {
-    if (state_.target) QnSendMessage(QnHwnd(state_.target), WM_COMMAND, 38056, 0);
+  OnCommand(ID_INVERT_STACK, 0, [this] {
+    if (state_.target) QnSendMessage(QnHwnd(state_.target), WM_COMMAND, ID_INVERT_STACK, 0);
   });
-  OnCommand(6514, 0, [this] {
-    if (state_.target) QnSendMessage(QnHwnd(state_.target), WM_COMMAND, 6514, 0);
+  OnCommand(ID_RENUMBER, 0, [this] {
+    if (state_.target) QnSendMessage(QnHwnd(state_.target), WM_COMMAND, ID_RENUMBER, 0);
   });
   Refresh();
   return true;
@@ -46,12 +46,12 @@ void CZVorderNavDlg::OnUpdateCmdUI(QnCmdTarget* target, bool) {
 }
 
 void CZVorderNavDlg::TakeState(const CZVorderNavCmdUI& ui, bool enabled) {
-  for (int id : {6049, 6047, 6504, 6505, 38056, 6514}) EnableDlgItem(id, enabled);
+  for (int id : {6049, 6047, 6504, 6505, int(ID_INVERT_STACK), int(ID_RENUMBER)}) EnableDlgItem(id, enabled);
   if (!enabled) {
     if (state_ != CZVorderNavCmdUI()) {
       state_.CopyValues(CZVorderNavCmdUI());
       Refresh();
-      for (int id : {6049, 6047, 6504, 6505, 38056, 6514}) EnableDlgItem(id, false);
+      for (int id : {6049, 6047, 6504, 6505, int(ID_INVERT_STACK), int(ID_RENUMBER)}) EnableDlgItem(id, false);
     }
     return;
   }
@@ -73,7 +73,7 @@ void CZVorderNavDlg::Refresh() {
   CheckRadioButton(6504, 6505, radio_ ? 6505 : 6504);
   EnableDlgItem(6049, true);
   EnableDlgItem(6047, true);
-  EnableDlgItem(38056, true);
+  EnableDlgItem(ID_INVERT_STACK, true);
   SetDlgItemInt(6052, state_.firstPos);
   SetDlgItemInt(6051, state_.firstCount);
   SetDlgItemInt(6336, state_.secondPos);

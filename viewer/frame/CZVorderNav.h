@@ -5,6 +5,7 @@
 
 #include "QnBars.h"
 #include "QnMenu.h"
+#include "QnUIcommandIds.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,7 @@ class QRadioButton;
 
 class CZVorderNavCmdUI : public QnCmdUI {
  public:
-  CZVorderNavCmdUI() : QnCmdUI(6046) {}
+  CZVorderNavCmdUI() : QnCmdUI(ID_ORDER_NAVIGATE) {}
   void Enable(bool on = true) override {
     enabled_ = on;
     QnCmdUI::Enable(on);
@@ -49,7 +50,7 @@ class CZVorderNavDlg : public QnDialogBar {
   static constexpr int32_t kTemplate = 6024;
   CZVorderNavDlg();
 
-  // The bar's update: the active view fills a record for 6046; the bar follows it.
+  // The bar's update: the active view fills a record for ID_ORDER_NAVIGATE; the bar follows it.
   void OnUpdateCmdUI(QnCmdTarget* target, bool disableIfNoHandler) override;
   // Takes a record as the active view gave it (enabled or not).
   void TakeState(const CZVorderNavCmdUI& ui, bool enabled);

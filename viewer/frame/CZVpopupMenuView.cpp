@@ -18,6 +18,7 @@
 #include "DCODpresentationState.h"
 #include "QnFrame.h"
 #include "QnResources.h"
+#include "QnUIcommandIds.h"
 #include "QnUser.h"
 #include "ZVdisplaySession.h"
 #include "ZVdisplayTextInfos.h"
@@ -29,8 +30,6 @@
 #include "ZVwindowLevel.h"
 
 namespace {
-constexpr uint32_t ID_EDIT_COPY_CMD = 57634, ID_GREY = 38027, ID_CLOSE_WINDOW = 6440,
-                   ID_INTERPOLATION_CMD = 38137, ID_DISPLAY_PARAMS = 38035;
 // How far the menu moves when it opens again after a study was expanded.
 constexpr int kReopenDx = 64, kReopenDy = 32;
 
@@ -334,7 +333,7 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::pseudoColours() {
   const int current = a ? a->GetPaletteIndex() : 0;
   auto* l = new ListMenuItem();
   auto* grey = new MenuItem();
-  grey->SetCheckCommand(ID_GREY, 6358);
+  grey->SetCheckCommand(ID_GREY_PALETTE, 6358);
   l->Add(grey);
   l->Add(separator());
   for (int i = 0; i < n; ++i) {
@@ -390,7 +389,7 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::screens(QString* title) {
 CQnUInewMenu::ListMenuItem* CZVpopupMenuView::closeEntries() {
   auto* l = new ListMenuItem();
   auto* c = new MenuItem();
-  c->SetCommand(ID_CLOSE_WINDOW, 6425);
+  c->SetCommand(ID_CLOSE_FRAME, 6425);
   c->image = 19;
   l->Add(c);
   SeriesItem* s = view_ ? ZVseriesOfFrame(view_->GetParentFrame()) : nullptr;
@@ -444,7 +443,7 @@ bool CZVpopupMenuView::Build() {
   // The display options need the view's display-options object, which this view does not keep.
   popup(6351, textInfos(), -1);
   auto* interpolation = new MenuItem();
-  interpolation->SetCommand(ID_INTERPOLATION_CMD, 6352);
+  interpolation->SetCommand(ID_INTERPOLATION, 6352);
   items_->Add(interpolation);
   popup(6372, NavigationEntries(NavigationNodes(view_ ? view_->GetParentFrame() : nullptr)), 2);
   items_->Add(separator());
@@ -453,12 +452,12 @@ bool CZVpopupMenuView::Build() {
   popup(6353, pseudoColours(), 5);
   if (displayOption_ && active) {
     auto* params = new MenuItem();
-    params->SetCheckCommand(ID_DISPLAY_PARAMS, 6527);
+    params->SetCheckCommand(ID_COLOUR_BAR, 6527);
     items_->Add(params);
     items_->Add(separator());
   }
   auto* copy = new MenuItem();
-  copy->SetCommand(ID_EDIT_COPY_CMD, 6357);
+  copy->SetCommand(ID_EDIT_COPY, 6357);
   copy->image = 4;
   items_->Add(copy);
   items_->Add(separator());

@@ -25,6 +25,7 @@
 #include "QnGdi.h"
 #include "QnPrint.h"
 #include "QnResources.h"
+#include "QnUIcommandIds.h"
 #include "QnUIconfig.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
@@ -40,8 +41,6 @@
 
 namespace {
 
-constexpr uint32_t ID_LOOP_WRAP = 38082, ID_LOOP_NEXT = 38198, ID_CLOSE_FRAME = 6440, ID_SCREENCAPTURE = 38077,
-                   ID_AUTOMATED_DONE = 57664;
 constexpr int32_t kWriteFailed = 6036, kErrorTitle = 6005, kNoCapture = 6011, kClipboardRefused = 6034,
                   kQualityTitle = 6081, kQualityText = 6082, kSequenceWait = 6516, kSequenceFailed = 6040,
                   kCaptureFailed = 6678;
@@ -168,7 +167,7 @@ const QnCmdMap<CZVview>& CZVview::commandMap() {
       QnCmd<CZVview>(ID_FILE_SAVE_AS, &CZVview::onSaveAs),
       QnCmd<CZVview>(ID_EDIT_COPY, &CZVview::onCopy),
       QnCmdUpdate<CZVview>(ID_EDIT_COPY, &CZVview::onCopyUI),
-      QnCmd<CZVview>(ID_SCREENCAPTURE, &CZVview::onScreenCapture),
+      QnCmd<CZVview>(ID_FILE_SCREENCAPTURE, &CZVview::onScreenCapture),
       QnCmd<CZVview>(ID_FILE_PRINT, &CZVview::onPrint),
       QnCmd<CZVview>(ID_FILE_PRINT_PREVIEW, &CZVview::onPrintPreview),
       QnCmd<CZVview>(ID_FILE_PAGE_SETUP, &CZVview::onPageSetup),

@@ -12,6 +12,7 @@
 #include "CDIBlayout.h"
 #include "CQnMainFrame.h"
 #include "DicomLayoutTemplate.h"
+#include "QnUIcommandIds.h"
 #include "QnUIconfig.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-constexpr uint32_t ID_MOSAIC1_1 = 38170, ID_MOSAIC1_2 = 38020, ID_MOSAIC2_1 = 38007, ID_MOSAIC2_2 = 38018,
-                   ID_MOSAIC1_4 = 38034, ID_MOSAIC2_4 = 38017, ID_MOSAIC3_4 = 38021, ID_MOSAIC4_4 = 38019,
-                   ID_MOSAICINCREASE = 38022, ID_MOSAICDECREASE = 38171, ID_MOSAICCUSTOM = 38160, ID_ZV_FIT = 38159,
-                   ID_SCALEONE = 38023, ID_ZV_FIT_TRUE_SIZE = 38204, ID_RENUMBER = 6514;
 constexpr int kTileGap = 2;
 
 struct MosaicEntry {
@@ -55,8 +52,8 @@ CZVviewMosaic::CZVviewMosaic() {
   onCommand(ID_SCALEONE, [this] { onOneToOne(); });
   onCommand(ID_ZV_FIT_TRUE_SIZE, [this] { onTrueSize(); });
   onCommand(ID_RENUMBER, [this] { onRenumber(); });
-  onCommand(38035, [this] { ToggleColorBar(); });
-  onUpdate(38035, [this](QnCmdUI* ui) {
+  onCommand(ID_COLOUR_BAR, [this] { ToggleColorBar(); });
+  onUpdate(ID_COLOUR_BAR, [this](QnCmdUI* ui) {
     CIrc* a = GetActiveIrc();
     ui->Enable(a != nullptr);
     ui->SetCheck(a && (a->GetDisplayFlags() & 1) ? 1 : 0);

@@ -66,7 +66,7 @@ class CZVviewMosaic : public CZVview {
   bool IsOverTagBox(QnPoint client) const;
   // Tile-layout commands by id (the view's command handler).
   void OnMosaicCommand(uint32_t id);
-  // The colour bar of the active frame (command 38035; ZVviewColorBar.cpp): shown while the active
+  // The colour bar of the active frame (ID_COLOUR_BAR; ZVviewColorBar.cpp): shown while the active
   // context's display flag 1 is set, 16 pixels wide at the right edge of the DIB, the frame's stored
   // range from top (largest) to bottom through its window level, LUT correction and palette.
   void ToggleColorBar();

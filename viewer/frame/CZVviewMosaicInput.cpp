@@ -682,7 +682,7 @@ void CZVviewMosaicInput::SetZoomMode(int mode, bool synchronise) {
   Refresh(false);
   if (synchronise) {
     if (CSynchroBase* e = CreateSynchro("CMD_SYNCHRO", ZV_SCOPE_GROUP)) {
-      e->SetCommand(mode == 0 ? ID_ZV_FIT_ORIGINAL : mode == 2 ? ID_ZV_FIT_AUTO : mode == 3 ? ID_ZV_FIT_TRUE_SIZE_CMD : ID_ZV_FIT_ZOOM);
+      e->SetCommand(mode == 0 ? ID_ZV_FIT_ORIGINAL : mode == 2 ? ID_ZV_FIT_AUTO : mode == 3 ? ID_ZV_FIT_TRUE_SIZE : ID_ZV_FIT_ZOOM);
       e->Fire();
     }
   }
@@ -857,7 +857,7 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     const uint32_t id = e.Command();
     if (id == ID_ZV_FIT_ORIGINAL) SetZoomMode(0, false);
     else if (id == ID_ZV_FIT_AUTO) SetZoomMode(2, false);
-    else if (id == ID_ZV_FIT_TRUE_SIZE_CMD) SetZoomMode(3, false);
+    else if (id == ID_ZV_FIT_TRUE_SIZE) SetZoomMode(3, false);
     else if (id == ID_ZV_FIT_ZOOM) SetZoomMode(1, false);
     else if (id >= ID_FLIP_VERTICAL && id <= ID_FLIP_ROTATE_RESET) Orientation(id, false);
     else if (id >= ID_CINELOOP_DECR_SPEED && id <= ID_CINELOOP_INCR_SPEED) OnCineCommand(id, false);

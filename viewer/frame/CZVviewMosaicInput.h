@@ -9,25 +9,13 @@
 #include <vector>
 
 #include "CZVviewMosaic.h"
+#include "QnUIcommandIds.h"
 #include "ZVdispModeFactory.h"
 #include "ZVsynchro.h"
 
 class CGRmanager;
 class CMagnifierView;
 class MouseActions;
-
-// Command ids of the view's interaction.
-constexpr uint32_t ID_FORWARD = 38008, ID_BACKWARD = 38010, ID_PAGEFORWARD = 38009, ID_PAGEBACKWARD = 38016,
-                   ID_CINELOOP_DECR_SPEED = 38011, ID_CINELOOP_PAUSE = 38013, ID_CINELOOP_STOP = 38012,
-                   ID_CINELOOP_INCR_SPEED = 38014, ID_CINESHUFFLE = 38177, ID_MAGNIFIER = 38006,
-                   ID_FLIP_HORIZONTAL = 38072, ID_FLIP_VERTICAL = 38071, ID_ROTATE_90 = 38073, ID_ROTATE_270 = 38074,
-                   ID_FLIP_ROTATE_RESET = 38075, ID_INVERT_STACK = 38056, ID_ZV_FIT_AUTO = 38192,
-                   ID_ZV_FIT_ORIGINAL = 38193, ID_ZV_FIT_TRUE_SIZE_CMD = 38204, ID_ZV_FIT_ZOOM = 38194,
-                   ID_LBUTTON_DWL = 38152, ID_LBUTTON_ROAM = 38153, ID_LBUTTON_ZOOM = 38154,
-                   ID_LBUTTON_STACK = 38155, ID_LBUTTON_DRAG = 38163, ID_INTERPOLATION = 38137,
-                   ID_GREY_PALETTE = 38027, ID_ORDER_NAVIGATE = 6046, ID_ORDER_BAR = 6515,
-                   ID_DISP_BY_FRAME = 38052, ID_CNT_BY_FRAME = 38055, ID_COLOUR_BAR = 38035,
-                   ID_MESROIMAXAVG = 38004, ID_MASKING_AND = 38118, ID_MASKING_NAND = 38119;
 
 // The order-navigation record the bar and the view exchange.
 class CZVorderNavCmdUI;
@@ -73,7 +61,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void Orientation(uint32_t id, bool synchronise = true);
   void SetInterpolation(int value, bool synchronise = true);
   void ToggleMagnifier();
-  // The annotation tools (command 38045): switching them off removes every annotation of the view.
+  // The annotation tools (ID_GRAPHICTOOLS): switching them off removes every annotation of the view.
   bool AnnotationToolsActive() const;
   void SetAnnotationToolsActive(bool on);
   // Sends an event of the kind from this view (the payload from the active context).

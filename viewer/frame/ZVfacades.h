@@ -22,7 +22,7 @@ class ZVselectionFacade {
   virtual void Show(int showFlag) {}
   // The start-up query: true keeps the selection window hidden at creation.
   virtual bool StartHidden() { return true; }
-  // Whether the selection window offers a worklist (menu entry 38156 stays only then).
+  // Whether the selection window offers a worklist (menu entry ID_WORKLIST stays only then).
   virtual bool HasWorklist() { return false; }
   virtual void SetReportsWanted(bool) {}
   virtual void SetTreeAnimation(void*) {}

@@ -6,6 +6,7 @@
 #include "CZVmesStatsDialog.h"
 #include "CZVviewMosaicInput.h"
 #include "GRmanager.h"
+#include "QnUIcommandIds.h"
 #include "ZVviewerItems.h"
 
 #include "QnUIconfig.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 
 namespace {
-constexpr uint32_t ID_GRSELECT_OBJ = 38083, ID_GRSERIES_IMAGE = 38084, ID_MESSTATS = 38125;
 }
 
 void CQnMainFrame::SetShowOverlayPlanes(bool on) {

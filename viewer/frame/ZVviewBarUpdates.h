@@ -1,5 +1,5 @@
-// The views' side of the contrast and LUT-correction bars: the update handlers of 38100 and 38114 that
-// fill the bars' records from the active rendering context of a mosaic view, and the view's drop target.
+// The views' side of the contrast and LUT-correction bars: the update handlers of ID_CONTRAST_BAR_UPDATE
+// and ID_LUT_BAR_UPDATE that fill the bars' records from the active rendering context of a mosaic view, and the view's drop target.
 #pragma once
 
 class CIrc;

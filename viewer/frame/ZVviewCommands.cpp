@@ -3,6 +3,7 @@
 #include "CZVviewMosaicInput.h"
 
 #include "CDIBlayout.h"
+#include "QnUIcommandIds.h"
 #include "ZVdisplayOrder.h"
 #include "CQnMainFrame.h"
 #include "GRcore.h"
@@ -22,15 +23,11 @@ struct ToolButton {
   int tool;
 };
 constexpr ToolButton kTools[] = {
-    {38042, GR_POINT},     {38037, GR_LINE},    {38043, GR_ARROW},         {38096, GR_POLYLINE},
-    {38094, GR_FREEHAND_LINE}, {38038, GR_RECT}, {38039, GR_ELLIPSE},     {38040, GR_POLYGON},
-    {38041, GR_FREEHAND},  {38036, GR_TEXT},
+    {ID_GRPOINT, GR_POINT},          {ID_GRLINE, GR_LINE},           {ID_GRARROW, GR_ARROW},
+    {ID_GRPOLYLINE, GR_POLYLINE},    {ID_GRFREELINE, GR_FREEHAND_LINE}, {ID_GRRECTANGLE, GR_RECT},
+    {ID_GRELLIPSE, GR_ELLIPSE},      {ID_GRPOLYGONE, GR_POLYGON},    {ID_GRFREEHAND, GR_FREEHAND},
+    {ID_GRTEXT, GR_TEXT},
 };
-
-constexpr uint32_t ID_GRAPHICTOOLS = 38045, ID_GRERASER = 38044, ID_GRERASERALL = 38090, ID_GRCHGCOLOR = 38048,
-                   ID_GRCHGWIDTH = 38149, ID_GRCHGTEXTSIZE = 38138, ID_GRCHGORIENTATION = 38146,
-                   ID_GRHORIZONTALMIRROR = 38142, ID_GRVERTICALMIRROR = 38143, ID_GRLEFTROTATE = 38144,
-                   ID_GRRIGHTROTATE = 38145, ID_RESETWL = 38003, ID_RESETWLTODC = 38005, ID_INVERSE_VIDEO = 38050;
 
 void statusMessage(int id) {
   if (CQnMainFrame* f = CQnMainFrame::instance()) f->SetStatusTextId(id, false);
@@ -96,7 +93,7 @@ void CZVviewMosaicInput::installViewCommands() {
     update();
   });
   onUpdate(ID_GRERASERALL, [this](QnCmdUI* ui) { ui->Enable(annotations_ && !annotations_->Objects().empty()); });
-  for (uint32_t id : {uint32_t(ID_GRGROUP), uint32_t(ID_GRUNGROUP), uint32_t(ID_GRFOREGROUND), uint32_t(ID_GRBACKGROUND)}) {
+  for (uint32_t id : {ID_GRGROUP, ID_GRUNGROUP, ID_GRFOREGROUND, ID_GRBACKGROUND}) {
     onCommand(id, [this, id, changed] {
       if (!annotations_) return;
       if (id == ID_GRGROUP) annotations_->Group();

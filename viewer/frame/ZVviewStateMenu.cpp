@@ -5,12 +5,12 @@
 #include "CZVpopupMenuView.h"
 #include "DCODpresentationState.h"
 #include "QnResources.h"
+#include "QnUIcommandIds.h"
 #include "ZVframe.h"
 #include "ZVirc.h"
 #include "ZVviewerItems.h"
 
 namespace {
-constexpr uint32_t ID_SAVE_PSTATE = 38205;
 constexpr int32_t kKindPresentationState = 92;
 
 QString stateTitle(const DCODpresentationState* s) {

@@ -113,7 +113,7 @@ void CZVviewMosaicInput::buttonDown(uint32_t flags, QnPoint pt, bool doubleClick
   if (tile < 1) return;
   if (tile != layout_->GetActiveTile()) {
     ActivateTile(tile);
-    if (CSynchroBase* e = CreateSynchro("MOSAIC_SYNCHRO", ZV_SCOPE_STUDY)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Mosaic, ZV_SCOPE_STUDY)) {
       ZVmosaicRecord r;
       r.kind = 5;
       r.activeTile = tile;
@@ -337,7 +337,7 @@ void CZVviewMosaicInput::ZoomStep(int steps) {
   a->SetZoom(z);
   a->SetModified(true);
   tilesStale_ = true;
-  ModeCommit("ROAMZOOM_SYNCHRO", a);  // shares, refreshes and synchronises
+  ModeCommit(ZVsynchroKind::RoamZoom, a);  // shares, refreshes and synchronises
 }
 
 bool CZVviewMosaicInput::OnWheel(uint8_t code, int notches) {
@@ -457,7 +457,7 @@ void CZVviewMosaicInput::InvertStack(bool synchronise) {
   tilesStale_ = true;
   Refresh(false);
   if (synchronise)
-    if (CSynchroBase* ev = CreateSynchro("CMD_SYNCHRO", ZV_SCOPE_GROUP)) {
+    if (CSynchroBase* ev = CreateSynchro(ZVsynchroKind::Command, ZV_SCOPE_GROUP)) {
       ev->SetCommand(ID_INVERT_STACK);
       ev->Fire();
     }
@@ -561,7 +561,7 @@ bool CZVviewMosaicInput::StepCommand(uint32_t id, bool synchronise) {
   }
   Refresh(false);
   if (moved && synchronise) {
-    if (CSynchroBase* e = CreateSynchro("MOSAIC_SYNCHRO", ZV_SCOPE_STUDY)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Mosaic, ZV_SCOPE_STUDY)) {
       ZVmosaicRecord r;
       r.kind = kind;
       e->SetMosaic(r);
@@ -572,7 +572,7 @@ bool CZVviewMosaicInput::StepCommand(uint32_t id, bool synchronise) {
 }
 
 void CZVviewMosaicInput::AnnounceTileLayout() {
-  if (CSynchroBase* e = CreateSynchro("MOSAIC_SYNCHRO", ZV_SCOPE_STUDY)) {
+  if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Mosaic, ZV_SCOPE_STUDY)) {
     ZVmosaicRecord r;
     r.kind = 0;
     r.list = order_ ? order_->GetListIndex() : 0;
@@ -591,7 +591,7 @@ void CZVviewMosaicInput::OnCineCommand(uint32_t id, bool synchronise) {
   CQnMainFrame* f = CQnMainFrame::instance();
   auto send = [&] {
     if (!synchronise) return;
-    if (CSynchroBase* e = CreateSynchro("CMD_SYNCHRO", ZV_SCOPE_SERIES)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Command, ZV_SCOPE_SERIES)) {
       e->SetCommand(id);
       e->Fire();
     }
@@ -681,7 +681,7 @@ void CZVviewMosaicInput::SetZoomMode(int mode, bool synchronise) {
   tilesStale_ = true;
   Refresh(false);
   if (synchronise) {
-    if (CSynchroBase* e = CreateSynchro("CMD_SYNCHRO", ZV_SCOPE_GROUP)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Command, ZV_SCOPE_GROUP)) {
       e->SetCommand(mode == 0 ? ID_ZV_FIT_ORIGINAL : mode == 2 ? ID_ZV_FIT_AUTO : mode == 3 ? ID_ZV_FIT_TRUE_SIZE : ID_ZV_FIT_ZOOM);
       e->Fire();
     }
@@ -705,7 +705,7 @@ void CZVviewMosaicInput::Orientation(uint32_t id, bool synchronise) {
   tilesStale_ = true;
   if (a->GetZoomMode() == 2) FitZoom();
   if (synchronise) {
-    if (CSynchroBase* e = CreateSynchro("CMD_SYNCHRO", ZV_SCOPE_GROUP)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Command, ZV_SCOPE_GROUP)) {
       e->SetCommand(id);
       e->Fire();
     }
@@ -721,7 +721,7 @@ void CZVviewMosaicInput::SetInterpolation(int value, bool synchronise) {
   tilesStale_ = true;
   Refresh(false);
   if (synchronise) {
-    if (CSynchroBase* e = CreateSynchro("INTERPOLATION_SYNCHRO", ZV_SCOPE_GROUP)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Interpolation, ZV_SCOPE_GROUP)) {
       e->SetValue(value);
       e->Fire();
     }
@@ -737,7 +737,7 @@ void CZVviewMosaicInput::pseudoColour(int index, bool synchronise) {
   Refresh(false);
   if (CQnMainFrame* f = CQnMainFrame::instance()) f->SendMessage(g_WM_QNZV_PSEUDOCOLORCHANGED, 0, 0);
   if (synchronise && differs) {
-    if (CSynchroBase* e = CreateSynchro("WL_SYNCHRO", ZV_SCOPE_STUDY)) {
+    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY)) {
       e->SetPaletteIndex(index);
       e->Fire();
     }
@@ -765,18 +765,17 @@ void CZVviewMosaicInput::ToggleMagnifier() {
 
 // ---- synchronisation
 
-CSynchroBase* CZVviewMosaicInput::CreateSynchro(const char* kind, int scope) {
-  const int id = CSynchroBase::KindId(kind);
-  if (!id) return nullptr;
-  const std::string k = kind;
-  const bool own = k == "CMD_SYNCHRO" || k == "IMINFO_SYNCHRO" || k == "INTERPOLATION_SYNCHRO";
-  return new CSynchroBase(id, own ? scope : CSynchroBase::DefaultScope(k), this);
+CSynchroBase* CZVviewMosaicInput::CreateSynchro(ZVsynchroKind kind, int scope) {
+  if (kind == ZVsynchroKind::None) return nullptr;
+  const bool own = kind == ZVsynchroKind::Command || kind == ZVsynchroKind::ImageInfo ||
+                   kind == ZVsynchroKind::Interpolation;
+  return new CSynchroBase(kind, own ? scope : CSynchroBase::DefaultScope(kind), this);
 }
 
 void CZVviewMosaicInput::SendWindowLevel() {
   CIrc* a = GetActiveIrc();
   if (!a || !a->GetWindowLevel()) return;
-  if (CSynchroBase* e = CreateSynchro("WL_SYNCHRO", ZV_SCOPE_STUDY)) {
+  if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY)) {
     e->SetWindowLevel(a->GetWindowLevel());
     e->Fire();
   }
@@ -785,7 +784,7 @@ void CZVviewMosaicInput::SendWindowLevel() {
 void CZVviewMosaicInput::SendLutCorrection() {
   CIrc* a = GetActiveIrc();
   if (!a || !a->GetLutCorrection()) return;
-  if (CSynchroBase* e = CreateSynchro("WL_SYNCHRO", ZV_SCOPE_STUDY)) {
+  if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY)) {
     e->SetLutCorrection(a->GetLutCorrection());
     e->Fire();
   }
@@ -823,7 +822,7 @@ void CZVviewMosaicInput::applyMosaicRecord(const ZVmosaicRecord& r) {
 
 void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
   CIrc* a = GetActiveIrc();
-  if (e.Is("WL_SYNCHRO")) {
+  if (e.Is(ZVsynchroKind::WindowLevel)) {
     if (!a) return;
     if (const ZVwindowLevel* w = e.WindowLevel()) {
       if (ZVwindowLevel* mine = a->GetWindowLevelForChange()) mine->CopyFrom(w, 2);
@@ -837,14 +836,14 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     ShareViewParams(a);
     tilesStale_ = true;
     Refresh(false);
-  } else if (e.Is("MOSAIC_SYNCHRO")) {
+  } else if (e.Is(ZVsynchroKind::Mosaic)) {
     applyMosaicRecord(e.Mosaic());
-  } else if (e.Is("STACK_SYNCHRO")) {
+  } else if (e.Is(ZVsynchroKind::Stack)) {
     // The nearest frame position: the same element index when this order is long enough.
     int li = 0, el = 0;
     if (e.Irc() && order_ && order_->Find(e.Irc(), &li, &el)) FillTiles(li, el, false, true);
     Refresh(false);
-  } else if (e.Is("ROAMZOOM_SYNCHRO")) {
+  } else if (e.Is(ZVsynchroKind::RoamZoom)) {
     if (!a) return;
     const ZVroamZoomRecord& r = e.RoamZoom();
     a->SetZoomMode(r.zoomMode);
@@ -853,7 +852,7 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     ShareViewParams(a);
     tilesStale_ = true;
     Refresh(false);
-  } else if (e.Is("CMD_SYNCHRO")) {
+  } else if (e.Is(ZVsynchroKind::Command)) {
     const uint32_t id = e.Command();
     if (id == ID_ZV_FIT_ORIGINAL) SetZoomMode(0, false);
     else if (id == ID_ZV_FIT_AUTO) SetZoomMode(2, false);
@@ -862,7 +861,7 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     else if (id >= ID_FLIP_VERTICAL && id <= ID_FLIP_ROTATE_RESET) Orientation(id, false);
     else if (id >= ID_CINELOOP_DECR_SPEED && id <= ID_CINELOOP_INCR_SPEED) OnCineCommand(id, false);
     else if (id == ID_INVERT_STACK) InvertStack(false);
-  } else if (e.Is("INTERPOLATION_SYNCHRO")) {
+  } else if (e.Is(ZVsynchroKind::Interpolation)) {
     SetInterpolation(e.Value(), false);
   }
 }
@@ -911,17 +910,16 @@ void CZVviewMosaicInput::ModeShowFrom(int element) {
   Refresh(false);
 }
 
-void CZVviewMosaicInput::ModeCommit(const char* kind, CIrc* irc) {
+void CZVviewMosaicInput::ModeCommit(ZVsynchroKind kind, CIrc* irc) {
   CSynchroBase* e = CreateSynchro(kind, ZV_SCOPE_STUDY);
   if (!e || !irc) {
     delete e;
     return;
   }
-  const std::string k = kind;
-  if (k == "WL_SYNCHRO") {
+  if (kind == ZVsynchroKind::WindowLevel) {
     ShareViewParams(irc);
     e->SetWindowLevel(irc->GetWindowLevel());
-  } else if (k == "ROAMZOOM_SYNCHRO") {
+  } else if (kind == ZVsynchroKind::RoamZoom) {
     ShareViewParams(irc);
     ZVroamZoomRecord r;
     r.center = irc->GetZoomCenterPixels();

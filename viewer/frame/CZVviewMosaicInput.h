@@ -65,7 +65,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   bool AnnotationToolsActive() const;
   void SetAnnotationToolsActive(bool on);
   // Sends an event of the kind from this view (the payload from the active context).
-  CSynchroBase* CreateSynchro(const char* kind, int scope);
+  CSynchroBase* CreateSynchro(ZVsynchroKind kind, int scope);
   void SendWindowLevel();
   void SendLutCorrection();
 
@@ -75,7 +75,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   int ModeFramePosition() const override;
   int ModeFrameCount() const override;
   void ModeShowFrom(int element) override;
-  void ModeCommit(const char* kind, CIrc* irc) override;
+  void ModeCommit(ZVsynchroKind kind, CIrc* irc) override;
   void ModeReleaseCapture() override;
 
   // Synchronisation.

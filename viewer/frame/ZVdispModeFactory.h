@@ -7,6 +7,8 @@
 
 #include "QnGdi.h"
 
+enum class ZVsynchroKind : int;
+
 class QnView;
 class CIrc;
 namespace QnUIconfig {
@@ -27,8 +29,8 @@ class ZVdisplayModeHost {
   virtual int ModeFrameCount() const = 0;
   // Shows the current list from that element (clamped by the caller).
   virtual void ModeShowFrom(int element) = 0;
-  // Broadcasts the mode's result ("WL_SYNCHRO", "STACK_SYNCHRO", "ROAMZOOM_SYNCHRO") for `irc`.
-  virtual void ModeCommit(const char* kind, CIrc* irc) = 0;
+  // Broadcasts the mode's result (a WindowLevel, Stack or RoamZoom event) for `irc`.
+  virtual void ModeCommit(ZVsynchroKind kind, CIrc* irc) = 0;
   virtual void ModeReleaseCapture() {}
 };
 

@@ -8,6 +8,7 @@
 #include "ZVdispModeFactory.h"
 #include "ZVframe.h"
 #include "ZVirc.h"
+#include "ZVsynchro.h"
 #include "ZVwindowLevel.h"
 
 namespace {
@@ -195,7 +196,7 @@ int ZVdispModeDynamicWL::Commit() {
   if (owner_) owner_->unsetCursor();
   if (changed_ && host_) {
     host_->ModeRedraw(irc_, QnRect());
-    host_->ModeCommit("WL_SYNCHRO", irc_);
+    host_->ModeCommit(ZVsynchroKind::WindowLevel, irc_);
   }
   return 1;
 }
@@ -231,7 +232,7 @@ CIrc* ZVdispModeStackNavigation::Move(QnPoint p) {
 
 int ZVdispModeStackNavigation::Commit() {
   if (!ZVtemporaryDisplayMode::Commit()) return 0;
-  if (host_ && host_->ModeFramePosition() != startPosition_) host_->ModeCommit("STACK_SYNCHRO", irc_);
+  if (host_ && host_->ModeFramePosition() != startPosition_) host_->ModeCommit(ZVsynchroKind::Stack, irc_);
   return 1;
 }
 
@@ -267,7 +268,7 @@ CIrc* ZVdispModeZoom::Move(QnPoint p) {
 
 int ZVdispModeZoom::Commit() {
   if (!ZVtemporaryDisplayMode::Commit()) return 0;
-  if (host_ && zoom_ != startZoom_) host_->ModeCommit("ROAMZOOM_SYNCHRO", irc_);
+  if (host_ && zoom_ != startZoom_) host_->ModeCommit(ZVsynchroKind::RoamZoom, irc_);
   return 1;
 }
 
@@ -309,7 +310,7 @@ CIrc* ZVdispModeRoaming::Move(QnPoint p) {
 
 int ZVdispModeRoaming::Commit() {
   if (!ZVtemporaryDisplayMode::Commit()) return 0;
-  if (host_ && (last_.x != start_.x || last_.y != start_.y)) host_->ModeCommit("ROAMZOOM_SYNCHRO", irc_);
+  if (host_ && (last_.x != start_.x || last_.y != start_.y)) host_->ModeCommit(ZVsynchroKind::RoamZoom, irc_);
   return 1;
 }
 

@@ -4,24 +4,32 @@
 #include <mutex>
 
 namespace {
+// By ZVsynchroKind, from Command on.
 const char* const kKinds[] = {"CMD_SYNCHRO",    "IMINFO_SYNCHRO", "INTERPOLATION_SYNCHRO", "MOSAIC_SYNCHRO",
                               "ROAMZOOM_SYNCHRO", "STACK_SYNCHRO", "WL_SYNCHRO"};
 constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
+static_assert(kKindCount == int(ZVsynchroKind::WindowLevel));
 }  // namespace
 
-int CSynchroBase::KindId(const std::string& name) {
+ZVsynchroKind CSynchroBase::KindId(const std::string& name) {
   for (int i = 0; i < kKindCount; ++i)
-    if (name == kKinds[i]) return i + 1;
-  return 0;
+    if (name == kKinds[i]) return ZVsynchroKind(i + 1);
+  return ZVsynchroKind::None;
 }
 
-std::string CSynchroBase::KindName(int id) { return id >= 1 && id <= kKindCount ? kKinds[id - 1] : std::string(); }
+std::string CSynchroBase::KindName(ZVsynchroKind kind) {
+  const int id = int(kind);
+  return id >= 1 && id <= kKindCount ? kKinds[id - 1] : std::string();
+}
 
-int CSynchroBase::DefaultScope(const std::string& name) {
-  if (name == "WL_SYNCHRO") return ZV_SCOPE_STUDY;
-  if (name == "STACK_SYNCHRO") return ZV_SCOPE_ALL;
-  if (name == "ROAMZOOM_SYNCHRO" || name == "MOSAIC_SYNCHRO") return ZV_SCOPE_STUDY;
-  return ZV_SCOPE_GROUP;
+int CSynchroBase::DefaultScope(ZVsynchroKind kind) {
+  switch (kind) {
+    case ZVsynchroKind::WindowLevel: return ZV_SCOPE_STUDY;
+    case ZVsynchroKind::Stack: return ZV_SCOPE_ALL;
+    case ZVsynchroKind::RoamZoom:
+    case ZVsynchroKind::Mosaic: return ZV_SCOPE_STUDY;
+    default: return ZV_SCOPE_GROUP;
+  }
 }
 
 int CSynchroBase::Fire() {
@@ -47,7 +55,7 @@ void ZVsynchroHub::Remove(ZVsynchroTarget* t) { targets_.erase(std::remove(targe
 bool ZVsynchroHub::InScope(const CSynchroBase& e, const ZVsynchroTarget& to) {
   const ZVsynchroTarget* from = e.Source();
   if (!from || from == &to) return false;
-  if (e.Is("STACK_SYNCHRO")) return true;
+  if (e.Is(ZVsynchroKind::Stack)) return true;
   const ZVsynchroTarget::Identity a = from->SynchroIdentity(), b = to.SynchroIdentity();
   switch (e.Scope()) {
     case ZV_SCOPE_GROUP: return from->SynchroGroup() != 0 && from->SynchroGroup() == to.SynchroGroup();
@@ -60,7 +68,7 @@ bool ZVsynchroHub::InScope(const CSynchroBase& e, const ZVsynchroTarget& to) {
 }
 
 int ZVsynchroHub::Deliver(const CSynchroBase& e) {
-  if (delivering_ || (!enabled_ && !e.Is("STACK_SYNCHRO"))) return 0;
+  if (delivering_ || (!enabled_ && !e.Is(ZVsynchroKind::Stack))) return 0;
   delivering_ = true;
   int n = 0;
   // A copy: applying an event may open or close views.

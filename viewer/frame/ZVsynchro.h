@@ -28,19 +28,33 @@ struct ZVroamZoomRecord {
   int32_t zoomMode = 2;
 };
 
+// The kinds of event, numbered as their names are registered (1-based; None for an unknown name).
+enum class ZVsynchroKind : int {
+  None = 0,
+  Command,        // "CMD_SYNCHRO": a view command (zoom mode, orientation, cine, stack order)
+  ImageInfo,      // "IMINFO_SYNCHRO": the information level
+  Interpolation,  // "INTERPOLATION_SYNCHRO"
+  Mosaic,         // "MOSAIC_SYNCHRO": layout and frame stepping
+  RoamZoom,       // "ROAMZOOM_SYNCHRO"
+  Stack,          // "STACK_SYNCHRO": the frame position, sent whether or not synchronisation is on
+  WindowLevel,    // "WL_SYNCHRO": window level, LUT correction or palette
+};
+
 class ZVsynchroTarget;
 
 class CSynchroBase {
  public:
-  // The kind ids, registered by name once per process (1-based; 0 none).
-  static int KindId(const std::string& name);
-  static std::string KindName(int id);
+  // A kind by its registered name, and back (diagnostics and the tests' observers speak names).
+  static ZVsynchroKind KindId(const std::string& name);
+  static std::string KindName(ZVsynchroKind kind);
   // The default scope of a kind.
-  static int DefaultScope(const std::string& name);
+  static int DefaultScope(ZVsynchroKind kind);
 
-  CSynchroBase(int kind, int scope, ZVsynchroTarget* source) : kind_(kind), scope_(scope), source_(source) {}
-  int Kind() const { return kind_; }
+  CSynchroBase(ZVsynchroKind kind, int scope, ZVsynchroTarget* source)
+      : kind_(kind), scope_(scope), source_(source) {}
+  ZVsynchroKind Kind() const { return kind_; }
   std::string Name() const { return KindName(kind_); }
+  bool Is(ZVsynchroKind kind) const { return kind_ == kind; }
   bool Is(const char* name) const { return Name() == name; }
   int Scope() const { return scope_; }
   ZVsynchroTarget* Source() const { return source_; }
@@ -67,7 +81,8 @@ class CSynchroBase {
   int Fire();
 
  private:
-  int kind_, scope_;
+  ZVsynchroKind kind_;
+  int scope_;
   ZVsynchroTarget* source_;
   uint32_t command_ = 0;
   CIrc* irc_ = nullptr;
@@ -105,7 +120,7 @@ class ZVsynchroHub {
   static ZVsynchroHub& instance();
   void Add(ZVsynchroTarget* t);
   void Remove(ZVsynchroTarget* t);
-  // Synchronisation on or off (the main frame's command); "STACK_SYNCHRO" is sent whenever asked.
+  // Synchronisation on or off (the main frame's command); a Stack event is sent whenever asked.
   void SetEnabled(bool on) { enabled_ = on; }
   bool Enabled() const { return enabled_; }
   // Whether `to` is in the event's scope as seen from its source.

@@ -22,6 +22,7 @@
 #include "OB.h"
 #include "QnResources.h"
 #include "QnUIappConfig.h"
+#include "QnUIcommandIds.h"
 #include "QnUIscrolledTreeListCtrl.h"
 #include "SLcolumns.h"
 #include "SLconnectionList.h"
@@ -1154,12 +1155,12 @@ void CSLdesktop::HeaderMenu(QnUIscrolledTreeHeader* set, int column, QPoint posi
     desc = dir == 2 ? 1 : 0;
   }
   const int cmd = RunHeaderMenu(set, asc, desc, position);
-  if (cmd == 35061) {
+  if (cmd == ID_SL_HEADER_COLUMNS) {
     const int level = LevelOfSet(set);
     if (level >= 0 && level <= 5 && SLeditColumns(level, set, this)) tree_.RefreshColumns();
-  } else if (cmd == 35075 && dir != 1) {
+  } else if (cmd == ID_SL_SORT_ASCENDING && dir != 1) {
     SetSortColumn(set, column, 1);
-  } else if (cmd == 35076 && dir != 2) {
+  } else if (cmd == ID_SL_SORT_DESCENDING && dir != 2) {
     SetSortColumn(set, column, 2);
   }
 }

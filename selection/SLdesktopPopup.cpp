@@ -8,6 +8,7 @@
 #include "OB.h"
 #include "QnMenu.h"
 #include "QnResources.h"
+#include "QnUIcommandIds.h"
 #include "QnUser.h"
 #include "SLconnection.h"
 #include "SLconnectionList.h"
@@ -64,19 +65,21 @@ void SLapplyMenuState(QnMenu& menu, const SLmenuState* table) {
 
 int SLstudyStatusCommand(const char* status) {
   for (int i = 0; i < 11; ++i)
-    if (status && strcasecmp(status, kStudyStatus[i]) == 0) return 35084 + i;
-  return 35084;
+    if (status && strcasecmp(status, kStudyStatus[i]) == 0) return ID_SL_STUDY_CREATED + i;
+  return ID_SL_STUDY_CREATED;
 }
 int SLreportStatusCommand(const char* status) {
   for (int i = 0; i < 4; ++i)
-    if (status && strcasecmp(status, kReportStatus[i]) == 0) return 35095 + i;
-  return 35097;
+    if (status && strcasecmp(status, kReportStatus[i]) == 0) return ID_SL_REPORT_CREATED + i;
+  return ID_SL_REPORT_TRANSCRIBED;
 }
 const char* SLstudyStatusName(int command) {
-  return command >= 35084 && command <= 35094 ? kStudyStatus[command - 35084] : nullptr;
+  const uint32_t c = uint32_t(command);
+  return c >= ID_SL_STUDY_CREATED && c <= ID_SL_STUDY_CLOSED ? kStudyStatus[c - ID_SL_STUDY_CREATED] : nullptr;
 }
 const char* SLreportStatusName(int command) {
-  return command >= 35095 && command <= 35098 ? kReportStatus[command - 35095] : nullptr;
+  const uint32_t c = uint32_t(command);
+  return c >= ID_SL_REPORT_CREATED && c <= ID_SL_REPORT_APPROVED ? kReportStatus[c - ID_SL_REPORT_CREATED] : nullptr;
 }
 
 // ---------------------------------------------------------------- tracking
@@ -123,20 +126,21 @@ int SLdesktopPopup::PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem
                                 QPoint global) {
   const bool noTarget = !desktop || !item;
   Table table;
-  table.remove({35009, 35010, 35067, 35030, 35122});
-  if (noTarget) table.remove({35048});
+  table.remove(
+      {ID_SL_PATIENT_EDIT, ID_SL_PATIENT_MERGE, ID_SL_PATIENT_EXPORT, ID_SL_PATIENT_DELETE, ID_SL_PATIENT_SEND});
+  if (noTarget) table.remove({ID_SL_PATIENT_REFRESH});
   const uint32_t cmd = Run(PatientSub, table.end(), 0, global, desktop);
   switch (cmd) {
-    case 35008:
+    case ID_SL_PATIENT_INFO:
       return host && host->ShowInformation(item, desktop) ? 1 : 0;
-    case 35048:
+    case ID_SL_PATIENT_REFRESH:
       if (desktop && item) {
         desktop->RefreshPatient(item);
         desktop->Tree().InvalidateAll();
       }
       return 1;
-    case 35009:
-    case 35010:
+    case ID_SL_PATIENT_EDIT:
+    case ID_SL_PATIENT_MERGE:
       return 1;
     default:
       return cmd == 0 ? 1 : 0;
@@ -160,37 +164,40 @@ int SLdesktopPopup::StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* 
     table.entries.push_back({15, 0, reinterpret_cast<intptr_t>(status)});
   else
     table.entries.push_back({15, SLmenuRemove, 1});
-  table.remove({35011, 35052, 35031, 35100, 35117, 35135});
-  if (noTarget) table.remove({35049});
+  table.remove({ID_SL_STUDY_EDIT, ID_SL_STUDY_NEW_REPORT, ID_SL_STUDY_DELETE, ID_SL_STUDY_OPEN_TAGGED,
+                ID_SL_STUDY_EXPORT, ID_SL_STUDY_SEND});
+  if (noTarget) table.remove({ID_SL_STUDY_REFRESH});
   // Retrieving, archiving and restoring need capabilities no connection of this system has.
-  table.remove({35071, 35080, 35082});
-  if (count(studies) != 1) table.remove({35012});
-  const uint32_t cmd = Run(StudySub, table.end(), level == 4 ? 35070 : 35013, global, desktop);
+  table.remove({ID_SL_STUDY_RETRIEVE, ID_SL_STUDY_ARCHIVE, ID_SL_STUDY_RESTORE});
+  if (count(studies) != 1) table.remove({ID_SL_STUDY_INFO});
+  const uint32_t cmd =
+      Run(StudySub, table.end(), level == 4 ? ID_SL_STUDY_OPEN_ALL : ID_SL_STUDY_EXPAND, global, desktop);
   switch (cmd) {
     case 0:
       return 1;
-    case 35012:
+    case ID_SL_STUDY_INFO:
       return host && host->ShowInformation(item, desktop) ? 1 : 0;
-    case 35013:
+    case ID_SL_STUDY_EXPAND:
       for (SLitem* s : studies) desktop->Toggle(s);
       return 1;
-    case 35049:
+    case ID_SL_STUDY_REFRESH:
       for (SLitem* s : studies) desktop->RefreshStudy(s, false);
       desktop->Tree().InvalidateAll();
       return 1;
-    case 35070:
+    case ID_SL_STUDY_OPEN_ALL:
       desktop->OpenListByFacade(studies, false);
       return 1;
-    case 35071:
+    case ID_SL_STUDY_RETRIEVE:
       for (SLitem* s : studies) desktop->RetrieveByFacade(s);
       return 1;
-    case 35100:
+    case ID_SL_STUDY_OPEN_TAGGED:
       desktop->OpenListByFacade(studies, true);
       return 1;
-    case 35052:
+    case ID_SL_STUDY_NEW_REPORT:
       return 1;
     default:
-      if (cmd >= 35084 && cmd <= 35094) return ChangeStudyStatus(record, int(cmd), desktop) ? 1 : 0;
+      if (cmd >= ID_SL_STUDY_CREATED && cmd <= ID_SL_STUDY_CLOSED)
+        return ChangeStudyStatus(record, int(cmd), desktop) ? 1 : 0;
       return 0;
   }
 }
@@ -201,27 +208,29 @@ int SLdesktopPopup::SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem*
   const bool noTarget = !desktop || !item;
   const int level = host ? host->ImageLevel() : 1;
   Table table;
-  if (level == 2) table.remove({35014});
-  if (noTarget) table.remove({35050});
-  table.remove({35066, 35072, 35032, 35118, 35027});
-  const uint32_t cmd = Run(SeriesSub, table.end(), level == 2 ? 35015 : 35014, global, desktop);
+  if (level == 2) table.remove({ID_SL_SERIES_SHOW_IMAGES});
+  if (noTarget) table.remove({ID_SL_SERIES_REFRESH});
+  table.remove({ID_SL_SERIES_OPEN_TAGGED, ID_SL_SERIES_RETRIEVE, ID_SL_SERIES_DELETE, ID_SL_SERIES_EXPORT,
+                ID_SL_SERIES_INFO});
+  const uint32_t cmd =
+      Run(SeriesSub, table.end(), level == 2 ? ID_SL_SERIES_OPEN : ID_SL_SERIES_SHOW_IMAGES, global, desktop);
   switch (cmd) {
     case 0:
       return 1;
-    case 35014:
+    case ID_SL_SERIES_SHOW_IMAGES:
       for (SLitem* s : series) desktop->ReloadSeriesRows(s);
       return 1;
-    case 35015:
+    case ID_SL_SERIES_OPEN:
       desktop->OpenListByFacade(series, false);
       return 1;
-    case 35050:
+    case ID_SL_SERIES_REFRESH:
       for (SLitem* s : series) desktop->RefreshSeries(s, false);
       desktop->Tree().InvalidateAll();
       return 1;
-    case 35066:
+    case ID_SL_SERIES_OPEN_TAGGED:
       desktop->OpenListByFacade(series, true);
       return 1;
-    case 35072:
+    case ID_SL_SERIES_RETRIEVE:
       for (SLitem* s : series) desktop->RetrieveByFacade(s);
       return 1;
     default:
@@ -233,15 +242,15 @@ int SLdesktopPopup::ImageMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void
   std::vector<SLitem*> images;
   if (desktop) desktop->CollectSelected(images, OB_TYPE_IMAGE, 1);
   Table table;
-  table.remove({35073, 35044, 35119, 35040});
-  const uint32_t cmd = Run(ImageSub, table.end(), 35039, global, desktop);
+  table.remove({ID_SL_IMAGE_RETRIEVE, ID_SL_IMAGE_DELETE, ID_SL_IMAGE_EXPORT, ID_SL_IMAGE_INFO});
+  const uint32_t cmd = Run(ImageSub, table.end(), ID_SL_IMAGE_OPEN, global, desktop);
   switch (cmd) {
     case 0:
       return 1;
-    case 35039:
+    case ID_SL_IMAGE_OPEN:
       desktop->OpenListByFacade(images, false);
       return 1;
-    case 35073:
+    case ID_SL_IMAGE_RETRIEVE:
       for (SLitem* i : images) desktop->RetrieveByFacade(i);
       return 1;
     default:
@@ -261,17 +270,18 @@ int SLdesktopPopup::ReportMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, voi
     table.entries.push_back({5, 0, reinterpret_cast<intptr_t>(status)});
   else
     table.entries.push_back({5, SLmenuRemove, 1});
-  table.remove({35120, 35054});
-  if (count(reports) != 1) table.remove({35042});
-  const uint32_t cmd = Run(ReportSub, table.end(), 35041, global, desktop);
+  table.remove({ID_SL_REPORT_EXPORT, ID_SL_REPORT_DELETE});
+  if (count(reports) != 1) table.remove({ID_SL_REPORT_INFO});
+  const uint32_t cmd = Run(ReportSub, table.end(), ID_SL_REPORT_OPEN, global, desktop);
   switch (cmd) {
     case 0:
       return 1;
-    case 35041:
+    case ID_SL_REPORT_OPEN:
       desktop->OpenListByFacade(reports, false);
       return 1;
     default:
-      if (cmd >= 35095 && cmd <= 35098) return ChangeReportStatus(record, int(cmd), desktop) ? 1 : 0;
+      if (cmd >= ID_SL_REPORT_CREATED && cmd <= ID_SL_REPORT_APPROVED)
+        return ChangeReportStatus(record, int(cmd), desktop) ? 1 : 0;
       return 0;
   }
 }
@@ -280,15 +290,15 @@ int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem
   std::vector<SLitem*> notes;
   if (desktop) desktop->CollectSelected(notes, OB_TYPE_KEY_IMAGE_NOTE, 1);
   Table table;
-  if (count(notes) != 1) table.remove({35116});
-  const uint32_t cmd = Run(ObjectSub, table.end(), 35115, global, desktop);
+  if (count(notes) != 1) table.remove({ID_SL_OBJECT_SHOW});
+  const uint32_t cmd = Run(ObjectSub, table.end(), ID_SL_OBJECT_OPEN, global, desktop);
   switch (cmd) {
     case 0:
       return 1;
-    case 35115:
+    case ID_SL_OBJECT_OPEN:
       desktop->OpenListByFacade(notes, false);
       return 1;
-    case 35116:
+    case ID_SL_OBJECT_SHOW:
       return 1;
     default:
       return 0;
@@ -297,14 +307,14 @@ int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem
 
 int SLdesktopPopup::OtherObjectMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
   Table table;
-  table.remove({35115});
-  const uint32_t cmd = Run(ObjectSub, table.end(), 35116, global, desktop);
-  return cmd == 0 || cmd == 35116 ? 1 : 0;
+  table.remove({ID_SL_OBJECT_OPEN});
+  const uint32_t cmd = Run(ObjectSub, table.end(), ID_SL_OBJECT_SHOW, global, desktop);
+  return cmd == 0 || cmd == ID_SL_OBJECT_SHOW ? 1 : 0;
 }
 
 int SLdesktopPopup::HeaderMenu(CSLdesktop* desktop, QPoint global, int ascending, int descending) {
   Table table;
-  for (auto [id, state] : {std::pair{35075, ascending}, std::pair{35076, descending}}) {
+  for (auto [id, state] : {std::pair<int32_t, int>{ID_SL_SORT_ASCENDING, ascending}, {ID_SL_SORT_DESCENDING, descending}}) {
     if (state == -1) table.entries.push_back({id, SLmenuGrey, 0});
     if (state == 1) table.entries.push_back({id, SLmenuCheck, 0});
   }
@@ -314,10 +324,10 @@ int SLdesktopPopup::HeaderMenu(CSLdesktop* desktop, QPoint global, int ascending
 int SLdesktopPopup::ConnectionMenu(QWidget* window, SLconnection* connection, QPoint global) {
   const bool keep = connection && connection->GetType() == 1;
   Table table;
-  if (!keep) table.remove({35059});
+  if (!keep) table.remove({ID_SL_CONNECTION_SETTINGS});
   const uint32_t cmd = Run(ConnectionSub, table.end(), 0, global.isNull() ? QCursor::pos() : global, window);
   // The connection settings entry belongs to kinds of connection this system does not have.
-  return cmd == 35059 ? 1 : 0;
+  return cmd == ID_SL_CONNECTION_SETTINGS ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- status changes

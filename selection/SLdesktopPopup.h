@@ -62,7 +62,8 @@ class SLdesktopPopup {
                                QPoint global);
   virtual int OtherObjectMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
                               QPoint global);
-  // The chosen command: 35075, 35076, 35061 or 0. A state of -1 greys the entry, 1 checks it.
+  // The chosen command: ID_SL_SORT_ASCENDING, ID_SL_SORT_DESCENDING, ID_SL_HEADER_COLUMNS or 0. A state
+  // of -1 greys the entry, 1 checks it.
   virtual int HeaderMenu(CSLdesktop* desktop, QPoint global, int ascending, int descending);
   virtual int ConnectionMenu(QWidget* window, SLconnection* connection, QPoint global);
 

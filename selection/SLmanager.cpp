@@ -24,6 +24,7 @@
 #include "OBobjects.h"
 #include "QnShell.h"
 #include "QnUIappConfig.h"
+#include "QnUIcommandIds.h"
 #include "QnUIconfig.h"
 #include "QnUser.h"
 #include "SLconnection.h"
@@ -214,7 +215,7 @@ void CSLmanager::ConnectionListener(void* self, SLconnectionList*, const SLconne
 }
 
 bool CSLmanager::IsMenuEntryEnabled(int id) const {
-  if (id == 35025 || id == 35026) return fileEntriesEnabled_;
+  if (id == ID_SL_IMPORT_FILES || id == ID_SL_IMPORT_FILE_CONNECTION) return fileEntriesEnabled_;
   return true;
 }
 
@@ -312,9 +313,9 @@ bool CSLmanager::Refresh(bool show) {
 void CSLmanager::closeEvent(QCloseEvent* e) {
   // Closing hides; a running modal choice ends without a result.
   e->ignore();
-  OnCommand(35022);
+  OnCommand(ID_SL_HIDE);
 }
-void CSLmanager::reject() { OnCommand(35022); }
+void CSLmanager::reject() { OnCommand(ID_SL_HIDE); }
 
 void CSLmanager::keyPressEvent(QKeyEvent* e) {
   // Enter opens the selection wherever the focus is in the window (the tab bar, the window itself):
@@ -430,36 +431,40 @@ void CSLmanager::SetReportsWanted(int flag) {
 
 bool CSLmanager::OnCommand(int id) {
   switch (id) {
-    case 35021: {
+    case ID_SL_COLLECT_IMAGES: {
       std::vector<void*> images;
       if (desktop_) desktop_->CollectSelectedRecords(images, OB_TYPE_IMAGE, -1);
       return true;
     }
-    case 35043: {
+    case ID_SL_COLLECT_REPORTS: {
       std::vector<void*> reports;
       if (desktop_) desktop_->CollectSelectedRecords(reports, OB_TYPE_TEXT, -1);
       return true;
     }
-    case 35022:
+    case ID_SL_HIDE:
       Hide();
       if (inModal_) EndModal(0);
       return true;
-    case 35025: ImportFiles(this); return true;
-    case 35026: ImportFromFileConnection(); return true;
-    case 35028: SetImageLevel(2); return true;
-    case 35064: SetImageLevel(1); return true;
-    case 35065: SetImageLevel(4); return true;
-    case 35131: AutoConnect(true); return true;
-    case 35132: Refresh(true); return true;
-    case 35137:
+    case ID_SL_IMPORT_FILES: ImportFiles(this); return true;
+    case ID_SL_IMPORT_FILE_CONNECTION: ImportFromFileConnection(); return true;
+    case ID_SL_IMAGE_LEVEL_2: SetImageLevel(2); return true;
+    case ID_SL_IMAGE_LEVEL_1: SetImageLevel(1); return true;
+    case ID_SL_IMAGE_LEVEL_4: SetImageLevel(4); return true;
+    case ID_SL_AUTO_CONNECT: AutoConnect(true); return true;
+    case ID_SL_REFRESH: Refresh(true); return true;
+    case ID_SL_KEEP_OPENED:
       keepOpened_ = !keepOpened_;
       writeDword("Keep Opened", keepOpened_ ? 1 : 0);
       return true;
-    case 35016: case 35017: case 35018: case 35019: case 35020: case 35113:
-    case 3048: case 35023: case 35024: case 35029: case 35037: case 35038: case 35046: case 35047:
-    case 35051: case 35055: case 35063: case 35099: case 35130:
-    case 35033: case 35034: case 35035: case 35045: case 35053: case 35062: case 35125: case 35126:
-    case 35127: case 35128: case 35129:
+    // The menu's entries that do nothing here.
+    case ID_SL_INERT_35016: case ID_SL_STUDY_MODIFY: case ID_SL_INERT_35018: case ID_SL_INERT_35019:
+    case ID_SL_INERT_35020: case ID_SL_INERT_35113: case ID_SL_INERT_3048: case ID_SL_INERT_35023:
+    case ID_SL_INERT_35024: case ID_SL_INERT_35029: case ID_SL_INERT_35037: case ID_SL_INERT_35038:
+    case ID_SL_INERT_35046: case ID_SL_INERT_35047: case ID_SL_INERT_35051: case ID_SL_INERT_35055:
+    case ID_SL_INERT_35063: case ID_SL_INERT_35099: case ID_SL_INERT_35130: case ID_SL_INERT_35033:
+    case ID_SL_INERT_35034: case ID_SL_INERT_35035: case ID_SL_INERT_35045: case ID_SL_INERT_35053:
+    case ID_SL_NONE: case ID_SL_INERT_35125: case ID_SL_INERT_35126: case ID_SL_INERT_35127:
+    case ID_SL_INERT_35128: case ID_SL_INERT_35129:
       return true;
     default: return false;
   }
@@ -468,8 +473,11 @@ bool CSLmanager::OnCommand(int id) {
 void CSLmanager::UpdateCommand(int id, bool* enabled, bool* checked) {
   bool e = true, c = false;
   switch (id) {
-    case 35016: case 35018: case 35019: case 35020: case 35113: case 35021: case 35043: e = false; break;
-    case 35017: {
+    case ID_SL_INERT_35016: case ID_SL_INERT_35018: case ID_SL_INERT_35019: case ID_SL_INERT_35020:
+    case ID_SL_INERT_35113: case ID_SL_COLLECT_IMAGES: case ID_SL_COLLECT_REPORTS:
+      e = false;
+      break;
+    case ID_SL_STUDY_MODIFY: {
       e = false;
       if (desktop_ && TabKindAt(tabs_->currentIndex()) == TabDesktop) {
         std::vector<SLitem*> studies;
@@ -479,11 +487,11 @@ void CSLmanager::UpdateCommand(int id, bool* enabled, bool* checked) {
       }
       break;
     }
-    case 35137: c = keepOpened_; break;
-    case 35064: c = levelChecks_[0]; break;
-    case 35028: c = levelChecks_[1]; break;
-    case 35065: c = levelChecks_[2]; break;
-    case 35025: case 35026: e = fileEntriesEnabled_; break;
+    case ID_SL_KEEP_OPENED: c = keepOpened_; break;
+    case ID_SL_IMAGE_LEVEL_1: c = levelChecks_[0]; break;
+    case ID_SL_IMAGE_LEVEL_2: c = levelChecks_[1]; break;
+    case ID_SL_IMAGE_LEVEL_4: c = levelChecks_[2]; break;
+    case ID_SL_IMPORT_FILES: case ID_SL_IMPORT_FILE_CONNECTION: e = fileEntriesEnabled_; break;
     default: break;
   }
   if (enabled) *enabled = e;

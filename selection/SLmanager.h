@@ -191,8 +191,8 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   int32_t imageLevel_ = 1;
   int32_t reportsWanted_ = 0;
   bool keepOpened_ = false;
-  bool levelChecks_[3] = {false, false, false};  // 35064, 35028, 35065
-  bool fileEntriesEnabled_ = true;               // 35025, 35026
+  bool levelChecks_[3] = {false, false, false};  // ID_SL_IMAGE_LEVEL_1, _2, _4
+  bool fileEntriesEnabled_ = true;               // ID_SL_IMPORT_FILES, ID_SL_IMPORT_FILE_CONNECTION
   QEventLoop* modalLoop_ = nullptr;
   std::unique_ptr<sys::MountWatch> mountWatch_;
   QSocketNotifier* mountNotifier_ = nullptr;

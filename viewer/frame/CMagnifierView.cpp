@@ -37,6 +37,9 @@ bool CMagnifierView::Create(CZVview* parent, const QRect& r) {
     view_ = nullptr;
     return false;
   }
+  notices_ = parent->DisplayNotices().Subscribe([this](const ZVdisplayNotice&) {
+    if (isVisible()) UpdateView();
+  });
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "QnDialog.h"
 #include "QnGdi.h"
+#include "ZVdisplayNotice.h"
 
 class CDIBlayout;
 class CIrc;
@@ -18,7 +19,8 @@ class CMagnifierView : public QWidget {
  public:
   CMagnifierView();
   ~CMagnifierView() override;
-  // Over `parent` at `r` (the parent's client coordinates); false without the parent's layout.
+  // Over `parent` at `r` (the parent's client coordinates); false without the parent's layout. While
+  // shown it draws again at each of the parent's display notices.
   bool Create(CZVview* parent, const QRect& r);
   // The centre becomes the middle of the lens rectangle, held inside the parent's client area.
   void SetCentre(const QRect& lens);
@@ -45,6 +47,7 @@ class CMagnifierView : public QWidget {
 
  private:
   CZVview* view_ = nullptr;
+  ZVdisplayNotifier::Subscription notices_;
   QnPoint centre_{0, 0};
   int factor_ = 2;
   bool moved_ = false;

@@ -13,6 +13,7 @@
 
 #include "CQnMainFrame.h"
 #include "QnDocView.h"
+#include "ZVdisplayNotice.h"
 #include "ZVprintCommand.h"
 
 class CDIBlayout;
@@ -60,6 +61,9 @@ class CZVview : public CBaseView, public ZVframeView {
   virtual bool RenderPartial() const { return true; }
   void CenterDib();
   QnPoint DibOrigin() const { return origin_; }
+  // Where the view announces the changes of its display state; listeners subscribe here.
+  ZVdisplayNotifier& DisplayNotices() { return notices_; }
+  void NotifyDisplay(const ZVdisplayNotice& n) { notices_.Notify(n); }
 
   bool IsShowActiveFrame() const { return viewFlags_ & 1; }
   void SetShowActiveFrame(bool on) { viewFlags_ = on ? (viewFlags_ | 1) : (viewFlags_ & ~1); }
@@ -153,6 +157,7 @@ class CZVview : public CBaseView, public ZVframeView {
   void renderIntoDib(int tile);
   QRect tileInView(int tile) const;  // a tile's rectangle in view coordinates
 
+  ZVdisplayNotifier notices_;
   std::vector<int> deferred_;
   struct WindowOnly {
     int tile;

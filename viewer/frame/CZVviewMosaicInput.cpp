@@ -79,6 +79,7 @@ CZVviewMosaicInput::CZVviewMosaicInput() : factory_(this) {
     else ui->Enable(order_ && !IsCinePlaying() && !IsSpecialDisplay());
   });
   ZVviewBarUpdates::Install(this);
+  synchro_ = DisplayNotices().Subscribe([this](const ZVdisplayNotice& n) { shareDisplayChange(n); });
   annotations_ = std::make_unique<CGRmanager>();
   installViewCommands();
   setMouseTracking(true);
@@ -545,29 +546,22 @@ bool CZVviewMosaicInput::StepToStart(bool last) {
   const int e = last && l ? std::max(0, l->GetCount() - tiles) : 0;
   FillTiles(li, e, false, true);
   Refresh(false);
+  NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc()});
   return true;
 }
 
 bool CZVviewMosaicInput::StepCommand(uint32_t id, bool synchronise) {
   QnWaitCursor wait;
   bool moved = false;
-  int kind = 0;
   switch (id) {
-    case ID_FORWARD: moved = StepImages(1, false), kind = 1; break;
-    case ID_BACKWARD: moved = StepImages(-1, false), kind = 2; break;
-    case ID_PAGEFORWARD: moved = StepPage(true), kind = 3; break;
-    case ID_PAGEBACKWARD: moved = StepPage(false), kind = 4; break;
+    case ID_FORWARD: moved = StepImages(1, false); break;
+    case ID_BACKWARD: moved = StepImages(-1, false); break;
+    case ID_PAGEFORWARD: moved = StepPage(true); break;
+    case ID_PAGEBACKWARD: moved = StepPage(false); break;
     default: return false;
   }
   Refresh(false);
-  if (moved && synchronise) {
-    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Mosaic, ZV_SCOPE_STUDY)) {
-      ZVmosaicRecord r;
-      r.kind = kind;
-      e->SetMosaic(r);
-      e->Fire();
-    }
-  }
+  if (moved) NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc(), .share = synchronise, .command = id});
   return moved;
 }
 
@@ -656,6 +650,7 @@ void CZVviewMosaicInput::CineStep(bool forward) {
     FillTiles(li, order_->GetElementIndex(), false, false);
   }
   Refresh(false);
+  NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc()});
 }
 
 void CZVviewMosaicInput::StopWork() {
@@ -680,12 +675,11 @@ void CZVviewMosaicInput::SetZoomMode(int mode, bool synchronise) {
   }
   tilesStale_ = true;
   Refresh(false);
-  if (synchronise) {
-    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::Command, ZV_SCOPE_GROUP)) {
-      e->SetCommand(mode == 0 ? ID_ZV_FIT_ORIGINAL : mode == 2 ? ID_ZV_FIT_AUTO : mode == 3 ? ID_ZV_FIT_TRUE_SIZE : ID_ZV_FIT_ZOOM);
-      e->Fire();
-    }
-  }
+  const uint32_t command = mode == 0   ? ID_ZV_FIT_ORIGINAL
+                           : mode == 2 ? ID_ZV_FIT_AUTO
+                           : mode == 3 ? ID_ZV_FIT_TRUE_SIZE
+                                       : ID_ZV_FIT_ZOOM;
+  NotifyDisplay({.what = ZVdisplayChange::Zoom, .irc = a, .share = synchronise, .command = command});
 }
 
 void CZVviewMosaicInput::Orientation(uint32_t id, bool synchronise) {
@@ -735,13 +729,7 @@ void CZVviewMosaicInput::pseudoColour(int index, bool synchronise) {
   if (order_) order_->ForEach([index](CIrc* c) { c->SetPaletteIndex(index); });
   tilesStale_ = true;
   Refresh(false);
-  if (CQnMainFrame* f = CQnMainFrame::instance()) f->SendMessage(g_WM_QNZV_PSEUDOCOLORCHANGED, 0, 0);
-  if (synchronise && differs) {
-    if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY)) {
-      e->SetPaletteIndex(index);
-      e->Fire();
-    }
-  }
+  NotifyDisplay({.what = ZVdisplayChange::Lut, .irc = a, .share = synchronise && differs, .palette = index});
 }
 
 void CZVviewMosaicInput::ToggleMagnifier() {
@@ -772,21 +760,57 @@ CSynchroBase* CZVviewMosaicInput::CreateSynchro(ZVsynchroKind kind, int scope) {
   return new CSynchroBase(kind, own ? scope : CSynchroBase::DefaultScope(kind), this);
 }
 
-void CZVviewMosaicInput::SendWindowLevel() {
-  CIrc* a = GetActiveIrc();
-  if (!a || !a->GetWindowLevel()) return;
-  if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY)) {
-    e->SetWindowLevel(a->GetWindowLevel());
-    e->Fire();
-  }
-}
-
-void CZVviewMosaicInput::SendLutCorrection() {
-  CIrc* a = GetActiveIrc();
-  if (!a || !a->GetLutCorrection()) return;
-  if (CSynchroBase* e = CreateSynchro(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY)) {
-    e->SetLutCorrection(a->GetLutCorrection());
-    e->Fire();
+void CZVviewMosaicInput::shareDisplayChange(const ZVdisplayNotice& n) {
+  if (!n.share) return;
+  CIrc* irc = n.irc ? n.irc : GetActiveIrc();
+  auto fire = [this](ZVsynchroKind kind, int scope, auto fill) {
+    if (CSynchroBase* e = CreateSynchro(kind, scope)) {
+      fill(e);
+      e->Fire();
+    }
+  };
+  switch (n.what) {
+    case ZVdisplayChange::WindowLevel:
+      if (irc && irc->GetWindowLevel())
+        fire(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY, [irc](CSynchroBase* e) { e->SetWindowLevel(irc->GetWindowLevel()); });
+      break;
+    case ZVdisplayChange::Lut:
+      if (n.palette >= 0)
+        fire(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY, [&n](CSynchroBase* e) { e->SetPaletteIndex(n.palette); });
+      else if (irc && irc->GetLutCorrection())
+        fire(ZVsynchroKind::WindowLevel, ZV_SCOPE_STUDY, [irc](CSynchroBase* e) { e->SetLutCorrection(irc->GetLutCorrection()); });
+      break;
+    case ZVdisplayChange::Zoom:
+      // A zoom command is replayed by the peers; a drag or a step sends where it ended.
+      if (n.command)
+        fire(ZVsynchroKind::Command, ZV_SCOPE_GROUP, [&n](CSynchroBase* e) { e->SetCommand(n.command); });
+      else if (irc)
+        fire(ZVsynchroKind::RoamZoom, ZV_SCOPE_STUDY, [irc](CSynchroBase* e) {
+          ZVroamZoomRecord r;
+          r.center = irc->GetZoomCenterPixels();
+          r.zoom = irc->EffectiveZoom();
+          r.zoomMode = irc->GetZoomMode();
+          e->SetRoamZoom(r);
+        });
+      break;
+    case ZVdisplayChange::Frame:
+      // A step command moves the peers by as much; a stack drag sends the frame it ended on.
+      if (n.command) {
+        const int kind = n.command == ID_FORWARD        ? 1
+                         : n.command == ID_BACKWARD     ? 2
+                         : n.command == ID_PAGEFORWARD  ? 3
+                         : n.command == ID_PAGEBACKWARD ? 4
+                                                        : 0;
+        if (kind)
+          fire(ZVsynchroKind::Mosaic, ZV_SCOPE_STUDY, [kind](CSynchroBase* e) {
+            ZVmosaicRecord r;
+            r.kind = kind;
+            e->SetMosaic(r);
+          });
+      } else if (irc) {
+        fire(ZVsynchroKind::Stack, ZV_SCOPE_STUDY, [irc](CSynchroBase* e) { e->SetIrc(irc); });
+      }
+      break;
   }
 }
 
@@ -818,6 +842,7 @@ void CZVviewMosaicInput::applyMosaicRecord(const ZVmosaicRecord& r) {
   }
   tilesStale_ = true;
   Refresh(false);
+  if (r.kind != 0) NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc()});
 }
 
 void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
@@ -836,6 +861,8 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     ShareViewParams(a);
     tilesStale_ = true;
     Refresh(false);
+    NotifyDisplay({.what = e.LutCorrection() && !e.WindowLevel() ? ZVdisplayChange::Lut : ZVdisplayChange::WindowLevel,
+                   .irc = a});
   } else if (e.Is(ZVsynchroKind::Mosaic)) {
     applyMosaicRecord(e.Mosaic());
   } else if (e.Is(ZVsynchroKind::Stack)) {
@@ -843,6 +870,7 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     int li = 0, el = 0;
     if (e.Irc() && order_ && order_->Find(e.Irc(), &li, &el)) FillTiles(li, el, false, true);
     Refresh(false);
+    NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc()});
   } else if (e.Is(ZVsynchroKind::RoamZoom)) {
     if (!a) return;
     const ZVroamZoomRecord& r = e.RoamZoom();
@@ -852,6 +880,7 @@ void CZVviewMosaicInput::OnSynchroCommand(const CSynchroBase& e) {
     ShareViewParams(a);
     tilesStale_ = true;
     Refresh(false);
+    NotifyDisplay({.what = ZVdisplayChange::Zoom, .irc = a});
   } else if (e.Is(ZVsynchroKind::Command)) {
     const uint32_t id = e.Command();
     if (id == ID_ZV_FIT_ORIGINAL) SetZoomMode(0, false);
@@ -894,8 +923,13 @@ void CZVviewMosaicInput::ModeRedraw(CIrc* irc, const QnRect&, bool erase) {
       }
       dirty += QRect(origin_.x + r.left - 2, origin_.y + r.top - 2, r.width() + 4, r.height() + 4);
     }
-  if (IsSpecialDisplay()) magnifier()->UpdateView();
-  if (dynamic_cast<ZVdispModeDynamicWL*>(mode_.get())) ZVviewBarUpdates::OnWindowLevelDrag(this, irc);
+  // A step of the running drag (its end is announced by the commit).
+  if (mode_ && mode_->IsActive()) {
+    const ZVdisplayChange what = dynamic_cast<ZVdispModeDynamicWL*>(mode_.get())          ? ZVdisplayChange::WindowLevel
+                                 : dynamic_cast<ZVdispModeStackNavigation*>(mode_.get()) ? ZVdisplayChange::Frame
+                                                                                         : ZVdisplayChange::Zoom;
+    NotifyDisplay({.what = what, .irc = irc, .dragging = true});
+  }
   if (!dirty.isEmpty()) update(dirty);
 }
 
@@ -908,29 +942,19 @@ void CZVviewMosaicInput::ModeShowFrom(int element) {
   if (!order_) return;
   FillTiles(order_->GetListIndex(), element, false, true);
   Refresh(false);
+  NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc(), .dragging = mode_ && mode_->IsActive()});
 }
 
-void CZVviewMosaicInput::ModeCommit(ZVsynchroKind kind, CIrc* irc) {
-  CSynchroBase* e = CreateSynchro(kind, ZV_SCOPE_STUDY);
-  if (!e || !irc) {
-    delete e;
-    return;
-  }
-  if (kind == ZVsynchroKind::WindowLevel) {
+void CZVviewMosaicInput::ModeCommit(const char* kind, CIrc* irc) {
+  if (!irc || !CSynchroBase::KindId(kind)) return;
+  const std::string k = kind;
+  ZVdisplayChange what = ZVdisplayChange::Frame;
+  if (k == ZVsynchroKind::WindowLevel || k == ZVsynchroKind::RoamZoom) {
     ShareViewParams(irc);
-    e->SetWindowLevel(irc->GetWindowLevel());
-  } else if (kind == ZVsynchroKind::RoamZoom) {
-    ShareViewParams(irc);
-    ZVroamZoomRecord r;
-    r.center = irc->GetZoomCenterPixels();
-    r.zoom = irc->EffectiveZoom();
-    r.zoomMode = irc->GetZoomMode();
-    e->SetRoamZoom(r);
-  } else {
-    e->SetIrc(irc);
+    what = k == ZVsynchroKind::WindowLevel ? ZVdisplayChange::WindowLevel : ZVdisplayChange::Zoom;
   }
   Refresh(false);
-  e->Fire();
+  NotifyDisplay({.what = what, .irc = irc, .share = true});
 }
 
 void CZVviewMosaicInput::ModeReleaseCapture() {
@@ -964,6 +988,7 @@ void CZVviewMosaicInput::ApplyOrderNav(const CZVorderNavCmdUI& ui) {
   FillTiles(li, e, false, true);
   tilesStale_ = true;
   Refresh(false);
+  NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc()});
 }
 
 // ---- the rest
@@ -1004,7 +1029,8 @@ void CZVviewMosaicInput::DrawTiles(QPainter& p, const QRect& update, bool overla
 
 void CZVviewMosaicInput::OnSize(uint32_t type, int cx, int cy) {
   CZVviewMosaic::OnSize(type, cx, cy);
-  if (IsSpecialDisplay()) magnifier()->UpdateView();
+  // The tiles took the new size, and with it the scale they show.
+  NotifyDisplay({.what = ZVdisplayChange::Zoom, .irc = GetActiveIrc()});
 }
 
 LRESULT CZVviewMosaicInput::windowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
@@ -1021,12 +1047,12 @@ LRESULT CZVviewMosaicInput::windowProc(uint32_t msg, WPARAM wParam, LPARAM lPara
         if (order_ && (order_->Flags() & 2)) order_->ForEach([](CIrc* c) { c->SetModified(true); });
         tilesStale_ = true;
         Refresh(false);
-        SendWindowLevel();
+        NotifyDisplay({.what = ZVdisplayChange::WindowLevel, .irc = GetActiveIrc(), .share = true});
         break;
       case 3:
         tilesStale_ = true;
         Refresh(false);
-        SendLutCorrection();
+        NotifyDisplay({.what = ZVdisplayChange::Lut, .irc = GetActiveIrc(), .share = true});
         break;
       case 5: ShareWindowLevel(lParam == 0); Refresh(false); break;
       case 7: pseudoColour(int(lParam) < 0 ? 0 : int(lParam), true); break;

@@ -64,10 +64,8 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   // The annotation tools (ID_GRAPHICTOOLS): switching them off removes every annotation of the view.
   bool AnnotationToolsActive() const;
   void SetAnnotationToolsActive(bool on);
-  // Sends an event of the kind from this view (the payload from the active context).
+  // An event of the kind from this view, for the caller to fill and fire.
   CSynchroBase* CreateSynchro(ZVsynchroKind kind, int scope);
-  void SendWindowLevel();
-  void SendLutCorrection();
 
   // The display-mode host.
   CIrc* ModeIrc(QnPoint p) override;
@@ -145,6 +143,8 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   void installViewCommands();  // ZVviewCommands.cpp
   void applyMosaicRecord(const ZVmosaicRecord& r);
   void pseudoColour(int index, bool synchronise);
+  // The synchronisation's side of the view's display notices: the user's changes go to the peers.
+  void shareDisplayChange(const ZVdisplayNotice& n);
   QnPoint dibPoint(QnPoint client) const { return QnPoint{client.x - origin_.x, client.y - origin_.y}; }
 
   MouseActions* mouse_ = nullptr;
@@ -154,6 +154,7 @@ class CZVviewMosaicInput : public CZVviewMosaic, public ZVdisplayModeHost, publi
   uintptr_t modeTimer_ = 0;
   std::unique_ptr<CGRmanager> annotations_;
   QPointer<QWidget> magnifier_;
+  ZVdisplayNotifier::Subscription synchro_;
   Identity identity_;
   bool ownIdentity_ = false;
   bool rightDown_ = false;

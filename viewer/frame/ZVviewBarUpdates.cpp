@@ -6,7 +6,6 @@
 
 #include "CContrastDialog.h"
 #include "CLutCorrectionDialog.h"
-#include "CQnMainFrame.h"
 #include "CZVoleZVviewDropTarget.h"
 #include "CZVviewMosaicInput.h"
 #include "QnUIdibSection.h"
@@ -64,6 +63,7 @@ void ZVviewBarUpdates::OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* 
   rec->correction = c;
   rec->frame = f;
   rec->viewWindow = view->hwnd();
+  rec->notices = &view->DisplayNotices();
   rec->paletteIndex = std::max(0, a->GetPaletteIndex());
   rec->palette = CPaletteArray::GetPalette(int16_t(rec->paletteIndex));
   // With histograms shown, the bar gets the frame's histogram over the default range whenever it
@@ -99,20 +99,8 @@ void ZVviewBarUpdates::OnContrastUpdate(CZVviewMosaicInput* view, QnCmdUI* ui) {
   rec->windowLevel = w;
   rec->frame = f;
   rec->viewWindow = view->hwnd();
+  rec->notices = &view->DisplayNotices();
   const CSdc* order = view->GetDisplayOrder();
   rec->contrastByFrame = order && !(order->Flags() & CSdc::ShareWindowLevelFlag) ? 1 : 0;
   rec->Enable(true);
-}
-
-void ZVviewBarUpdates::OnWindowLevelDrag(CZVviewMosaicInput* view, CIrc* irc) {
-  CQnMainFrame* main = CQnMainFrame::instance();
-  ZVwindowLevel* w = irc ? irc->GetWindowLevel() : nullptr;
-  if (!main || !view || !w) return;
-  // Only a bar that shows this view's level: another level must not take the dragged values.
-  if (auto* c = dynamic_cast<CContrastDialog*>(main->contrastBar());
-      c && c->viewWindow() == view->hwnd() && c->viewWindowLevel() == w)
-    c->SetWindowValues(w->GetWidth(), w->GetCenter());
-  if (auto* l = dynamic_cast<CLutCorrectionDialog*>(main->lutCorrectionBar());
-      l && l->viewWindow() == view->hwnd() && l->windowLevel() == w)
-    l->Refresh(true);
 }

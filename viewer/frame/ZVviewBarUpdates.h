@@ -1,8 +1,8 @@
-// The views' side of the contrast and LUT-correction bars: the update handlers of ID_CONTRAST_BAR_UPDATE
-// and ID_LUT_BAR_UPDATE that fill the bars' records from the active rendering context of a mosaic view, and the view's drop target.
+// The views' side of the contrast and LUT-correction bars: the update handlers of ID_CONTRAST_BAR_UPDATE and ID_LUT_BAR_UPDATE that
+// fill the bars' records from the active rendering context of a mosaic view (with the view's display
+// notices, which the bars follow during a window-level drag), and the view's drop target.
 #pragma once
 
-class CIrc;
 class CZVviewMosaicInput;
 class QnCmdUI;
 
@@ -12,7 +12,4 @@ class ZVviewBarUpdates {
   static void Install(CZVviewMosaicInput* view);
   static void OnContrastUpdate(CZVviewMosaicInput* view, QnCmdUI* ui);
   static void OnLutCorrectionUpdate(CZVviewMosaicInput* view, QnCmdUI* ui);
-  // The main frame's step during a window-level drag in a view: the bars that follow that view and
-  // level show the new values at once, not at the next idle update.
-  static void OnWindowLevelDrag(CZVviewMosaicInput* view, CIrc* irc);
 };

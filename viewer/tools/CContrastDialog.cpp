@@ -10,6 +10,7 @@
 #include "QnResources.h"
 #include "QnUser.h"
 #include "ZVframe.h"
+#include "ZVirc.h"
 #include "ZVwindowLevel.h"
 
 namespace {
@@ -147,6 +148,12 @@ void CContrastDialog::TakeRecord(const CContrastCmdUI& ui) {
     viewWnd_ = 0;
     frame_ = nullptr;
     viewLevel_ = nullptr;
+    notices_.Reset();
+    followed_ = nullptr;
+  } else if (ui.notices != followed_ || !notices_.Connected()) {
+    followed_ = ui.notices;
+    notices_ = followed_ ? followed_->Subscribe([this](const ZVdisplayNotice& n) { OnDisplayNotice(n); })
+                         : ZVdisplayNotifier::Subscription();
   }
   for (int id : {IDC_RESET, IDC_APPLY, IDC_BY_FRAME, IDC_PRESETS, IDC_HIGH, IDC_LOW, IDC_WIDTH, IDC_CENTER})
     EnableDlgItem(id, on);
@@ -179,6 +186,12 @@ void CContrastDialog::SetWindowValues(float width, float center) {
   viewLevel_->SetCenter(center);
   viewLevel_->SetWidth(width);
   UpdateValues();
+}
+
+void CContrastDialog::OnDisplayNotice(const ZVdisplayNotice& n) {
+  // Other changes reach the bar at its next idle update, which compares the values.
+  if (n.what != ZVdisplayChange::WindowLevel || !n.dragging || !n.irc || !viewLevel_) return;
+  if (const ZVwindowLevel* w = n.irc->GetWindowLevel(); w == viewLevel_) SetWindowValues(w->GetWidth(), w->GetCenter());
 }
 
 void CContrastDialog::OnEdit(int id) {

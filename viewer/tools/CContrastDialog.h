@@ -12,6 +12,7 @@
 #include "QnMenu.h"
 #include "QnUIcommandIds.h"
 #include "QnWnd.h"
+#include "ZVdisplayNotice.h"
 
 class CZVframe;
 class ZVwindowLevel;
@@ -32,6 +33,7 @@ class CContrastCmdUI : public QnCmdUI {
   ZVwindowLevel* windowLevel = nullptr;  // borrowed
   CZVframe* frame = nullptr;             // borrowed
   QnHwnd viewWindow = 0;
+  ZVdisplayNotifier* notices = nullptr;  // the view's, which the bar follows
   int refresh = 0;
   int contrastByFrame = 0;
 };
@@ -68,6 +70,8 @@ class CContrastDialog : public CQnUIdialogBarEx {
 
   // While the user drags the window level in a view.
   void SetWindowValues(float width, float center);
+  // The followed view's notices: a drag of the level the bar shows puts its values in at once.
+  void OnDisplayNotice(const ZVdisplayNotice& n);
   // Edits of the four boxes, the apply (button or Enter) and the choice of a preset.
   void OnEdit(int id);
   void OnApply();
@@ -96,5 +100,7 @@ class CContrastDialog : public CQnUIdialogBarEx {
   ZVwindowLevel* working_ = nullptr;
   QnHwnd viewWnd_ = 0;
   CZVframe* frame_ = nullptr;
+  ZVdisplayNotifier* followed_ = nullptr;
+  ZVdisplayNotifier::Subscription notices_;
   std::function<void(QnHwnd, uint32_t, WPARAM, LPARAM)> sender_;
 };

@@ -14,6 +14,7 @@
 #include "QnUIconfig.h"
 #include "QnUIdibSection.h"
 #include "QnUser.h"
+#include "ZVirc.h"
 #include "ZVwindowLevel.h"
 
 namespace {
@@ -193,6 +194,14 @@ void CLutCorrectionDialog::OnUpdateCmdUI(QnCmdTarget* target, bool disableIfNoHa
 void CLutCorrectionDialog::TakeRecord(const CLutCorCmdUI& ui) {
   const bool on = ui.GetEnabled() != 0;
   if (!on) {
+    notices_.Reset();
+    followed_ = nullptr;
+  } else if (ui.notices != followed_ || !notices_.Connected()) {
+    followed_ = ui.notices;
+    notices_ = followed_ ? followed_->Subscribe([this](const ZVdisplayNotice& n) { OnDisplayNotice(n); })
+                         : ZVdisplayNotifier::Subscription();
+  }
+  if (!on) {
     viewWnd_ = 0;
     frame_ = nullptr;
     correction_ = nullptr;
@@ -225,6 +234,12 @@ void CLutCorrectionDialog::TakeRecord(const CLutCorCmdUI& ui) {
   const bool tableFree = on && correction_ && !correction_->Table();
   for (int id : {IDC_PRESETS, IDC_GAMMA, IDC_CENTER, IDC_STEPS, IDC_CLIP}) EnableDlgItem(id, tableFree);
   for (int id : {IDC_UNUSED1, IDC_UNUSED2}) EnableDlgItem(id, false);
+}
+
+void CLutCorrectionDialog::OnDisplayNotice(const ZVdisplayNotice& n) {
+  // Other changes reach the bar at its next idle update, which compares the values.
+  if (n.what == ZVdisplayChange::WindowLevel && n.dragging && n.irc && level_ && n.irc->GetWindowLevel() == level_)
+    Refresh(true);
 }
 
 void CLutCorrectionDialog::InitCombos() {

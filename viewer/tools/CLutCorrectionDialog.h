@@ -14,6 +14,7 @@
 #include "QnMenu.h"
 #include "QnUIcommandIds.h"
 #include "QnWnd.h"
+#include "ZVdisplayNotice.h"
 
 class CZVframe;
 class CQnUIdibPalette;
@@ -37,6 +38,7 @@ class CLutCorCmdUI : public QnCmdUI {
   ZVlutCorrection* correction = nullptr;
   CZVframe* frame = nullptr;
   QnHwnd viewWindow = 0;
+  ZVdisplayNotifier* notices = nullptr;  // the view's, which the bar follows
   int histogramWanted = 0;
   int showHistogram = 0;
   int changed = 0;
@@ -94,6 +96,8 @@ class CLutCorrectionDialog : public CQnUIdialogBarEx {
   void TakeRecord(const CLutCorCmdUI& ui);
 
   virtual void Refresh(bool lut) { Rebuild(lut, true); }
+  // The followed view's notices: a drag of the level the bar shows redraws the curve at once.
+  void OnDisplayNotice(const ZVdisplayNotice& n);
   virtual void UpdateControls();
   virtual void InitCombos();
   virtual void FillPresets();
@@ -157,6 +161,8 @@ class CLutCorrectionDialog : public CQnUIdialogBarEx {
   const CQnUIdibPalette* palette_ = nullptr;
   int paletteIndex_ = 0;
   QnHwnd viewWnd_ = 0;
+  ZVdisplayNotifier* followed_ = nullptr;
+  ZVdisplayNotifier::Subscription notices_;
   std::vector<float> histogram_;
   CLutCurveDisplay* curve_ = nullptr;
   CLutDisplay* lutDisplay_ = nullptr;

@@ -1,5 +1,5 @@
 // The mosaic view driven by the user: display-mode arithmetic, mouse drags through the modes, wheel and
-// keys with the loop modes, cine on the frame's tick, synchronisation counted per view, and the
+// keys with the loop modes, cine on the frame's tick, synchronisation counted per view, the display notices, and the
 // selectors, order bar, magnifier and interpolation dialog.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "CDIBlayout.h"
@@ -1105,4 +1106,71 @@ TEST_F(MosaicInteractionTest, StackAndRoamZoomDragsAreSentWithWhatTheyEndOn) {
   EXPECT_EQ(bi->GetZoomCenterPixels().y, a1.y);
   EXPECT_EQ(ci->GetZoomCenterPixels().x, c0.x);
   EXPECT_EQ(ci->GetZoomCenterPixels().y, c0.y);
+}
+
+// Each change of a view's display state gives its listeners one notice of its kind (a drag adds its
+// steps), shared with the peers by the synchronisation; the peer that takes it over gives one notice
+// too, not to be shared again. A step that moves nothing gives none.
+TEST_F(MosaicInteractionTest, EachDisplayChangeGivesOneNoticeOfItsKindHereAndAtThePeer) {
+  Series a = open("dn-a.dcm", 4, 1, 1), b = open("dn-b.dcm", 4, 1, 1);
+  ASSERT_TRUE(a.view && b.view);
+  int study = 0, patient = 0;
+  a.view->SetSynchroIdentity({&patient, &study, a.view});
+  b.view->SetSynchroIdentity({&patient, &study, b.view});
+  ZVsynchroHub::instance().SetEnabled(true);
+  const int loop = CZVview::LoopMode();
+  CZVview::SetLoopMode(0);
+  std::vector<ZVdisplayNotice> atA, atB;
+  auto ha = a.view->DisplayNotices().Subscribe([&](const ZVdisplayNotice& n) { atA.push_back(n); });
+  auto hb = b.view->DisplayNotices().Subscribe([&](const ZVdisplayNotice& n) { atB.push_back(n); });
+  TestView* v = a.view;
+  const QPoint from = centre(v);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int notices;  // 0 or 1 besides a drag's steps
+    ZVdisplayChange what;
+    uint32_t command;
+    int palette;
+  } cases[] = {
+      {"step back at the start", [&] { v->SendCommand(ID_BACKWARD); }, 0, ZVdisplayChange::Frame, 0, -1},
+      {"window level of the bar", [&] { v->SendMessage(g_WM_ZVVIEWSETINFO, 1, 0); }, 1, ZVdisplayChange::WindowLevel, 0, -1},
+      {"LUT correction of the bar", [&] { v->SendMessage(g_WM_ZVVIEWSETINFO, 3, 0); }, 1, ZVdisplayChange::Lut, 0, -1},
+      {"pseudo-colour", [&] { v->SendMessage(g_WM_ZVVIEWSETINFO, 7, 2); }, 1, ZVdisplayChange::Lut, 0, 2},
+      {"fit to the original size", [&] { v->SendCommand(ID_ZV_FIT_ORIGINAL); }, 1, ZVdisplayChange::Zoom, ID_ZV_FIT_ORIGINAL, -1},
+      {"zoom step", [&] { v->ZoomStep(1); }, 1, ZVdisplayChange::Zoom, 0, -1},
+      {"frame step", [&] { v->SendCommand(ID_FORWARD); }, 1, ZVdisplayChange::Frame, ID_FORWARD, -1},
+      {"window-level drag", [&] { drag(v, Qt::LeftButton, {}, from, QPoint(20, -40)); }, 1, ZVdisplayChange::WindowLevel, 0, -1},
+      {"stack drag", [&] { drag(v, Qt::RightButton, {}, from, QPoint(0, 10)); }, 1, ZVdisplayChange::Frame, 0, -1},
+  };
+  for (const Case& c : cases) {
+    atA.clear();
+    atB.clear();
+    c.act();
+    int own = 0, steps = 0;
+    for (const ZVdisplayNotice& n : atA) {
+      EXPECT_EQ(n.what, c.what) << c.name;
+      if (n.dragging) {
+        ++steps;
+        EXPECT_FALSE(n.share) << c.name;
+        continue;
+      }
+      ++own;
+      EXPECT_TRUE(n.share) << c.name;
+      EXPECT_EQ(n.irc, v->GetActiveIrc()) << c.name;
+      EXPECT_EQ(n.command, c.command) << c.name;
+      EXPECT_EQ(n.palette, c.palette) << c.name;
+    }
+    EXPECT_EQ(own, c.notices) << c.name;
+    const bool dragged = std::string(c.name).ends_with("drag");
+    EXPECT_EQ(steps > 0, dragged) << c.name << ": " << steps << " drag steps";
+    ASSERT_EQ(int(atB.size()), c.notices) << c.name;
+    for (const ZVdisplayNotice& n : atB) {
+      EXPECT_EQ(n.what, c.what) << c.name;
+      EXPECT_FALSE(n.share) << c.name;
+      EXPECT_FALSE(n.dragging) << c.name;
+      EXPECT_EQ(n.irc, b.view->GetActiveIrc()) << c.name;
+    }
+  }
+  CZVview::SetLoopMode(loop);
 }

@@ -14,6 +14,8 @@
 #include <locale.h>
 #include <set>
 
+#include "BAresourceText.h"
+
 const QStringList& QnResLibraryNames() {
   static const QStringList names = {"QnZVres", "QnUIres", "Marlet", "Quillon", "ZVres", "Tessik", "ZVres2"};
   return names;
@@ -230,8 +232,24 @@ bool QnResLibrary::checkFiles(QStringList* missing) const {
 
 // ---------------------------------------------------------------- the process's libraries
 
+namespace {
+
+std::string resourceText(int32_t id) { return QnResources::instance().string(id).toStdString(); }
+
+std::string resourceFormat(const std::string& tmpl, const std::vector<std::string>& args) {
+  std::vector<QnFmtArg> a;
+  a.reserve(args.size());
+  for (const std::string& s : args) a.emplace_back(QString::fromStdString(s));
+  return QnFormatV(QString::fromStdString(tmpl), a).toStdString();
+}
+
+}  // namespace
+
 QnResources& QnResources::instance() {
   static QnResources r;
+  // The layers below the user interface look their strings up through base, from the first use on.
+  static const bool lookup = (BAsetResourceStrings(&resourceText, &resourceFormat), true);
+  (void)lookup;
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BAresourceText.h"
 #include "BGNDpixelReader.h"
 #include "DClut.h"
 #include "DCODpresentationState.h"
@@ -13,7 +14,6 @@
 #include "GPobject.h"
 #include "GPobjectApi.h"
 #include "OB.h"
-#include "QnResources.h"
 #include "QnUIappConfig.h"
 #include "ZVimageItem.h"
 #include "ZVlutTable.h"
@@ -43,8 +43,8 @@ int secondsOf(const char* t) {
 }
 
 std::string resText(int id, const char* fallback) {
-  QString s = QnResString(id);
-  return s.isEmpty() ? std::string(fallback) : s.toStdString();
+  std::string s = BAresourceText(id);
+  return s.empty() ? std::string(fallback) : s;
 }
 
 }  // namespace
@@ -304,9 +304,9 @@ CZVwindowLevelList* CQnOriginalFrame::GetWindowLevelList() {
     if (explanation && *explanation) {
       w->SetName(explanation);
     } else {
-      const QString t = QnResString(6333);
+      const std::string t = BAresourceText(6333);
       const std::string wt = ZVwindowLevelFormatValue(voi->widths[i]), ct = ZVwindowLevelFormatValue(voi->centres[i]);
-      w->SetName(t.isEmpty() ? "W " + wt + " C " + ct : QnFormat(t, wt.c_str(), ct.c_str()).toStdString());
+      w->SetName(t.empty() ? "W " + wt + " C " + ct : BAresourceFormat(t, {wt, ct}));
     }
     list->AddHeadRef(w);
     w->Release();

@@ -1,6 +1,7 @@
 #include "ZVpixelLoading.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -106,14 +107,6 @@ void ZVpixelLoader::stateChanged(intptr_t busy) {
   if (busy) ++busy_;
   else ++idle_;
   if (onState) onState(busy != 0);
-}
-
-void BGNDsetNotifyWindow(BGNDpixelReader& reader, QnHwnd window) {
-  const uint32_t done = registerWindowMessage(kBGNDpixelReadMsg);
-  const uint32_t state = registerWindowMessage(kBGNDpixelReadStateMsg);
-  reader.SetNotifier([=](BGNDnotice kind, intptr_t w, intptr_t l) {
-    QnPostMessage(window, kind == BGNDnotice::Done ? done : state, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
-  });
 }
 
 // ---- loading bar ----

@@ -11,17 +11,11 @@
 #include <map>
 #include <memory>
 
-#include "QnWnd.h"
-
 class BGNDpixelReader;
 class CQnOriginalImage;
 class QPainter;
 class QTimer;
 class ZVimageItem;
-
-// Registered message names of the reader's notices (for a notification window).
-inline constexpr const char* kBGNDpixelReadMsg = "WM_BGNDpixelRead_MSG";
-inline constexpr const char* kBGNDpixelReadStateMsg = "WM_BGNDpixelRead_MSG_STATE";
 
 class ZVpixelLoader : public QObject {
   Q_OBJECT
@@ -63,9 +57,6 @@ class ZVpixelLoader : public QObject {
   std::map<intptr_t, CQnOriginalImage*> owners_;  // file item -> image
   int busy_ = 0, idle_ = 0, state_ = 0;
 };
-
-// Posts the reader's notices as registered window messages to a window (the main frame's way).
-void BGNDsetNotifyWindow(BGNDpixelReader& reader, QnHwnd window);
 
 class ZVloadingBar {
  public:

@@ -1,5 +1,7 @@
 #include "ZVwindowLevel.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,8 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "BAresourceText.h"
 #include "DClut.h"
-#include "QnResources.h"
 #include "QnUIconfig.h"
 #include "ZVlutTable.h"
 
@@ -28,8 +30,8 @@ float above(float low) { return std::max(low + ZVwindowLevel::kMinWidth, std::ne
 float below(float high) { return std::min(high - ZVwindowLevel::kMinWidth, std::nextafter(high, -kInf)); }
 
 std::string resText(int id, const char* fallback) {
-  QString s = QnResString(id);
-  return s.isEmpty() ? std::string(fallback) : s.toStdString();
+  std::string s = BAresourceText(id);
+  return s.empty() ? std::string(fallback) : s;
 }
 
 bool parseFloat(const std::string& s, float& out) {

@@ -270,6 +270,23 @@ TEST(FrameWindowLevels, HeaderWindowsOfMrSmall) {
   image->Release();
 }
 
+// Once the resource libraries are loaded the model names what it makes from their templates (here a
+// header window without an explanation), not with its built-in names.
+TEST(FrameWindowLevels, NamesComeFromTheLoadedResources) {
+  mtest::ensureApp();
+  QString error;
+  ASSERT_TRUE(qnzvtest::addSourceResources("ZVres", &error)) << error.toStdString();
+  ZVimageItem* item = ZVimageItem::Open(mtest::pydicom("MR_small.dcm"));
+  ASSERT_TRUE(item);
+  auto* image = new CQnOriginalImage({item});
+  item->Release();
+  CZVwindowLevelList* l = image->GetFrame(0)->GetWindowLevelList();
+  ASSERT_TRUE(l);
+  ASSERT_GE(l->GetCount(), 1);
+  EXPECT_EQ(l->GetAt(0)->GetName(), "W 1600 / C 600");
+  image->Release();
+}
+
 TEST(FrameWindowLevels, VoiLutSequenceGivesAStateFourEntry) {
   mtest::ensureApp();
   auto dir = qnzvtest::testdataDir();

@@ -17,6 +17,7 @@
 #include "DClut.h"
 #include "QnResources.h"
 #include "QnUIconfig.h"
+#include "ZVmodelSettings.h"
 #include "ZVlutTable.h"
 
 namespace {
@@ -436,10 +437,7 @@ void CZVwindowLevelList::AddDefaultPresetsIfNamed() {
 }
 
 void CZVwindowLevelList::AddPredef100() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  uint32_t on = 1;
-  if (reg) reg->ReadDword(QnUIconfig::kProgramKey, "QnPredef100", on);
-  if (on == 0) return;
+  if (!ZVmodelSettings::Current().predef100) return;
   auto* w = new ZVwindowLevel();
   w->SetName("100%");
   w->SetState(ZVwindowLevel::Default);

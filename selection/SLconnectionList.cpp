@@ -89,7 +89,8 @@ SLconnection* SLconnectionList::CreateTemporaryDicomDir(const char* folder) {
   // The block's ids used up: the connection is refused rather than given id 0.
   if (DBallocConnectionId(2, &id) != OB_OK || id == 0) return nullptr;
   int32_t wide = static_cast<int16_t>(id);
-  auto* c = new (std::nothrow) SLconnectionDCD(SLconnection::TypeDicomDir, wide, SLconnParam::Temporary, folder, DicomDirOptions());
+  auto* c = new (std::nothrow)
+      SLconnectionDCD(SLconnection::TypeDicomDir, wide, SLconnParam::Temporary, folder, DicomDirOptions());
   if (!c) return nullptr;
   if (c->Open(0, nullptr) != 0) {
     delete c;

@@ -5,6 +5,7 @@
 #include "BApath.h"
 #include "CQnMainFrame.h"
 #include "CSeriesDoc.h"
+#include "DCDoptions.h"
 #include "DCdictionary.h"
 #include "OBobjects.h"
 #include "QnResources.h"
@@ -13,6 +14,7 @@
 #include "QnUIappConfig.h"
 #include "QnUIconfig.h"
 #include "RPmanager.h"
+#include "SLconnectionList.h"
 #include "SYvolume.h"
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
@@ -216,6 +218,10 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
   // 6. Nothing but the bar state persists for this run; the numbered settings are read once.
   QnUIconfig::Factory::Instance().SetWriteSuppressed(true);
   QnUIappConfig::Instance().GetInt(APP_HELP_FILE, 0);
+  {
+    QnUIconfig::RegistryRef machine(QnUIconfig::Factory::Instance().GetLocalMachineRegistry());
+    SLconnectionList::SetDicomDirOptions(DCDreadOptions(machine.get()));
+  }
 
   // 7. The volume serial number for generated UIDs.
   rootFolder_ = envRoot();
@@ -338,7 +344,8 @@ void CQnZVApp::openStartupDicomDir() {
   // No selection window took it: the viewer opens the file set's (or the file's) first series itself.
   if (!folder.isEmpty() && !cmd_.dicomDir.isEmpty()) {
     auto* root = new ZVitem(0);
-    if (ZVbuildItemsFromDicomDir(folder.toStdString(), root) > 0 && openLocalSeries(root)) {
+    if (ZVbuildItemsFromDicomDir(folder.toStdString(), root, SLconnectionList::DicomDirOptions()) > 0 &&
+        openLocalSeries(root)) {
       openedDicomDir_ = folder;
       return;
     }

@@ -3,6 +3,7 @@
 #include "OBrecords.h"
 #include "RPtextItem.h"
 #include "SLconnectionDCD.h"
+#include "SLconnectionList.h"
 #include "ZVviewerItems.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool ZVtreeItemFactory::OpenSeries(const std::string& folder, const std::string&
   auto it = sets_.find(folder);
   if (it == sets_.end()) {
     auto root = std::make_unique<ZVitem>(0);
-    if (ZVbuildItemsFromDicomDir(folder, root.get()) <= 0) return false;
+    if (ZVbuildItemsFromDicomDir(folder, root.get(), SLconnectionList::DicomDirOptions()) <= 0) return false;
     it = sets_.emplace(folder, std::move(root)).first;
   }
   for (auto* p : it->second->ChildrenOfType<PatientItem>(ZVitem::TypePatient))

@@ -1,5 +1,6 @@
 #include "BApath.h"
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "SYfile.h"
 
 namespace QnUIconfig {
@@ -16,6 +17,7 @@ Factory& Factory::Instance() {
 
 void Factory::SetType(int type) {
   if (type == RegistryStore || type == XmlDefaults) type_.store(type);
+  NoteStoreChange();
 }
 
 std::string Factory::UserHivePath() const {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "SYfile.h"
 #include "SYregistry.h"
 
@@ -103,7 +104,9 @@ bool Registry::ReadIntInRange(std::string_view key, std::string_view name, int32
 
 bool Registry::write(const std::function<bool(sys::RegKey& root)>& change) {
   if (Factory::Instance().IsWriteSuppressed()) return true;
-  return Modify(change);
+  bool ok = Modify(change);
+  NoteStoreChange();
+  return ok;
 }
 
 bool Registry::WriteValue(std::string_view key, std::string_view name, const Value& v) {
@@ -259,10 +262,12 @@ bool Registry::CopyKey(Registry& source, std::string_view key, unsigned flags) {
     for (const sys::RegValue* v : from.values()) to.setValue(*v);
     for (const sys::RegKey* c : from.children()) merge(*to.ensureChild(c->name()), *c);
   };
-  return Modify([&](sys::RegKey& root) {
+  bool ok = Modify([&](sys::RegKey& root) {
     merge(*root.ensure(key), tree);
     return true;
   });
+  NoteStoreChange();
+  return ok;
 }
 
 bool Registry::ExportOwn(std::string_view key, const std::string& path) {
@@ -292,7 +297,9 @@ bool Registry::ExportReg(std::string_view key, const std::string& path) { return
 
 bool Registry::ImportReg(const std::string& path) {
   if (Factory::Instance().IsWriteSuppressed()) return true;
-  return ImportOwn(path);
+  bool ok = ImportOwn(path);
+  NoteStoreChange();
+  return ok;
 }
 
 }  // namespace QnUIconfig

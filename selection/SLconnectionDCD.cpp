@@ -189,8 +189,9 @@ bool sameKey(const char* stored, const std::string& wanted) { return stored && k
 
 }  // namespace
 
-SLconnectionDCD::SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder)
-    : SLconnection(type, connectionId), params_(folder, mode) {}
+SLconnectionDCD::SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder,
+                                 const DCDoptions& options)
+    : SLconnection(type, connectionId), params_(folder, mode), dicomDirOptions_(options) {}
 
 SLconnectionDCD::~SLconnectionDCD() { Disconnect(); }
 
@@ -230,7 +231,7 @@ int SLconnectionDCD::Disconnect() {
 
 DCDdicomdir* SLconnectionDCD::GetModel(QWidget* parent, bool load) {
   if (!model_) {
-    model_ = new (std::nothrow) DCDdicomdir();
+    model_ = new (std::nothrow) DCDdicomdir(dicomDirOptions_);
     if (!model_) {
       SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
       return nullptr;

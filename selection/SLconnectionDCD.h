@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DCDoptions.h"
 #include "SLconnection.h"
 #include "SLparam.h"
 
@@ -15,8 +16,12 @@ class DCDdicomdir;
 
 class SLconnectionDCD : public SLconnection {
  public:
-  SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder);
+  // `options`: what the file set is checked and written with (the caller reads them from its settings).
+  SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder,
+                  const DCDoptions& options = {});
   ~SLconnectionDCD() override;
+
+  const DCDoptions& DicomDirOptions() const { return dicomDirOptions_; }
 
   int32_t GetSubType() const override { return params_.GetMode(); }
   std::string GetName() const override { return params_.GetDescription(); }
@@ -99,6 +104,7 @@ class SLconnectionDCD : public SLconnection {
   // reported with its cause; 0 for any other status.
   int refusal(QWidget* parent, int st);
 
+  DCDoptions dicomDirOptions_;
   DCDdicomdir* model_ = nullptr;
   std::unordered_map<std::string, std::vector<DCDcore*>> patientIndex_;
   bool indexValid_ = false;

@@ -1,6 +1,7 @@
 #include "SLconnectionList.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "OB.h"
@@ -12,6 +13,8 @@
 namespace {
 
 SLconnectionList* gInstance = nullptr;
+std::mutex gOptionsMutex;
+DCDoptions gDicomDirOptions;
 
 bool sameNoCase(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
@@ -32,6 +35,16 @@ bool matchesId(SLconnection* c, int32_t id) {
 }
 
 }  // namespace
+
+void SLconnectionList::SetDicomDirOptions(const DCDoptions& options) {
+  std::lock_guard<std::mutex> g(gOptionsMutex);
+  gDicomDirOptions = options;
+}
+
+DCDoptions SLconnectionList::DicomDirOptions() {
+  std::lock_guard<std::mutex> g(gOptionsMutex);
+  return gDicomDirOptions;
+}
 
 SLconnectionList* SLconnectionList::GetInstance() {
   if (!gInstance) gInstance = new (std::nothrow) SLconnectionList();
@@ -76,7 +89,8 @@ SLconnection* SLconnectionList::CreateTemporaryDicomDir(const char* folder) {
   // The block's ids used up: the connection is refused rather than given id 0.
   if (DBallocConnectionId(2, &id) != OB_OK || id == 0) return nullptr;
   int32_t wide = static_cast<int16_t>(id);
-  auto* c = new (std::nothrow) SLconnectionDCD(SLconnection::TypeDicomDir, wide, SLconnParam::Temporary, folder);
+  auto* c = new (std::nothrow)
+      SLconnectionDCD(SLconnection::TypeDicomDir, wide, SLconnParam::Temporary, folder, DicomDirOptions());
   if (!c) return nullptr;
   if (c->Open(0, nullptr) != 0) {
     delete c;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "DCDoptions.h"
+
 class SLconnection;
 class SLuriParser;
 
@@ -41,6 +43,11 @@ class SLconnectionList {
   // A new temporary DICOMDIR connection for the folder, listed; null when it cannot be made (no
   // folder, no id left, the cap of temporary connections from URIs reached, or Open failed).
   SLconnection* CreateTemporaryDicomDir(const char* folder);
+  // What the DICOMDIR connections made from now on check and write their file sets with: the
+  // defaults until the program hands in what it read from its settings at start-up. Kept for the
+  // process, so that a list made again (the selection window reopened) keeps them.
+  static void SetDicomDirOptions(const DCDoptions& options);
+  static DCDoptions DicomDirOptions();
   SLconnection* FindById(int32_t id) const;
   // By name without regard to case; "{DicomDir Temp}" and a folder makes the temporary connection.
   SLconnection* FindByName(const char* name);

@@ -30,13 +30,13 @@
 #include "OBobjects.h"
 #include "OButil.h"
 #include "QnResources.h"
-#include "QnUIconfig.h"
 #include "QnUIunits.h"
 #include "QnUser.h"
 #include "SLconnection.h"
 #include "SLconnectionList.h"
 #include "SLdisplayConfig.h"
 #include "SLrecords.h"
+#include "SLsettings.h"
 
 namespace {
 
@@ -205,15 +205,9 @@ QString SLageFromNow(const QDate& birth) { return SLageText(QDate::currentDate()
 // ---------------------------------------------------------------- the access check
 
 bool SLcanShowDiagnostics() {
-  std::string word = "VelkaMist", code;
-  {
-    QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-    if (reg) {
-      std::string v;
-      if (reg->ReadString(kSLsettingsKey, kSLdiagnosticWordValue, v) && !v.empty()) word = v;
-      if (reg->ReadString(kSLsettingsKey, kSLdiagnosticCodeValue, v)) code = v;
-    }
-  }
+  const SLsettings settings = SLsettings::Current();
+  const std::string& word = settings.diagnosticWord;
+  const std::string& code = settings.diagnosticCode;
   auto fourDigits = [](const std::string& s) {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };

@@ -14,27 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <optional>
 
 #include "BApath.h"
 #include "BAstream.h"
 #include "BAtext.h"
 #include "DCdataset.h"
 #include "DCread.h"
-#include "QnUIconfig.h"
 #include "SYlock.h"
 #include "SYsha1.h"
 
 namespace {
-
-constexpr DCDmarkConstant kBuiltInConstant = {0x51, 0x6E, 0x44, 0x44, 0x49, 0x52, 0x07, 0x29};
-constexpr const char* kMarkKey = "Software\\TAVELIN\\QnZV\\DICOMDIR";
-constexpr const char* kMarkValue = "MarkConstant";
-
-std::mutex gConstantMutex;
-std::optional<DCDmarkConstant> gConstant;
-std::optional<DCDmarkConstant> gConstantOverride;
 
 // The number after a writer text ("<text>.<n>"); false when the preamble is of another form.
 bool parseWriterText(const char* text, size_t length, const char* writer, int32_t& counter) {
@@ -82,8 +71,7 @@ bool writeAt(int fd, int64_t offset, const void* buffer, size_t n) {
 
 // The mark of an open file: 1, 16 when it cannot be positioned, 14 on a read error, 6 when the
 // digest fails.
-int markOfFd(int fd, DCDmark& out) {
-  DCDmarkConstant constant = DCDgetMarkConstant();
+int markOfFd(int fd, DCDmark& out, const DCDmarkConstant& constant) {
   sys::Sha1 sha;
   if (!sha.update(constant.data(), constant.size())) return DCD_FAILED;
   std::vector<unsigned char> block(1 << 16);
@@ -142,55 +130,31 @@ bool findLenient(const std::string& folder, const std::string& name, std::string
 
 // ---- Mark ----
 
-DCDmarkConstant DCDgetMarkConstant() {
-  std::lock_guard<std::mutex> g(gConstantMutex);
-  if (gConstantOverride) return *gConstantOverride;
-  if (!gConstant) {
-    DCDmarkConstant c = kBuiltInConstant;
-    if (QnUIconfig::Registry* r = QnUIconfig::Factory::Instance().GetLocalMachineRegistry()) {
-      std::vector<uint8_t> bytes;
-      if (r->ReadBinary(kMarkKey, kMarkValue, bytes) && bytes.size() == c.size())
-        std::memcpy(c.data(), bytes.data(), c.size());
-      r->Release();
-    }
-    gConstant = c;
-  }
-  return *gConstant;
-}
-
-void DCDsetMarkConstant(const DCDmarkConstant* constant) {
-  std::lock_guard<std::mutex> g(gConstantMutex);
-  if (constant)
-    gConstantOverride = *constant;
-  else
-    gConstantOverride.reset();
-}
-
-int DCDcomputeMarkOfFile(const char* path, DCDmark& out) {
+int DCDcomputeMarkOfFile(const char* path, DCDmark& out, const DCDoptions& options) {
   if (!path) return DCD_BAD_RECORD;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DCD_CANNOT_OPEN;
-  int st = markOfFd(fd, out);
+  int st = markOfFd(fd, out, options.markConstant);
   ::close(fd);
   return st;
 }
 
-int DCDstampFile(const char* path, int32_t counter) {
+int DCDstampFile(const char* path, int32_t counter, const DCDoptions& options) {
   if (!path) return DCD_BAD_RECORD;
   int fd = open(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return DCD_CANNOT_OPEN;
-  int st = DCDstampFd(fd, counter);
+  int st = DCDstampFd(fd, counter, options);
   if (::close(fd) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
   return st;
 }
 
-int DCDstampFd(int fd, int32_t counter) {
+int DCDstampFd(int fd, int32_t counter, const DCDoptions& options) {
   if (fd < 0) return DCD_BAD_RECORD;
   unsigned char pre[128] = {0};
   std::string text = std::string(DCD_WRITER_TEXT) + "." + BAformatInt(counter);
   std::memcpy(pre, text.data(), std::min<size_t>(text.size(), 107));
   DCDmark mark;
-  int st = markOfFd(fd, mark);
+  int st = markOfFd(fd, mark, options.markConstant);
   if (st == DCD_OK) {
     std::memcpy(pre + 108, mark.data(), mark.size());
     if (!writeAt(fd, 0, pre, sizeof pre) || fsync(fd) != 0) st = DCD_WRITE_ERROR;
@@ -208,7 +172,7 @@ std::string DCDnewFileSetUid() {
 
 // ---- Root ----
 
-DCDdicomdir::DCDdicomdir() : DCDcore(DCD_DICOMDIR) {
+DCDdicomdir::DCDdicomdir(const DCDoptions& options) : DCDcore(DCD_DICOMDIR), options_(options) {
   setTextField(0x00020002, "1.2.840.10008.1.3.10");
   setTextField(0x00020003, DCDnewFileSetUid().c_str());
   setTextField(0x00020013, "QnDCMclient1.1");
@@ -449,7 +413,7 @@ int DCDdicomdir::loadFile() {
   if (marked) {
     DCDmark stored, computed;
     std::memcpy(stored.data(), pre + 108, stored.size());
-    int st = markOfFd(fd, computed);
+    int st = markOfFd(fd, computed, options_.markConstant);
     if (st != DCD_OK) {
       ::close(fd);
       return st == DCD_READ_ERROR ? DCD_READ_ERROR : DCD_FAILED;

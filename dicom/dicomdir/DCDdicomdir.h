@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DCDoptions.h"
 #include "DCDrecord.h"
 
 namespace sys {
@@ -40,19 +41,13 @@ constexpr const char* DCD_INTERPRETATION_SOP_CLASS = "1.2.999.7.41.1.5.1";
 constexpr int DCD_LOCK_TIMEOUT_MS = 15000;
 
 using DCDmark = std::array<uint8_t, 20>;
-using DCDmarkConstant = std::array<uint8_t, 8>;
 
-// The 8-byte constant mixed into the integrity mark: the machine-wide setting
-// Software\TAVELIN\QnZV\DICOMDIR "MarkConstant" (binary, 8 bytes) when present, else the built-in value.
-DCDmarkConstant DCDgetMarkConstant();
-// Overrides the constant for this process (null goes back to the setting).
-void DCDsetMarkConstant(const DCDmarkConstant* constant);
 // The mark of a whole file's bytes (the constant, then every byte from offset 128).
-int DCDcomputeMarkOfFile(const char* path, DCDmark& out);
+int DCDcomputeMarkOfFile(const char* path, DCDmark& out, const DCDoptions& options = {});
 // Writes the writer text with the counter and the correct mark into the preamble of a file.
-int DCDstampFile(const char* path, int32_t counter);
+int DCDstampFile(const char* path, int32_t counter, const DCDoptions& options = {});
 // The same through an open descriptor (read and write), which stays open.
-int DCDstampFd(int fd, int32_t counter);
+int DCDstampFd(int fd, int32_t counter, const DCDoptions& options = {});
 
 // Match operator of the running query.
 class DCDoperator {
@@ -87,8 +82,11 @@ using DCDqueryArgs = std::vector<DCDqueryArg>;
 
 class DCDdicomdir : public DCDcore {
  public:
-  DCDdicomdir();
+  explicit DCDdicomdir(const DCDoptions& options = {});
   ~DCDdicomdir() override;
+
+  const DCDoptions& options() const { return options_; }
+  void setOptions(const DCDoptions& options) { options_ = options; }
 
   const DCDdico* fieldDictionary() const override;
   const char* typeName() const override { return "DICOMDIR"; }
@@ -188,6 +186,7 @@ class DCDdicomdir : public DCDcore {
   int placeUnder(DCDcore* record, DCDcore* parent, DCDcore** placed);
   int lockFor(std::unique_ptr<sys::FileLock>& lock);
 
+  DCDoptions options_;
   std::string folder_;
   bool hasFolder_ = false;
   int32_t writerKind_ = 0;

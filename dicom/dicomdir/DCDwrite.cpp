@@ -211,7 +211,7 @@ int DCDdicomdir::writeTo(int fd) {
   if (buffered && BAstreamRelease(buffered) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
   if (file && BAstreamRelease(file) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
   // The preamble: the writer text with the next save count and the mark over the written bytes.
-  if (st == DCD_OK) st = DCDstampFd(fd, saveCounter() + 1);
+  if (st == DCD_OK) st = DCDstampFd(fd, saveCounter() + 1, options_);
   return st == DCD_OK ? DCD_OK : fail(st);
 }
 

@@ -6,6 +6,7 @@
 
 #include "BApath.h"
 #include "DCDdicomdir.h"
+#include "QnUIconfig.h"
 #include "DCDrecord.h"
 #include "DCdataset.h"
 #include "ProbeInternal.h"
@@ -56,7 +57,12 @@ bool dicomdir(const char* folder, FILE* out, Failure& failure) {
   if (!folder || ::stat(folder, &st) != 0)
     return fail(failure, DCD_NOT_FOUND, "cannot open " + where + ": " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) return fail(failure, DCD_NOT_FOUND, "cannot open " + where + ": not a folder");
-  std::unique_ptr<DCDdicomdir, Release> set(new DCDdicomdir());
+  DCDoptions options;
+  {
+    QnUIconfig::RegistryRef machine(QnUIconfig::Factory::Instance().GetLocalMachineRegistry());
+    options = DCDreadOptions(machine.get());
+  }
+  std::unique_ptr<DCDdicomdir, Release> set(new DCDdicomdir(options));
   set->setFolder(folder);
   if (!set->exists()) return fail(failure, DCD_NOT_FOUND, "no DICOMDIR file in " + where);
   int s = set->load();

@@ -2,6 +2,7 @@
 
 #include "QnUIconfig.h"
 #include "ZVframeSettings.h"
+#include "ZVviewerSettings.h"
 
 namespace {
 
@@ -83,9 +84,4 @@ void CZVsaveItemChange::OnOK() {
   QnDialog::OnOK();
 }
 
-int ZVsaveGetDisplayWindow() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  uint32_t v = 1;
-  if (!reg || !reg->ReadDword(saveSection(), "DisplayWindow", v)) return 1;
-  return int(v);
-}
+int ZVsaveGetDisplayWindow() { return ZVviewerSettings::Current().saveDisplayWindow; }

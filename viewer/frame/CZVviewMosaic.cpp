@@ -6,16 +6,15 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "CDIBlayout.h"
 #include "CQnMainFrame.h"
 #include "DicomLayoutTemplate.h"
 #include "QnUIcommandIds.h"
-#include "QnUIconfig.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
+#include "ZVviewerSettings.h"
 #include "QnResources.h"
 #include "ZVdisplayTextInfos.h"
 #include "ZVframe.h"
@@ -325,15 +324,7 @@ void CZVviewMosaic::TrueSize() {
   Refresh(false);
 }
 
-double CZVviewMosaic::ScreenPixelSizeY() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  std::string text;
-  if (!reg || !reg->ReadString(std::string(ZVframeSettings::kProgramKey) + "\\General", "Screen Pixel Size Y", text))
-    return 0;
-  double v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && v > 0 ? v : 0;
-}
+double CZVviewMosaic::ScreenPixelSizeY() { return ZVviewerSettings::Current().screenPixelSizeY; }
 
 void CZVviewMosaic::onRenumber() {
   if (!order_) return;

@@ -510,8 +510,8 @@ struct DicomDirRelease {
 
 }  // namespace
 
-int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* why) {
-  std::unique_ptr<DCDdicomdir, DicomDirRelease> set(new DCDdicomdir());
+int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, const DCDoptions& options, QString* why) {
+  std::unique_ptr<DCDdicomdir, DicomDirRelease> set(new DCDdicomdir(options));
   set->setFolder(folder.c_str());
   if (!set->exists()) {
     if (why) *why = QStringLiteral("no DICOMDIR in %1").arg(QString::fromStdString(folder));

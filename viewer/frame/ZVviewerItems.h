@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DCDoptions.h"
 #include "QnFrame.h"
 #include "QnUIscrolledTree.h"
 
@@ -214,9 +215,13 @@ class ItemFactory {
   virtual ZVitem* Create(int32_t type);
 };
 
-// The items of a DICOMDIR folder's file set under `root`; the count of series, or -1 when the file set
-// cannot be loaded.
-int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* why = nullptr);
+// The items of a DICOMDIR folder's file set under `root`, the file set checked with `options`; the
+// count of series, or -1 when the file set cannot be loaded.
+int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, const DCDoptions& options, QString* why = nullptr);
+// The same with the default options.
+inline int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* why = nullptr) {
+  return ZVbuildItemsFromDicomDir(folder, root, DCDoptions{}, why);
+}
 // A root of a single image file (one patient, study, series and image); null when it is not an image.
 ZVitem* ZVbuildItemsFromFile(const std::string& path);
 // Closes a window once the current message is done (the window's document may still refuse).

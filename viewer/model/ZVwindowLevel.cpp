@@ -19,6 +19,7 @@
 #include "BAresourceText.h"
 #include "DClut.h"
 #include "QnUIconfig.h"
+#include "ZVmodelSettings.h"
 #include "ZVlutTable.h"
 
 namespace {
@@ -438,10 +439,7 @@ void CZVwindowLevelList::AddDefaultPresetsIfNamed() {
 }
 
 void CZVwindowLevelList::AddPredef100() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  uint32_t on = 1;
-  if (reg) reg->ReadDword(QnUIconfig::kProgramKey, "QnPredef100", on);
-  if (on == 0) return;
+  if (!ZVmodelSettings::Current().predef100) return;
   auto* w = new ZVwindowLevel();
   w->SetName("100%");
   w->SetState(ZVwindowLevel::Default);

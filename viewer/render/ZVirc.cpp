@@ -13,11 +13,11 @@
 #include "GPobjectApi.h"
 #include "OB.h"
 #include "QnOriginalImage.h"
-#include "QnUIconfig.h"
 #include "QnUIdibSection.h"
 #include "ZVframe.h"
 #include "ZVimageItem.h"
 #include "ZVlutTable.h"
+#include "ZVmodelSettings.h"
 #include "ZVsuv.h"
 #include "ZVwindowLevel.h"
 #include "ZVreferenceLines.h"
@@ -710,17 +710,7 @@ int CIrc::ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry) {
   return 1;
 }
 
-double ZVscreenPixelSizeY() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  std::string text;
-  if (!reg || !reg->ReadString(QnUIconfig::SectionKey(QnUIconfig::kProgramKey, "General"), "Screen Pixel Size Y", text))
-    return 0;
-  double v = 0;
-  const char* b = text.data();
-  while (b < text.data() + text.size() && *b == ' ') ++b;
-  const auto r = std::from_chars(b, text.data() + text.size(), v);
-  return r.ec == std::errc() && v > 0 && std::isfinite(v) ? v : 0;
-}
+double ZVscreenPixelSizeY() { return ZVmodelSettings::Current().screenPixelSizeY; }
 
 int CIrc::LoadPresentationState(CIrc* other) {
   DCODpresentationStateList* list = frame_ ? frame_->FindPresentationState() : nullptr;

@@ -4,6 +4,7 @@
 #include <QSpinBox>
 
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "QnUser.h"
 #include "ZVprinter.h"
 
@@ -23,24 +24,25 @@ int ZVleadingNumber(const QString& text) {
   return digits ? int(v) : -1;
 }
 
-ZVpageSettings ZVpageSettings::Load() {
-  ZVpageSettings s;
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  if (!reg) return s;
+void ZVpageSettings::Read(QnUIconfig::Registry& reg) {
   const std::string key = ZVprinterConfigKey();
   uint32_t v = 0;
-  if (reg->ReadDword(key, "HorizontalMargins", v)) s.left = int(v >> 16), s.right = int(v & 0xFFFF);
-  if (reg->ReadDword(key, "VerticalMargins", v)) s.top = int(v >> 16), s.bottom = int(v & 0xFFFF);
-  if (reg->ReadDword(key, "CenteringAndZoom", v)) {
-    s.fitToPage = v & 1;
-    s.centreVertically = v & 2;
-    s.centreHorizontally = v & 4;
-    s.printComment = (v >> 3) & 1;
+  if (reg.ReadDword(key, "HorizontalMargins", v)) left = int(v >> 16), right = int(v & 0xFFFF);
+  if (reg.ReadDword(key, "VerticalMargins", v)) top = int(v >> 16), bottom = int(v & 0xFFFF);
+  if (reg.ReadDword(key, "CenteringAndZoom", v)) {
+    fitToPage = v & 1;
+    centreVertically = v & 2;
+    centreHorizontally = v & 4;
+    printComment = (v >> 3) & 1;
   }
-  if (reg->ReadDword(key, "Zoom", v) && v >= uint32_t(kMinZoom) && v <= uint32_t(kMaxZoom)) s.zoom = int(v);
+  if (reg.ReadDword(key, "Zoom", v) && v >= uint32_t(kMinZoom) && v <= uint32_t(kMaxZoom)) zoom = int(v);
   std::string c;
-  if (reg->ReadString(key, "Comment", c)) s.comment = QString::fromStdString(c);
-  return s;
+  if (reg.ReadString(key, "Comment", c)) comment = QString::fromStdString(c);
+}
+
+ZVpageSettings ZVpageSettings::Load() {
+  static QnUIconfig::Settings<ZVpageSettings> settings;
+  return settings.Get();
 }
 
 uint32_t ZVpageSettings::CenteringAndZoom() const {

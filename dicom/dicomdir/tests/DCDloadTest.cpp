@@ -5,6 +5,7 @@
 
 #include "BAcodepage.h"
 #include "DCread.h"
+#include "QnUIconfig.h"
 
 #include "DCDtestUtil.h"
 
@@ -184,13 +185,13 @@ TEST(DCDload, IntegrityMarkOfTheFamilyWriters) {
     EXPECT_EQ(root->saveCounter(), 42);
   }
   // Another constant makes every mark wrong.
-  DCDmarkConstant other = {1, 2, 3, 4, 5, 6, 7, 8};
-  DCDsetMarkConstant(&other);
+  DCDoptions other;
+  other.markConstant = {1, 2, 3, 4, 5, 6, 7, 8};
   {
     Root root(dir.path());
+    root->setOptions(other);
     EXPECT_EQ(root->load(), DCD_FAILED);
   }
-  DCDsetMarkConstant(nullptr);
 }
 
 TEST(DCDload, PreambleWithoutWriterTextKeepsTheKind) {
@@ -341,7 +342,7 @@ TEST(DCDload, IntegrityMarkKnownAnswerOverALargeFileSet) {
   fs::path file = set / "DICOMDIR";
   std::string bytes = qnzvtest::readFile(file);
   ASSERT_GT(bytes.size(), size_t{64} << 10);
-  DCDmarkConstant c = DCDgetMarkConstant();
+  DCDmarkConstant c = DCDoptions{}.markConstant;
   std::string hex;
   for (uint8_t b : c) {
     char h[3];
@@ -379,4 +380,66 @@ TEST(DCDload, IntegrityMarkKnownAnswerOverALargeFileSet) {
   qnzvtest::writeFile(file, padded);
   Root root(set.path());
   EXPECT_EQ(root->load(), DCD_OK);
+}
+
+// The constant comes from the caller's options: a set saved with one loads with it and with no other,
+// and the file-level helpers follow the same options.
+TEST(DCDload, MarkConstantFromTheCallersOptions) {
+  DCDoptions site;
+  site.markConstant = {9, 8, 7, 6, 5, 4, 3, 2};
+  qnzvtest::TempDir src, set;
+  {
+    Root root(set.path());
+    root->setOptions(site);
+    ASSERT_TRUE(makeFile(src / "a", "P1", "OPT^TEST", "1.2.6.1", "1.2.6.1.1", "1.2.6.1.1.1"));
+    ASSERT_EQ(root->addFile((src / "a").c_str(), false, true, nullptr, nullptr), DCD_OK);
+    ASSERT_EQ(root->save(), DCD_OK);
+  }
+  {
+    Root root(set.path());
+    EXPECT_EQ(root->load(), DCD_FAILED) << "built-in constant over a set marked with another";
+  }
+  {
+    DCDdicomdir* dd = new DCDdicomdir(site);
+    dd->setFolder(set.path().c_str());
+    EXPECT_EQ(dd->load(), DCD_OK);
+    EXPECT_EQ(dd->writerKind(), 3);
+    dd->close();
+    dd->release();
+  }
+  fs::path file = set / "DICOMDIR";
+  DCDmark withSite, withBuiltIn;
+  ASSERT_EQ(DCDcomputeMarkOfFile(file.c_str(), withSite, site), DCD_OK);
+  ASSERT_EQ(DCDcomputeMarkOfFile(file.c_str(), withBuiltIn), DCD_OK);
+  std::string bytes = qnzvtest::readFile(file);
+  EXPECT_EQ(std::memcmp(bytes.data() + 108, withSite.data(), withSite.size()), 0);
+  EXPECT_NE(withSite, withBuiltIn);
+  // Restamped with the defaults, the set loads with them.
+  ASSERT_EQ(DCDstampFile(file.c_str(), 3), DCD_OK);
+  Root root(set.path());
+  EXPECT_EQ(root->load(), DCD_OK);
+}
+
+// The machine-wide value is taken only when it is exactly 8 bytes; otherwise, and without a
+// registry, the built-in constant.
+TEST(DCDload, ReadOptionsFromTheMachineSettings) {
+  struct Case {
+    const char* value;
+    DCDmarkConstant want;
+  } cases[] = {
+      {"<value name=\"MarkConstant\" type=\"binary\">01 02 03 04 05 06 07 08</value>", {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"<value name=\"MarkConstant\" type=\"binary\">01 02 03 04 05 06 07</value>", DCD_BUILTIN_MARK_CONSTANT},
+      {"<value name=\"MarkConstant\" type=\"binary\">01 02 03 04 05 06 07 08 09</value>", DCD_BUILTIN_MARK_CONSTANT},
+      {"<value name=\"Other\" type=\"binary\">01 02 03 04 05 06 07 08</value>", DCD_BUILTIN_MARK_CONSTANT},
+  };
+  for (const Case& c : cases) {
+    std::string xml = std::string("<registry><key name=\"Software\"><key name=\"TAVELIN\"><key name=\"QnZV\">"
+                                  "<key name=\"DICOMDIR\">") +
+                      c.value + "</key></key></key></key></registry>";
+    std::string err;
+    QnUIconfig::RegistryRef machine(QnUIconfig::CreateXmlRegistryFromText("HKEY_LOCAL_MACHINE", xml, &err));
+    ASSERT_EQ(err, "") << c.value;
+    EXPECT_EQ(DCDreadOptions(machine.get()).markConstant, c.want) << c.value;
+  }
+  EXPECT_EQ(DCDreadOptions(nullptr).markConstant, DCD_BUILTIN_MARK_CONSTANT);
 }

@@ -7,6 +7,9 @@
 #include "QnDialog.h"
 
 class ZVprintInfo;
+namespace QnUIconfig {
+class Registry;
+}
 
 struct ZVpageSettings {
   int left = 20, right = 20, top = 20, bottom = 20;  // millimetres
@@ -17,8 +20,10 @@ struct ZVpageSettings {
   int zoom = 100;  // percent
   QString comment;
 
-  // The stored values; the defaults where a value is missing.
+  // The stored values; the defaults where a value is missing (read once, and again when the store
+  // changes).
   static ZVpageSettings Load();
+  void Read(QnUIconfig::Registry& reg);
   bool Save() const;
   void ApplyTo(ZVprintInfo& job) const;
   uint32_t CenteringAndZoom() const;

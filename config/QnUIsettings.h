@@ -1,0 +1,78 @@
+// Typed settings: a subsystem's values read from the store into one struct, once, and read again
+// only when the store has changed since.
+//
+//   struct ViewSettings {
+//     uint32_t loopMode = 0;                       // the default when the store holds nothing
+//     void Read(QnUIconfig::Registry& reg) { reg.ReadDword(key, "Loop Mode", loopMode); }
+//   };
+//   QnUIconfig::Settings<ViewSettings>& viewSettings() { static QnUIconfig::Settings<ViewSettings> s; return s; }
+//   ... viewSettings().Get().loopMode ...
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "QnUIconfig.h"
+
+namespace QnUIconfig {
+
+// Counts the changes made through the store in this process (every write, deletion, copy, import
+// and change of back end, whether it succeeded or not), so that typed settings know when to read again.
+uint64_t StoreChangeCount();
+void NoteStoreChange();
+
+// The registry a group reads: the per-user one (Factory::GetRegistry) or the machine-wide one.
+enum class Store { User, Machine };
+
+// What a registry of the store would read now: the back end, the hive and defaults files (their
+// paths and on-disk identity, so that a file replaced by another process counts) and the count of
+// changes made through the store in this process. Equal stamps read equal values.
+std::string StoreStamp(Store store);
+
+// One typed group. `T` is default-constructible, its members' initialisers being the settings'
+// defaults, and has `void Read(Registry&)`, which overwrites the members the store holds.
+// Get() reads the group on first use and again whenever the store's stamp has changed, so a change
+// made anywhere (an options dialog, a test, another instance of the program) takes effect at the
+// moment a read at the point of use would have seen it.
+template <class T>
+class Settings {
+ public:
+  explicit Settings(Store store = Store::User) : store_(store) {}
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  T Get() {
+    std::string now = StoreStamp(store_);
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!loaded_ || now != stamp_) {
+      value_ = read();
+      stamp_ = std::move(now);
+      loaded_ = true;
+    }
+    return value_;
+  }
+  // Forgets what was read: the next Get reads the store again.
+  void Reload() {
+    std::lock_guard<std::mutex> g(mutex_);
+    loaded_ = false;
+  }
+
+ private:
+  T read() const {
+    T v;
+    Factory& f = Factory::Instance();
+    RegistryRef reg(store_ == Store::User ? f.GetRegistry() : f.GetLocalMachineRegistry());
+    if (reg) v.Read(*reg);
+    return v;
+  }
+
+  const Store store_;
+  std::mutex mutex_;
+  bool loaded_ = false;
+  std::string stamp_;
+  T value_;
+};
+
+}  // namespace QnUIconfig

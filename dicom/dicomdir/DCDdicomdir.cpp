@@ -168,7 +168,7 @@ void DCDsetMarkConstant(const DCDmarkConstant* constant) {
 
 int DCDcomputeMarkOfFile(const char* path, DCDmark& out) {
   if (!path) return DCD_BAD_RECORD;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = BAfileOpenFd(path, O_RDONLY);
   if (fd < 0) return DCD_CANNOT_OPEN;
   int st = markOfFd(fd, out);
   ::close(fd);
@@ -177,7 +177,7 @@ int DCDcomputeMarkOfFile(const char* path, DCDmark& out) {
 
 int DCDstampFile(const char* path, int32_t counter) {
   if (!path) return DCD_BAD_RECORD;
-  int fd = open(path, O_RDWR | O_CLOEXEC);
+  int fd = BAfileOpenFd(path, O_RDWR);
   if (fd < 0) return DCD_CANNOT_OPEN;
   int st = DCDstampFd(fd, counter);
   if (::close(fd) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
@@ -437,7 +437,7 @@ int DCDdicomdir::load() {
 int DCDdicomdir::loadFile() {
   recordItems_ = 0;
   std::string path = filePath();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = BAfileOpenFd(path.c_str(), O_RDONLY);
   if (fd < 0) return DCD_CANNOT_OPEN;
   unsigned char pre[128];
   if (!readAt(fd, 0, pre, sizeof pre)) {

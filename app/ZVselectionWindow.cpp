@@ -40,7 +40,7 @@ void ZVselectionWindow::AutoConnect() { SLautoConnect(manager_); }
 int ZVselectionWindow::OpenFile(const std::string& path, int flag) { return SLopenFile(manager_, path.c_str(), flag); }
 void ZVselectionWindow::ImportFiles(QWidget* parent) { SLimportFiles(manager_, parent); }
 void ZVselectionWindow::ImportFromFileConnection() { SLimportFromFileConnection(manager_); }
-void ZVselectionWindow::Command38179() { SLonCommand38179(manager_); }
+void ZVselectionWindow::ShowDicomConsole() { SLshowDicomConsole(manager_); }
 bool ZVselectionWindow::ShowNextStudy(bool) { return SLstubNull(manager_) != nullptr; }
 void ZVselectionWindow::Refresh() { SLshow(manager_, 0); }
 void ZVselectionWindow::SetItemFactory(void* factory) { SLsetItemFactory(manager_, static_cast<SLitemFactory*>(factory)); }

@@ -32,7 +32,7 @@ class ZVselectionWindow : public ZVselectionFacade {
   int OpenFile(const std::string& path, int flag) override;
   void ImportFiles(QWidget* parent) override;
   void ImportFromFileConnection() override;
-  void Command38179() override;
+  void ShowDicomConsole() override;
   bool ShowNextStudy(bool forward) override;
   void Refresh() override;
   void SetItemFactory(void* factory) override;

@@ -125,4 +125,4 @@ bool SLstubFalse2(CSLmanager*, intptr_t, intptr_t) { return false; }
 void* SLstubNull(CSLmanager*) { return nullptr; }
 bool SLaskConfirm3132(CSLmanager*, int flag) { return flag != 0; }
 bool SLaskConfirm3729(CSLmanager*, int flag) { return flag != 0; }
-void SLonCommand38179(CSLmanager*) {}
+void SLshowDicomConsole(CSLmanager*) {}

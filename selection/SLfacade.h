@@ -73,6 +73,7 @@ bool SLstubFalse2(CSLmanager* manager, intptr_t a, intptr_t b);
 void* SLstubNull(CSLmanager* manager);
 bool SLaskConfirm3132(CSLmanager* manager, int flag);
 bool SLaskConfirm3729(CSLmanager* manager, int flag);
-void SLonCommand38179(CSLmanager* manager);
+// The DICOM console: this system has none, so showing it does nothing.
+void SLshowDicomConsole(CSLmanager* manager);
 // The drop action of the viewer's drop target on a level (the dragged level's items are opened).
 bool SLdesktopLevelAction(CSLmanager* manager, int sortIndex, int firstKey);

@@ -40,7 +40,8 @@ class ZVselectionFacade {
   virtual int OpenFile(const std::string& path, int flag) { return -1; }
   virtual void ImportFiles(QWidget* parent) {}
   virtual void ImportFromFileConnection() {}
-  virtual void Command38179() {}
+  // Shows the selection window's DICOM console.
+  virtual void ShowDicomConsole() {}
   virtual void Worklist() {}
   // The next or previous study of a slideshow; false when there is none.
   virtual bool ShowNextStudy(bool forward) { return false; }

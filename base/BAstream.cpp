@@ -1,4 +1,5 @@
 #include "BAstream.h"
+#include "BAfile.h"
 
 #include <fcntl.h>
 #include <sys/types.h>

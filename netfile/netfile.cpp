@@ -1,5 +1,7 @@
 #include "netfile.h"
 
+#include "BAfile.h"
+
 #include <arpa/inet.h>
 #include <unistd.h>
 

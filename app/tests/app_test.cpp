@@ -504,6 +504,7 @@ TEST_F(AppDragTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) {
 
 TEST_F(AppDragTest, ImageDraggedFromTheSelectionWindowOpensItsSeriesInTheViewsCell) { dragRowOntoAView(true); }
 
+#include "BAfile.h"
 #include "BAstream.h"
 
 #include <mutex>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BAfile.h"
 #include "BAstream.h"
 #include "tools/testing/QnzvTest.h"
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+#include "BAfile.h"
 #include "BApath.h"
 #include "BAstream.h"
 #include "BAtext.h"

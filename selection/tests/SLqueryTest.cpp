@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "BAfile.h"
 #include "BAstream.h"
 #include "DCdataset.h"
 #include "OB.h"

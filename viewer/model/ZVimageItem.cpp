@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BAfile.h"
 #include "BAstream.h"
 #include "DClut.h"
 #include "DCODdecoder.h"

@@ -11,6 +11,8 @@ class QWidget;
 class SLconnection;
 class SLitem;
 class SLitemFactory;
+struct OBheader;
+struct _studyOB;
 
 // ---- window life ----
 // Creates the window for the main frame; false (and *manager null) when it cannot be made.
@@ -32,12 +34,12 @@ bool SLremoveItem(CSLmanager* manager, SLitem* item);
 bool SLopenItem(CSLmanager* manager, SLitem* item);
 bool SLselectItem(CSLmanager* manager, SLitem* item);
 // Selects the tree item of an object record.
-bool SLselectItemOfType(CSLmanager* manager, void* record);
+bool SLselectItemOfType(CSLmanager* manager, const OBheader* record);
 bool SLopenDraggedItems(CSLmanager* manager, int sortIndex, int firstKey);
 // The modal choice of a study: true with the study (one more reference on it and on its patient).
 bool SLgetCurrentStudy(CSLmanager* manager, void** study);
 // Shows the study of the record again with its connection's current series and reports.
-void SLrefreshStudyOfRecord(CSLmanager* manager, void* study);
+void SLrefreshStudyOfRecord(CSLmanager* manager, const _studyOB* study);
 bool SLisStudyLevel(CSLmanager* manager);
 void SLsetTreeOption(CSLmanager* manager, void* animation);
 void SLsetDesktopOption(CSLmanager* manager, int value);

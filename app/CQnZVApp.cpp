@@ -264,8 +264,8 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
   ZVinstallReportFacade(std::make_unique<ReportFacade>());
   // "New report" writes for the study the user picks in the selection window.
   RPmanager::SetCurrentStudyProvider([]() -> _studyOB* {
-    void* study = nullptr;
-    return ZVselection().GetCurrentStudy(&study) ? static_cast<_studyOB*>(study) : nullptr;
+    _studyOB* study = nullptr;
+    return ZVselection().GetCurrentStudy(&study) ? study : nullptr;
   });
   RPmanager::SetStudyChangedHandler([](_studyOB* study) { ZVselection().RefreshStudyOf(study); });
   if (frame_->CreateManagers() != 0) {

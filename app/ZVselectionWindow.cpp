@@ -40,24 +40,29 @@ void ZVselectionWindow::AutoConnect() { SLautoConnect(manager_); }
 int ZVselectionWindow::OpenFile(const std::string& path, int flag) { return SLopenFile(manager_, path.c_str(), flag); }
 void ZVselectionWindow::ImportFiles(QWidget* parent) { SLimportFiles(manager_, parent); }
 void ZVselectionWindow::ImportFromFileConnection() { SLimportFromFileConnection(manager_); }
-void ZVselectionWindow::Command38179() { SLonCommand38179(manager_); }
+void ZVselectionWindow::ShowDicomConsole() { SLshowDicomConsole(manager_); }
 bool ZVselectionWindow::ShowNextStudy(bool) { return SLstubNull(manager_) != nullptr; }
 void ZVselectionWindow::Refresh() { SLshow(manager_, 0); }
-void ZVselectionWindow::SetItemFactory(void* factory) { SLsetItemFactory(manager_, static_cast<SLitemFactory*>(factory)); }
+void ZVselectionWindow::SetItemFactory(SLitemFactory* factory) { SLsetItemFactory(manager_, factory); }
 bool ZVselectionWindow::RevealItemByNumber(int number) { return SLrevealItemByNumber(manager_, number); }
-void* ZVselectionWindow::FindItem(int number) { return SLfindItem(manager_, number); }
-void ZVselectionWindow::RefreshItem(void* item, bool repaintAll) { SLrefreshItem(manager_, static_cast<SLitem*>(item), repaintAll); }
-bool ZVselectionWindow::RemoveItem(void* item) { return SLremoveItem(manager_, static_cast<SLitem*>(item)); }
-bool ZVselectionWindow::OpenItem(void* item) { return SLopenItem(manager_, static_cast<SLitem*>(item)); }
-bool ZVselectionWindow::SelectItem(void* item) { return SLselectItem(manager_, static_cast<SLitem*>(item)); }
-bool ZVselectionWindow::SelectItemOfType(void* record) { return SLselectItemOfType(manager_, record); }
+SLitem* ZVselectionWindow::FindItem(int number) { return SLfindItem(manager_, number); }
+void ZVselectionWindow::RefreshItem(SLitem* item, bool repaintAll) { SLrefreshItem(manager_, item, repaintAll); }
+bool ZVselectionWindow::RemoveItem(SLitem* item) { return SLremoveItem(manager_, item); }
+bool ZVselectionWindow::OpenItem(SLitem* item) { return SLopenItem(manager_, item); }
+bool ZVselectionWindow::SelectItem(SLitem* item) { return SLselectItem(manager_, item); }
+bool ZVselectionWindow::SelectItemOfType(const OBheader* record) { return SLselectItemOfType(manager_, record); }
 bool ZVselectionWindow::OpenDraggedItems(int sortIndex, int firstKey) { return SLopenDraggedItems(manager_, sortIndex, firstKey); }
-bool ZVselectionWindow::OpenDraggedItems(void* desktop, int screen, int cell) {
+bool ZVselectionWindow::OpenDraggedItems(const SLdesktopHost* desktop, int screen, int cell) {
   // The drag names the desktop's host; a drag of another selection window (or a stale one) opens nothing.
-  if (!manager_ || desktop != static_cast<void*>(static_cast<SLdesktopHost*>(manager_.data()))) return false;
+  if (!manager_ || desktop != static_cast<const SLdesktopHost*>(manager_.data())) return false;
   return SLopenDraggedItems(manager_, cell, screen);
 }
 void ZVselectionWindow::SetDesktopOption(int value) { SLsetDesktopOption(manager_, value); }
-bool ZVselectionWindow::GetCurrentStudy(void** study) { return SLgetCurrentStudy(manager_, study); }
-void ZVselectionWindow::RefreshStudyOf(void* study) { SLrefreshStudyOfRecord(manager_, study); }
+bool ZVselectionWindow::GetCurrentStudy(_studyOB** study) {
+  void* chosen = nullptr;
+  const bool ok = SLgetCurrentStudy(manager_, &chosen);
+  if (study) *study = static_cast<_studyOB*>(chosen);
+  return ok;
+}
+void ZVselectionWindow::RefreshStudyOf(_studyOB* study) { SLrefreshStudyOfRecord(manager_, study); }
 bool ZVselectionWindow::IsStudyLevel() { return SLisStudyLevel(manager_); }

@@ -1,5 +1,7 @@
 #include "BAstream.h"
+#include "BAfile.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -203,9 +205,32 @@ BAstream* BAstreamNewFile(FILE* file, bool closeFile) {
   return s;
 }
 
+namespace {
+std::atomic<BAfileOpenHook> g_openHook{nullptr};
+
+void announceOpen(const char* path, const char* mode) {
+  if (BAfileOpenHook h = g_openHook.load(std::memory_order_acquire)) h(path, mode);
+}
+}  // namespace
+
+void BAsetFileOpenHook(BAfileOpenHook hook) { g_openHook.store(hook, std::memory_order_release); }
+
+FILE* BAfileOpen(const char* path, const char* mode) {
+  if (!path || !mode) return nullptr;
+  announceOpen(path, mode);
+  return std::fopen(path, mode);
+}
+
+int BAfileOpenFd(const char* path, int flags, unsigned mode) {
+  if (!path) return -1;
+  const int access = flags & O_ACCMODE;
+  announceOpen(path, access == O_RDONLY ? "rb" : access == O_WRONLY ? "wb" : "r+b");
+  return ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
 BAstream* BAstreamOpenFile(const char* path, const char* mode) {
   if (!path || !mode || !*path) return nullptr;
-  FILE* f = fopen(path, mode);
+  FILE* f = BAfileOpen(path, mode);
   if (!f) return nullptr;
   BAstream* s = BAstreamNewFile(f, true);
   if (!s) fclose(f);

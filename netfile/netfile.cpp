@@ -1,5 +1,7 @@
 #include "netfile.h"
 
+#include "BAfile.h"
+
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -108,7 +110,7 @@ netFile* netFileOpen(const char* name, const char* mode) {
     refuseRemote("netFileOpen", remote);
     return nullptr;
   }
-  FILE* f = fopen(name, mode);
+  FILE* f = BAfileOpen(name, mode);
   if (!f) return nullptr;
   auto* nf = static_cast<netFile*>(malloc(sizeof(netFile)));
   if (!nf) {

@@ -48,7 +48,7 @@ void SLrefreshItem(CSLmanager* m, SLitem* item, bool repaintAll) {
 bool SLremoveItem(CSLmanager* m, SLitem* item) { return m && m->Desktop() && m->Desktop()->RemoveItem(item); }
 bool SLopenItem(CSLmanager* m, SLitem* item) { return m && m->Desktop() && item && m->Desktop()->OpenByFacade(item, false) == 0; }
 bool SLselectItem(CSLmanager* m, SLitem* item) { return m && m->Desktop() && item && m->Desktop()->SelectByFacade(item) == 0; }
-bool SLselectItemOfType(CSLmanager* m, void* record) {
+bool SLselectItemOfType(CSLmanager* m, const OBheader* record) {
   if (!m || !m->Desktop() || !record) return false;
   SLitem* item = m->Desktop()->FindItemOfRecord(record);
   return item && m->Desktop()->SelectByFacade(item) == 0;
@@ -70,7 +70,7 @@ bool SLgetCurrentStudy(CSLmanager* m, void** study) {
   return true;
 }
 
-void SLrefreshStudyOfRecord(CSLmanager* m, void* study) {
+void SLrefreshStudyOfRecord(CSLmanager* m, const _studyOB* study) {
   if (!m || !m->Desktop() || !study) return;
   if (SLitem* item = m->Desktop()->FindItemOfRecord(study)) m->Desktop()->RefreshStudy(item, false);
 }
@@ -125,4 +125,4 @@ bool SLstubFalse2(CSLmanager*, intptr_t, intptr_t) { return false; }
 void* SLstubNull(CSLmanager*) { return nullptr; }
 bool SLaskConfirm3132(CSLmanager*, int flag) { return flag != 0; }
 bool SLaskConfirm3729(CSLmanager*, int flag) { return flag != 0; }
-void SLonCommand38179(CSLmanager*) {}
+void SLshowDicomConsole(CSLmanager*) {}

@@ -11,6 +11,8 @@ class QWidget;
 class SLconnection;
 class SLitem;
 class SLitemFactory;
+struct OBheader;
+struct _studyOB;
 
 // ---- window life ----
 // Creates the window for the main frame; false (and *manager null) when it cannot be made.
@@ -32,12 +34,12 @@ bool SLremoveItem(CSLmanager* manager, SLitem* item);
 bool SLopenItem(CSLmanager* manager, SLitem* item);
 bool SLselectItem(CSLmanager* manager, SLitem* item);
 // Selects the tree item of an object record.
-bool SLselectItemOfType(CSLmanager* manager, void* record);
+bool SLselectItemOfType(CSLmanager* manager, const OBheader* record);
 bool SLopenDraggedItems(CSLmanager* manager, int sortIndex, int firstKey);
 // The modal choice of a study: true with the study (one more reference on it and on its patient).
 bool SLgetCurrentStudy(CSLmanager* manager, void** study);
 // Shows the study of the record again with its connection's current series and reports.
-void SLrefreshStudyOfRecord(CSLmanager* manager, void* study);
+void SLrefreshStudyOfRecord(CSLmanager* manager, const _studyOB* study);
 bool SLisStudyLevel(CSLmanager* manager);
 void SLsetTreeOption(CSLmanager* manager, void* animation);
 void SLsetDesktopOption(CSLmanager* manager, int value);
@@ -73,6 +75,7 @@ bool SLstubFalse2(CSLmanager* manager, intptr_t a, intptr_t b);
 void* SLstubNull(CSLmanager* manager);
 bool SLaskConfirm3132(CSLmanager* manager, int flag);
 bool SLaskConfirm3729(CSLmanager* manager, int flag);
-void SLonCommand38179(CSLmanager* manager);
+// The DICOM console: this system has none, so showing it does nothing.
+void SLshowDicomConsole(CSLmanager* manager);
 // The drop action of the viewer's drop target on a level (the dragged level's items are opened).
 bool SLdesktopLevelAction(CSLmanager* manager, int sortIndex, int firstKey);

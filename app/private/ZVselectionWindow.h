@@ -32,23 +32,23 @@ class ZVselectionWindow : public ZVselectionFacade {
   int OpenFile(const std::string& path, int flag) override;
   void ImportFiles(QWidget* parent) override;
   void ImportFromFileConnection() override;
-  void Command38179() override;
+  void ShowDicomConsole() override;
   bool ShowNextStudy(bool forward) override;
   void Refresh() override;
-  void SetItemFactory(void* factory) override;
+  void SetItemFactory(SLitemFactory* factory) override;
   bool RevealItemByNumber(int number) override;
-  void* FindItem(int number) override;
-  void RefreshItem(void* item, bool repaintAll) override;
-  bool RemoveItem(void* item) override;
-  bool OpenItem(void* item) override;
-  bool SelectItem(void* item) override;
-  bool SelectItemOfType(void* record) override;
+  SLitem* FindItem(int number) override;
+  void RefreshItem(SLitem* item, bool repaintAll) override;
+  bool RemoveItem(SLitem* item) override;
+  bool OpenItem(SLitem* item) override;
+  bool SelectItem(SLitem* item) override;
+  bool SelectItemOfType(const OBheader* record) override;
   bool OpenDraggedItems(int sortIndex, int firstKey) override;
   // A drop of this window's desktop rows: they open at the drop's screen and cell.
-  bool OpenDraggedItems(void* desktop, int screen, int cell) override;
+  bool OpenDraggedItems(const SLdesktopHost* desktop, int screen, int cell) override;
   void SetDesktopOption(int value) override;
-  bool GetCurrentStudy(void** study) override;
-  void RefreshStudyOf(void* study) override;
+  bool GetCurrentStudy(_studyOB** study) override;
+  void RefreshStudyOf(_studyOB* study) override;
   bool IsStudyLevel() override;
 
   CSLmanager* Manager() const { return manager_; }

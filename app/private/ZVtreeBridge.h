@@ -1,6 +1,7 @@
 // The viewer's side of the selection window's tree: series items that open their series in a mosaic
-// window. The viewer keeps its own items for each file set (built once from its DICOMDIR) and opens
-// the series whose instance UID the tree item's record carries.
+// window. The viewer's items of a file set are made from the directory records the selection's
+// connection holds (the DICOMDIR is read once), and the images' headers that the connection reads
+// for the tree are the ones the image model shows (each file is read once).
 #pragma once
 
 #include "SLitem.h"
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class SLconnectionDCD;
 class ZVitem;
 
 class ZVtreeItemFactory : public SLitemFactory {
@@ -17,9 +19,9 @@ class ZVtreeItemFactory : public SLitemFactory {
   ~ZVtreeItemFactory() override;
   SLitem* NewItem() override;
 
-  // Opens the series of that instance UID of the file set in `folder` with the tree item's placement
-  // keys (screen, cell; -1 for none); false when it is not there or could not be opened.
-  bool OpenSeries(const std::string& folder, const std::string& seriesUid, int firstKey = -1, int sortIndex = -1);
+  // Opens the series of the tree's series item (of a file-set connection) with the item's placement
+  // keys (screen, cell; -1 for none); false when it is not in the file set or could not be opened.
+  bool OpenSeries(SLconnectionDCD& connection, SLitem* series, int firstKey = -1, int sortIndex = -1);
 
   static ZVtreeItemFactory* instance();
 

@@ -288,6 +288,7 @@ TEST_F(AppTest, ASecondProcessHandsItsUriOverAndExits) {
 #include "OBaccess.h"
 #include "SLdesktop.h"
 #include "SLmanager.h"
+#include "SLrecords.h"
 #include "ZVselectionWindow.h"
 
 namespace {
@@ -502,3 +503,97 @@ void AppDragTest::dragRowOntoAView(bool imageRow) {
 TEST_F(AppDragTest, SeriesDraggedFromTheSelectionWindowOntoAViewOpenInItsCell) { dragRowOntoAView(false); }
 
 TEST_F(AppDragTest, ImageDraggedFromTheSelectionWindowOpensItsSeriesInTheViewsCell) { dragRowOntoAView(true); }
+
+#include "BAfile.h"
+#include "BAstream.h"
+
+#include <mutex>
+
+namespace {
+// The opens the file layer announces, by path.
+std::mutex g_opensMutex;
+std::map<std::string, int> g_opens;
+void countOpen(const char* path, const char*) {
+  std::lock_guard<std::mutex> g(g_opensMutex);
+  ++g_opens[fs::path(path).lexically_normal().string()];
+}
+std::map<std::string, int> opensUnder(const fs::path& folder) {
+  std::lock_guard<std::mutex> g(g_opensMutex);
+  std::map<std::string, int> out;
+  const std::string prefix = folder.lexically_normal().string() + "/";
+  for (const auto& [path, n] : g_opens)
+    if (path.rfind(prefix, 0) == 0) out[path.substr(prefix.size())] = n;
+  return out;
+}
+}  // namespace
+
+// Opening a series from the browser reads the file set's DICOMDIR once (when the browser lists it) and
+// each image file of the series once: the viewer shows the records the browser holds and the header
+// the browser decoded, then reads the pixels.
+TEST_F(AppTest, OpeningASeriesFromTheBrowserReadsTheDicomDirAndEachImageOnce) {
+  ZVstartupRegistration();
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
+  ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
+  {
+    std::lock_guard<std::mutex> g(g_opensMutex);
+    g_opens.clear();
+  }
+  BAsetFileOpenHook(countOpen);
+  struct Unhook {
+    ~Unhook() { BAsetFileOpenHook(nullptr); }
+  } unhook;
+  ZVinstallSelectionFacade(nullptr);
+  CQnZVApp a;
+  QString error;
+  ASSERT_EQ(a.InitInstance({"Automated", "DicomDir", QString::fromStdString(set.string())}, &error), CQnZVApp::Started)
+      << error.toStdString();
+  auto* window = dynamic_cast<ZVselectionWindow*>(&ZVselection());
+  ASSERT_NE(window, nullptr);
+  CSLdesktop* d = window->Manager()->Desktop();
+  // The series of the most images, found by expanding the tree as a user does.
+  SLitem* series = nullptr;
+  int most = 0;
+  std::function<void(SLitem*)> walk = [&](SLitem* i) {
+    for (; i; i = i->Next()) {
+      auto* h = static_cast<const OBheader*>(i->GetObject());
+      if (!h) continue;
+      if (!i->FirstChild()) d->ExpandItem(i, false);
+      if (h->type == ZVitem::TypeSeries) {
+        int n = 0;
+        for (SLitem* c = i->FirstChild(); c; c = c->Next())
+          if (auto* ch = static_cast<const OBheader*>(c->GetObject()); ch && OBisImageType(ch->type)) ++n;
+        if (n > most) most = n, series = i;
+      } else {
+        walk(i->FirstChild());
+      }
+    }
+  };
+  walk(static_cast<SLitem*>(d->Tree().GetFirstItem()));
+  ASSERT_NE(series, nullptr);
+  ASSERT_GE(most, 2) << "no series of several images";
+  std::vector<std::string> files;
+  for (SLitem* c = series->FirstChild(); c; c = c->Next()) {
+    char path[4096];
+    SLimageFilePath(c->GetObject(), path, sizeof path);
+    if (path[0]) files.push_back(fs::path(path).lexically_normal().lexically_relative(set.lexically_normal()).string());
+  }
+  ASSERT_EQ(files.size(), static_cast<size_t>(most));
+  const auto before = opensUnder(set);
+  EXPECT_EQ(before.count("DICOMDIR") ? before.at("DICOMDIR") : 0, 1) << "the browser reads the DICOMDIR once";
+  for (const std::string& f : files) EXPECT_EQ(before.count(f), 0u) << f << " was read before the series opened";
+
+  CQnMainFrame* f = a.mainFrame();
+  ASSERT_TRUE(d->OpenItem(series, false));
+  ASSERT_EQ(f->children().size(), 1u);
+  SeriesItem* opened = ZVseriesOfFrame(f->children().front());
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return opened->framesPending == 0; }, 10000));
+  const auto after = opensUnder(set);
+  EXPECT_EQ(after.at("DICOMDIR"), 1) << "the viewer read the DICOMDIR again";
+  for (const std::string& file : files)
+    EXPECT_EQ(after.count(file) ? after.at(file) : 0, 2) << file << ": one header read and one pixel read expected";
+  EXPECT_EQ(a.ExitInstance(), 0);
+}

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "BAfile.h"
 #include "BAstream.h"
 #include "tools/testing/QnzvTest.h"
 
@@ -239,3 +241,36 @@ TEST(BAstream, BufferedWritesReachTheFileOnClose) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> g_seen;
+void seeOpen(const char* path, const char* mode) { g_seen.push_back(std::string(mode) + " " + path); }
+}  // namespace
+
+// Every open by name of the file layer reaches the hook, with its mode, also when the open fails; none
+// does once it is removed.
+TEST(BAstream, TheOpenHookSeesEveryOpenByName) {
+  TempDir dir;
+  const std::string a = (dir / "a.bin").string(), missing = (dir / "missing").string();
+  g_seen.clear();
+  BAsetFileOpenHook(seeOpen);
+  BAstream* s = BAstreamOpenFile(a.c_str(), "w+b");
+  ASSERT_NE(s, nullptr);
+  BAstreamClose(s);
+  FILE* f = BAfileOpen(a.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  for (int flags : {O_RDONLY, O_WRONLY, O_RDWR}) {
+    const int fd = BAfileOpenFd(a.c_str(), flags);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptors are not inherited";
+    ::close(fd);
+  }
+  EXPECT_EQ(BAfileOpenFd(missing.c_str(), O_RDONLY), -1);
+  EXPECT_EQ(BAstreamOpenFile(missing.c_str(), "rb"), nullptr);
+  BAsetFileOpenHook(nullptr);
+  EXPECT_EQ(BAfileOpen(missing.c_str(), "rb"), nullptr);
+  const std::vector<std::string> expected = {"w+b " + a, "rb " + a, "rb " + a, "wb " + a, "r+b " + a,
+                                             "rb " + missing, "rb " + missing};
+  EXPECT_EQ(g_seen, expected);
+}

@@ -310,6 +310,11 @@ int DCODdecodeFile(DCODconfig* config, DCODheader* header, void** top) {
   (void)header;
   if (!config || !top) return -1;
   if (DCODdecodeFileWithDCdata(config, nullptr) != 0) return -1;
+  return DCODdecodeDataset(config, top);
+}
+
+int DCODdecodeDataset(DCODconfig* config, void** top) {
+  if (!config || !top || !config->dataset) return -1;
   DCrecord* ds = config->dataset;
   const char* sop = DCgetText(ds, DCtags::MediaStorageSOPClassUID);
   if (!sop) sop = DCgetText(ds, DCtags::SOPClassUID);

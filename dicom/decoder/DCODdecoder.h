@@ -70,6 +70,9 @@ int DCODdecodeFileWithDCdata(DCODconfig* config, BAstream* stream);
 // Decodes the configuration's file into records. *top null: every record is made; an image, text or
 // data-list record: its chain is completed. On failure the records made by the call are freed.
 int DCODdecodeFile(DCODconfig* config, DCODheader* header, void** top);
+// The same over the dataset the configuration holds from an earlier read, without reading again: the
+// records of one read can be made more than once (each call makes or completes its own family).
+int DCODdecodeDataset(DCODconfig* config, void** top);
 
 // ---- report bytes of the private interpretation objects ----
 // Writes the first (4009,104F) bytes of (4009,1050) read from `in` to `sink`; both streams are put

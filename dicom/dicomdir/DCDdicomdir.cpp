@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "BAfile.h"
 #include "BApath.h"
 #include "BAstream.h"
 #include "BAtext.h"
@@ -132,7 +133,7 @@ bool findLenient(const std::string& folder, const std::string& name, std::string
 
 int DCDcomputeMarkOfFile(const char* path, DCDmark& out, const DCDoptions& options) {
   if (!path) return DCD_BAD_RECORD;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = BAfileOpenFd(path, O_RDONLY);
   if (fd < 0) return DCD_CANNOT_OPEN;
   int st = markOfFd(fd, out, options.markConstant);
   ::close(fd);
@@ -141,7 +142,7 @@ int DCDcomputeMarkOfFile(const char* path, DCDmark& out, const DCDoptions& optio
 
 int DCDstampFile(const char* path, int32_t counter, const DCDoptions& options) {
   if (!path) return DCD_BAD_RECORD;
-  int fd = open(path, O_RDWR | O_CLOEXEC);
+  int fd = BAfileOpenFd(path, O_RDWR);
   if (fd < 0) return DCD_CANNOT_OPEN;
   int st = DCDstampFd(fd, counter, options);
   if (::close(fd) != 0 && st == DCD_OK) st = DCD_WRITE_ERROR;
@@ -401,7 +402,7 @@ int DCDdicomdir::load() {
 int DCDdicomdir::loadFile() {
   recordItems_ = 0;
   std::string path = filePath();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = BAfileOpenFd(path.c_str(), O_RDONLY);
   if (fd < 0) return DCD_CANNOT_OPEN;
   unsigned char pre[128];
   if (!readAt(fd, 0, pre, sizeof pre)) {

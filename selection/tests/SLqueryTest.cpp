@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "BAfile.h"
+#include "BAstream.h"
+#include "DCdataset.h"
 #include "OB.h"
 #include "SLconnection.h"
 #include "SLconnectionList.h"
 #include "SLquery.h"
+#include "SLrecords.h"
 #include "SLtestUtil.h"
 
 namespace {
@@ -126,6 +131,87 @@ TEST(QueryResults, LoadingAListReportsEachEntry) {
   c->LoadItem(&quiet, results->GetAt(0), nullptr, true);
   EXPECT_EQ(quiet.calls, 0);
   results->Release();
+  OBobjectFree(patient);
+  list->Release();
+}
+
+namespace {
+std::map<std::string, int> g_opens;
+void countOpen(const char* path, const char*) { ++g_opens[std::filesystem::path(path).filename().string()]; }
+}  // namespace
+
+// An image read for the viewer's model (LoadImageForModel) gives the record and a model family from
+// one read of its file; the next load list takes it as read and reads only the others, and a later
+// list reads it again.
+TEST(QueryResults, AnImageReadForTheViewerIsNotReadAgainByTheNextList) {
+  sltest::app();
+  qnzvtest::TempDir src, set;
+  std::vector<std::filesystem::path> files;
+  for (int i = 1; i <= 3; ++i) {
+    sltest::ImageSpec s;
+    s.sopUid = "1.2.826.0.1.1.1." + std::to_string(i);
+    s.instance = i;
+    s.rows = 4 + i;
+    files.push_back(src / ("F" + std::to_string(i)));
+    ASSERT_TRUE(sltest::makeImage(files.back(), s));
+  }
+  ASSERT_TRUE(sltest::buildSet(set.path(), files));
+  SLconnectionList* list = SLconnectionList::GetInstance();
+  list->AddRef();
+  SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
+  void* patient = nullptr;
+  ASSERT_EQ(c->FindBySeriesUid("1.2.826.0.1.1.1", &patient, nullptr), 0);
+  _seriesOB* series = static_cast<_patientOB*>(patient)->studies->series;
+  void* images = nullptr;
+  int n = 0;
+  ASSERT_EQ(c->ListImages(series, &images, &n, nullptr), 0);
+  ASSERT_EQ(n, 3);
+  std::vector<_imageOB*> records;
+  std::map<_imageOB*, std::string> names;
+  for (auto* i = static_cast<OBheader*>(images); i; i = i->next) {
+    records.push_back(static_cast<_imageOB*>(static_cast<void*>(i)));
+    char path[4096];
+    SLimageFilePath(i, path, sizeof path);
+    names[records.back()] = std::filesystem::path(path).filename().string();
+  }
+  g_opens.clear();
+  BAsetFileOpenHook(countOpen);
+  struct Unhook {
+    ~Unhook() { BAsetFileOpenHook(nullptr); }
+  } unhook;
+
+  _imageOB* first = records.front();
+  void* model = nullptr;
+  DCcontext* dataset = nullptr;
+  ASSERT_EQ(c->LoadImageForModel(first, &model, &dataset), 0);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_NE(model, static_cast<void*>(first)) << "the model has a family of its own";
+  auto* m = static_cast<_imageOB*>(model);
+  ASSERT_TRUE(m->series && m->series->study && m->series->study->patient);
+  EXPECT_EQ(first->rows, 5) << "the record is filled from the file";
+  EXPECT_EQ(m->rows, 5);
+  EXPECT_EQ(std::string(first->instanceUid), m->instanceUid);
+  EXPECT_NE(dataset->stream, nullptr) << "the model's dataset keeps its file open";
+  EXPECT_EQ(g_opens[names[first]], 1);
+
+  auto loadAll = [&] {
+    auto* results = new SLqueryCompleteSeries(series);
+    for (_imageOB* r : records) results->Add(new SLqueryComplete(r));
+    Observer observer;
+    EXPECT_EQ(c->LoadQueryList(&observer, results, nullptr, false), 0);
+    EXPECT_EQ(observer.calls, 3);
+    for (int i = 0; i < results->GetCount(); ++i) EXPECT_EQ(results->GetAt(i)->GetResult(), 0);
+    results->Release();
+  };
+  loadAll();
+  for (_imageOB* r : records) EXPECT_EQ(g_opens[names[r]], 1) << names[r];
+  loadAll();
+  for (_imageOB* r : records) EXPECT_EQ(g_opens[names[r]], 2) << names[r] << ": a later list reads every file";
+
+  OBobjectFree(m->series->study->patient);
+  DCdeleteContext(&dataset);
+  sltest::freeChain(images);
   OBobjectFree(patient);
   list->Release();
 }

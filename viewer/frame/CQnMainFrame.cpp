@@ -1001,7 +1001,7 @@ void CQnMainFrame::onScannerUI(QnCmdUI* ui) {
   ui->Enable(!p.empty() && QFileInfo(QString::fromStdString(p)).isExecutable());
 }
 
-void CQnMainFrame::onCommand38179() { ZVselection().Command38179(); }
+void CQnMainFrame::onCommand38179() { ZVselection().ShowDicomConsole(); }
 
 void CQnMainFrame::onTile() {
   if (MDIGetActive()) {

@@ -63,7 +63,7 @@ bool CZVoleZVviewDropTarget::DropOnView(const QnDataObject& data, uint32_t forma
     case 523: {
       void* desktop = data.GetObject(format, kDesktopKind);
       if (!desktop) return false;
-      if (format == 525) ZVselection().OpenDraggedItems(desktop, screen, cell);
+      if (format == 525) ZVselection().OpenDraggedItems(static_cast<const SLdesktopHost*>(desktop), screen, cell);
       return true;
     }
     case COleIrcDataSource::kFormatWindow: {

@@ -7,7 +7,12 @@
 #include <string>
 
 class QWidget;
+class SLdesktopHost;
+class SLitem;
+class SLitemFactory;
 class StudyItem;
+struct OBheader;
+struct _studyOB;
 
 class ZVselectionFacade {
  public:
@@ -40,36 +45,37 @@ class ZVselectionFacade {
   virtual int OpenFile(const std::string& path, int flag) { return -1; }
   virtual void ImportFiles(QWidget* parent) {}
   virtual void ImportFromFileConnection() {}
-  virtual void Command38179() {}
+  // Shows the selection window's DICOM console.
+  virtual void ShowDicomConsole() {}
   virtual void Worklist() {}
   // The next or previous study of a slideshow; false when there is none.
   virtual bool ShowNextStudy(bool forward) { return false; }
   // Opens the items of a study-desktop drag (its window named by the drop) at a screen and cell.
-  virtual bool OpenDraggedItems(void* desktop, int screen, int cell) { return false; }
+  virtual bool OpenDraggedItems(const SLdesktopHost* desktop, int screen, int cell) { return false; }
   virtual void Refresh() {}
 
   // Items of the study desktop (the viewer's tree items; null when there is none).
-  virtual void SetItemFactory(void* factory) {}
+  virtual void SetItemFactory(SLitemFactory* factory) {}
   virtual bool RevealItemByNumber(int number) { return false; }
-  virtual void* FindItem(int number) { return nullptr; }
-  virtual void RefreshItem(void* item, bool repaintAll) {}
-  virtual bool RemoveItem(void* item) { return false; }
-  virtual bool OpenItem(void* item) { return false; }
-  virtual bool SelectItem(void* item) { return false; }
+  virtual SLitem* FindItem(int number) { return nullptr; }
+  virtual void RefreshItem(SLitem* item, bool repaintAll) {}
+  virtual bool RemoveItem(SLitem* item) { return false; }
+  virtual bool OpenItem(SLitem* item) { return false; }
+  virtual bool SelectItem(SLitem* item) { return false; }
   // Selects the tree item of an object record.
-  virtual bool SelectItemOfType(void* record) { return false; }
+  virtual bool SelectItemOfType(const OBheader* record) { return false; }
   // The viewer's drop target opens the dragged level's selected items with these placement keys.
   virtual bool OpenDraggedItems(int sortIndex, int firstKey) { return false; }
   virtual void SetDesktopOption(int value) {}
   // The modal choice of a study: true and the study record (one more reference on it and on its
   // patient), false and null when nothing was chosen.
-  virtual bool GetCurrentStudy(void** study) {
+  virtual bool GetCurrentStudy(_studyOB** study) {
     if (study) *study = nullptr;
     return false;
   }
   virtual bool IsStudyLevel() { return false; }
   // The study of the record shown again with what its connection holds now (a report added).
-  virtual void RefreshStudyOf(void* study) {}
+  virtual void RefreshStudyOf(_studyOB* study) {}
   // A viewer study item that holds no series yet (its tree row was never expanded): whether the
   // selection window can load them, and loading them; false when it cannot.
   virtual bool CanExpandStudy(StudyItem*) { return false; }

@@ -73,7 +73,15 @@ bool ImageItem::OpenContent(bool* done) {
   if (model_) return true;
   if (IsRawData() || path.empty()) return false;
   int status = 0;
-  model_ = ZVimageItem::Open(path, &status);
+  return TakeContent(ZVimageItem::Open(path, &status));
+}
+
+bool ImageItem::TakeContent(ZVimageItem* model) {
+  if (model_ || IsRawData()) {
+    if (model) model->Release();
+    return model_ != nullptr;
+  }
+  model_ = model;
   if (model_ && !model_->TypeLetter()) {
     // A file the import refuses for a reason of its own says so where it does not stop the user.
     if (!model_->ImportMessage().empty())
@@ -508,6 +516,49 @@ struct DicomDirRelease {
   }
 };
 
+// The items' texts from the file set's records, as the file set gives them.
+void fillPatient(PatientItem* patient, const DCDcore* p) {
+  patient->name = bounded(p->textField(DCD_TAG_PATIENT_NAME), 128);
+  patient->uid = bounded(p->textField(DCD_TAG_PATIENT_ID), 64);
+}
+
+void fillStudy(StudyItem* study, const DCDcore* s) {
+  study->uid = uidOrEmpty(s->textField(0x0020000D));
+  study->description = bounded(s->textField(0x00081030), 128);
+  study->studyDate = bounded(s->textField(0x00080020), 16);
+}
+
+// The series' texts, its images and its presentation-state files.
+void fillSeries(SeriesItem* series, const DCDcore* r, const DCDdicomdir& set, const std::string& folder,
+                ItemFactory& factory) {
+  series->uid = uidOrEmpty(r->textField(0x0020000E));
+  series->description = bounded(r->textField(0x0008103E), 128);
+  series->scanningSequence = bounded(r->textField(0x00180020), 64);
+  series->seriesDate = bounded(r->textField(0x00080021), 16);
+  series->seriesTime = bounded(r->textField(0x00080031), 32);
+  series->seriesNumber = bounded(r->textField(0x00200011), 16);
+  bool numbered = false;
+  const int32_t number = r->intField(0x00200011, &numbered);
+  if (series->seriesNumber.empty() && numbered) series->seriesNumber = std::to_string(number);
+  series->fileSetFolder = folder;
+  for (const DCDcore* i = r->firstChild(); i; i = i->next()) {
+    std::string path;
+    const char* id = i->textField(DCD_TAG_FILE_ID);
+    // File IDs that lead out of the folder are refused by the resolver.
+    if (!id || set.resolveFileId(id, path) != DCD_OK) continue;
+    const std::string kind = bounded(i->textField(0x00041430), 16);
+    if (kind.rfind("PRESENTATION", 0) == 0) {
+      series->pstateFiles.push_back(path);
+      continue;
+    }
+    if (i->getType() != DCD_IMAGE) continue;
+    auto* image = static_cast<ImageItem*>(series->Add(factory.Create(ZVitem::TypeImage)));
+    image->path = path;
+    image->sopClass = uidOrEmpty(i->textField(DCD_TAG_FILE_SOP_CLASS));
+    image->uid = uidOrEmpty(i->textField(DCD_TAG_FILE_SOP_INSTANCE));
+  }
+}
+
 }  // namespace
 
 int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, const DCDoptions& options, QString* why) {
@@ -521,49 +572,24 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, const DCDo
     if (why) *why = QStringLiteral("the DICOMDIR of %1 cannot be loaded").arg(QString::fromStdString(folder));
     return -1;
   }
+  return ZVbuildItemsFromFileSet(*set, folder, root);
+}
+
+int ZVbuildItemsFromFileSet(const DCDdicomdir& set, const std::string& folder, ZVitem* root) {
   ItemFactory factory;
   int seriesCount = 0;
-  for (const DCDcore* p = set->firstChild(); p; p = p->next()) {
+  for (const DCDcore* p = set.firstChild(); p; p = p->next()) {
     if (p->getType() != DCD_PATIENT) continue;
     auto* patient = static_cast<PatientItem*>(root->Add(factory.Create(ZVitem::TypePatient)));
-    patient->name = bounded(p->textField(DCD_TAG_PATIENT_NAME), 128);
-    patient->uid = bounded(p->textField(DCD_TAG_PATIENT_ID), 64);
+    fillPatient(patient, p);
     for (const DCDcore* s = p->firstChild(); s; s = s->next()) {
       if (s->getType() != DCD_STUDY) continue;
       auto* study = static_cast<StudyItem*>(patient->Add(factory.Create(ZVitem::TypeStudy)));
-      study->uid = uidOrEmpty(s->textField(0x0020000D));
-      study->description = bounded(s->textField(0x00081030), 128);
-      study->studyDate = bounded(s->textField(0x00080020), 16);
+      fillStudy(study, s);
       for (const DCDcore* r = s->firstChild(); r; r = r->next()) {
         if (r->getType() != DCD_SERIES) continue;
-        auto* series = static_cast<SeriesItem*>(study->Add(factory.Create(ZVitem::TypeSeries)));
-        series->uid = uidOrEmpty(r->textField(0x0020000E));
-        series->description = bounded(r->textField(0x0008103E), 128);
-        series->scanningSequence = bounded(r->textField(0x00180020), 64);
-        series->seriesDate = bounded(r->textField(0x00080021), 16);
-        series->seriesTime = bounded(r->textField(0x00080031), 32);
-        series->seriesNumber = bounded(r->textField(0x00200011), 16);
-        bool numbered = false;
-        const int32_t number = r->intField(0x00200011, &numbered);
-        if (series->seriesNumber.empty() && numbered) series->seriesNumber = std::to_string(number);
-        series->fileSetFolder = folder;
+        fillSeries(static_cast<SeriesItem*>(study->Add(factory.Create(ZVitem::TypeSeries))), r, set, folder, factory);
         ++seriesCount;
-        for (const DCDcore* i = r->firstChild(); i; i = i->next()) {
-          std::string path;
-          const char* id = i->textField(DCD_TAG_FILE_ID);
-          // File IDs that lead out of the folder are refused by the resolver.
-          if (!id || set->resolveFileId(id, path) != DCD_OK) continue;
-          const std::string kind = bounded(i->textField(0x00041430), 16);
-          if (kind.rfind("PRESENTATION", 0) == 0) {
-            series->pstateFiles.push_back(path);
-            continue;
-          }
-          if (i->getType() != DCD_IMAGE) continue;
-          auto* image = static_cast<ImageItem*>(series->Add(factory.Create(ZVitem::TypeImage)));
-          image->path = path;
-          image->sopClass = uidOrEmpty(i->textField(DCD_TAG_FILE_SOP_CLASS));
-          image->uid = uidOrEmpty(i->textField(DCD_TAG_FILE_SOP_INSTANCE));
-        }
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "QnUIscrolledTree.h"
 
 class CQnOriginalImage;
+class DCDdicomdir;
 class CSeriesDocument;
 class DCODpresentationStateList;
 class DCODpresentationStateListMap;
@@ -81,6 +82,9 @@ class ImageItem : public ZVitem {
   SeriesItem* Series() const;
   // Builds the image's frames from its header; false when the file is not an image.
   bool OpenContent(bool* done = nullptr);
+  // The content from a file decoded already (the catalog's read): false, and the model released,
+  // when it is not an image the viewer shows; the one of an earlier opening is kept.
+  bool TakeContent(ZVimageItem* model);
   ZVimageItem* Model() const { return model_; }
   // Drops the image file and its frame store.
   void ReleaseContent();
@@ -222,6 +226,8 @@ int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, const DCDo
 inline int ZVbuildItemsFromDicomDir(const std::string& folder, ZVitem* root, QString* why = nullptr) {
   return ZVbuildItemsFromDicomDir(folder, root, DCDoptions{}, why);
 }
+// The same from the records of a file set loaded already (the selection window's); the count of series.
+int ZVbuildItemsFromFileSet(const DCDdicomdir& set, const std::string& folder, ZVitem* root);
 // A root of a single image file (one patient, study, series and image); null when it is not an image.
 ZVitem* ZVbuildItemsFromFile(const std::string& path);
 // Closes a window once the current message is done (the window's document may still refuse).

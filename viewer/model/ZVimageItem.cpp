@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BAfile.h"
+#include "BAstream.h"
 #include "DClut.h"
 #include "DCODdecoder.h"
 #include "DCdataset.h"
@@ -53,14 +55,49 @@ bool groupValues(DCrecord* ds, int index, uint32_t sequenceTag, uint32_t tag, in
   return false;
 }
 
+// The bytes of the image's file: through the stream its dataset was read from when that is still open
+// (the file is not opened again), else through a descriptor of its own.
+class FileBytes {
+ public:
+  FileBytes(BAstream* stream, const std::string& path) : stream_(stream) {
+    if (stream_) {
+      const int64_t at = BAstreamTell(stream_);
+      if (at >= 0 && BAstreamSeek(stream_, 0, BA_SEEK_END) == 0) size_ = BAstreamTell(stream_);
+      restore_ = at;
+      return;
+    }
+    fd_ = BAfileOpenFd(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<int64_t>(st.st_size);
+  }
+  ~FileBytes() {
+    if (fd_ >= 0) ::close(fd_);
+    if (stream_ && restore_ >= 0) BAstreamSeek(stream_, restore_, BA_SEEK_SET);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  // -1 when the file cannot be read or is not a regular file.
+  int64_t Size() const { return size_; }
+  bool Read(int64_t at, uint8_t* out, size_t n) {
+    if (stream_) return BAstreamSeek(stream_, at, BA_SEEK_SET) == 0 && BAstreamRead(stream_, out, 1, n) == n;
+    return ::pread(fd_, out, n, at) == static_cast<ssize_t>(n);
+  }
+
+ private:
+  BAstream* stream_ = nullptr;
+  int fd_ = -1;
+  int64_t size_ = -1;
+  int64_t restore_ = -1;
+};
+
 // Little-endian item headers of encapsulated pixel data, counted from the file without reading the
 // values: every frame needs a fragment of its own.
-int64_t countFragments(int fd, int64_t at, int64_t end) {
+int64_t countFragments(FileBytes& file, int64_t at, int64_t end) {
   int64_t n = 0;
   bool table = true;  // the Basic Offset Table comes first and holds no frame
   while (at + 8 <= end) {
     uint8_t h[8];
-    if (::pread(fd, h, 8, at) != 8) break;
+    if (!file.Read(at, h, 8)) break;
     const uint32_t tag = uint32_t{h[0]} << 16 | uint32_t{h[1]} << 24 | h[2] | uint32_t{h[3]} << 8;
     const uint32_t length = uint32_t{h[4]} | uint32_t{h[5]} << 8 | uint32_t{h[6]} << 16 | uint32_t{h[7]} << 24;
     if (tag != 0xFFFEE000u || int64_t{length} > end - at - 8) break;
@@ -74,7 +111,7 @@ int64_t countFragments(int fd, int64_t at, int64_t end) {
 // The frames the pixel data can hold, before anything is made per frame (a few bytes may declare
 // 2147483647 frames): native, the value length over the frame size, a last frame counting when 60 %
 // of it is present as the import pads it; encapsulated, the fragments. -1 when it cannot be told.
-int64_t framesHeld(const IMAGEINFO* info, _imageOB* image, const std::string& path) {
+int64_t framesHeld(const IMAGEINFO* info, _imageOB* image, const std::string& path, DCcontext* dataset) {
   int32_t offset = 0, length = 0;
   if (OBimageVaGet(image, 0x1806, &offset, 0x1807, &length, 0) != 0 || offset < 0) return -1;
   if (info->compressionKind == IF_KIND_DEFLATED) {
@@ -83,21 +120,18 @@ int64_t framesHeld(const IMAGEINFO* info, _imageOB* image, const std::string& pa
     const int64_t whole = length / info->frameSize;
     return whole + (static_cast<double>(length % info->frameSize) >= 0.6 * static_cast<double>(info->frameSize));
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
+  FileBytes file(dataset ? dataset->stream : nullptr, path);
+  const int64_t size = file.Size();
+  if (size < 0) return -1;
   int64_t held = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const int64_t rest = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - offset);
-    if (info->compressionKind != IF_KIND_NATIVE) {
-      held = countFragments(fd, offset, static_cast<int64_t>(st.st_size));
-    } else if (info->frameSize > 0) {
-      const int64_t bytes = length > 0 ? std::min<int64_t>(length, rest) : rest;
-      held = bytes / info->frameSize +
-             (static_cast<double>(bytes % info->frameSize) >= 0.6 * static_cast<double>(info->frameSize));
-    }
+  const int64_t rest = std::max<int64_t>(0, size - offset);
+  if (info->compressionKind != IF_KIND_NATIVE) {
+    held = countFragments(file, offset, size);
+  } else if (info->frameSize > 0) {
+    const int64_t bytes = length > 0 ? std::min<int64_t>(length, rest) : rest;
+    held = bytes / info->frameSize +
+           (static_cast<double>(bytes % info->frameSize) >= 0.6 * static_cast<double>(info->frameSize));
   }
-  ::close(fd);
   return held;
 }
 
@@ -117,18 +151,28 @@ ZVimageItem* ZVimageItem::Open(const std::string& path, int* status) {
     if (status) *status = s ? s : -1;
     return nullptr;
   }
+  DCcontext* dataset = DCODdetachConfigDataset(cfg);
+  DCODdeleteConfig(&cfg);
+  return FromDecoded(path, static_cast<_imageOB*>(top), dataset, status);
+}
+
+ZVimageItem* ZVimageItem::FromDecoded(const std::string& path, _imageOB* image, DCcontext* dataset, int* status) {
+  if (!image) {
+    if (dataset) DCdeleteContext(&dataset);
+    if (status) *status = -1;
+    return nullptr;
+  }
   auto* item = new ZVimageItem();
   item->path_ = path;
-  item->dataset_ = DCODdetachConfigDataset(cfg);
-  DCODdeleteConfig(&cfg);
-  item->image_ = static_cast<_imageOB*>(top);
+  item->dataset_ = dataset;
+  item->image_ = image;
   item->top_ = familyOwner(item->image_);
   int st = 0;
   item->info_ = IFInitIMAGEINFO(item->image_, path.c_str(), &st);
   item->importStatus_ = item->info_ ? 0 : (st ? st : IF_IMPORT_FAILED);
   const _imageOB* im = item->image_;
   if (item->info_) {
-    const int64_t held = framesHeld(item->info_, item->image_, path);
+    const int64_t held = framesHeld(item->info_, item->image_, path, item->dataset_);
     // One frame is nothing to bound: a short one fails when it is read, as any frame does.
     if (held >= 0 && item->info_->frameCount > std::max<int64_t>(held, 1)) {
       item->importMessage_ = "the file declares " + std::to_string(item->info_->frameCount) +

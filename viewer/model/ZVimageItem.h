@@ -26,6 +26,9 @@ class ZVimageItem : public BGNDframeSource {
  public:
   // Decodes the file; null (with the decoder's or import's status) when it is not an image.
   static ZVimageItem* Open(const std::string& path, int* status = nullptr);
+  // The item of a file decoded already (by the catalog of studies): takes the image record, whose
+  // patient owns the family, and the dataset of that read. Null (both freed) when `image` is null.
+  static ZVimageItem* FromDecoded(const std::string& path, _imageOB* image, DCcontext* dataset, int* status = nullptr);
 
   int AddRef() override { return ++refs_; }
   int Release() override;

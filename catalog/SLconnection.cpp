@@ -1,5 +1,6 @@
 #include "SLconnection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 namespace {
 
 OBheader* H(void* p) { return static_cast<OBheader*>(p); }
+const OBheader* H(const void* p) { return static_cast<const OBheader*>(p); }
 
 void clearOut(void** chain, int* count) {
   if (chain) *chain = nullptr;
@@ -329,6 +331,7 @@ int SLconnection::LoadQueryList(SLconnectionObserver* observer, SLqueryCompleteL
     list->CountProcessed();
     LoadItem(batch ? nullptr : observer, list->GetAt(i), parent, quiet);
   }
+  readForModel_.clear();
   if (batch) {
     EndBatch();
     if (observer)
@@ -366,6 +369,8 @@ int SLconnection::LoadItem(SLconnectionObserver* observer, SLqueryComplete* entr
 int SLconnection::LoadItemHeader(SLqueryComplete* entry, QWidget* parent) {
   if (!entry || !entry->GetWithHeader()) return 0;
   void* record = entry->GetObject();
+  // An image the viewer opened meanwhile was read for it already.
+  if (takeReadForModel(record)) return 0;
   if (GetRecordLevel(record) > 1024) return 0;
   SLcontextOB context;
   if (record && OBisImageType(H(record)->type)) context.Take(record);
@@ -378,6 +383,30 @@ int SLconnection::LoadItemHeader(SLqueryComplete* entry, QWidget* parent) {
     DCdeleteContext(&header);
   }
   return st;
+}
+
+int SLconnection::LoadImageForModel(void* record, void** model, DCcontext** dataset) {
+  *model = nullptr;
+  *dataset = nullptr;
+  if (!record || !OBisImageType(H(record)->type) || GetRecordLevel(record) > 1024) return -1;
+  SLconnectionSwitch sw(id_);
+  SLcontextOB context;
+  context.Take(record);
+  const int st = ReadHeaderForModel(record, model, dataset);
+  if (st == 0) {
+    context.Restore(record);
+    readForModel_.emplace_back(record, static_cast<const _imageOB*>(record)->instanceUid);
+  }
+  return st;
+}
+
+bool SLconnection::takeReadForModel(const void* record) {
+  if (!record || !OBisImageType(H(record)->type)) return false;
+  const std::string uid = static_cast<const _imageOB*>(record)->instanceUid;
+  auto it = std::find(readForModel_.begin(), readForModel_.end(), std::make_pair(record, uid));
+  if (it == readForModel_.end()) return false;
+  readForModel_.erase(it);
+  return true;
 }
 
 int SLconnection::GetReportFile(void*, std::string& text, bool*, bool*, QWidget*) {

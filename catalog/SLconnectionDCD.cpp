@@ -954,6 +954,15 @@ int SLconnectionDCD::ReadHeader(void* record, DCcontext** header, QWidget* paren
   return st;
 }
 
+int SLconnectionDCD::ReadHeaderForModel(void* record, void** model, DCcontext** dataset) {
+  char path[4096];
+  GetImageFilePath(record, path, sizeof path);
+  SLdecoderDCM decoder;
+  void* image = record;
+  // Quiet: a failure is named by the load list that reads the file again.
+  return decoder.DecodeFileForModel(path, &image, model, dataset, nullptr);
+}
+
 int SLconnectionDCD::GetReportFile(void* record, std::string& text, bool*, bool*, QWidget*) {
   char path[4096];
   SLtextFilePath(record, path, sizeof path);

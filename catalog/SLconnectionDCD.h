@@ -87,6 +87,7 @@ class SLconnectionDCD : public SLconnection {
   int DoEndUpdate(QWidget* parent) override;
   int DoAddFile(void* image, const char* path, QWidget* parent) override;
   int ReadHeader(void* record, DCcontext** header, QWidget* parent) override;
+  int ReadHeaderForModel(void* record, void** model, DCcontext** dataset) override;
   int GetReportFile(void* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent) override;
   int DecodeReport(void* record, const std::string& text, QWidget* parent) override;
 

@@ -47,6 +47,21 @@ struct TempBeside {
   }
 };
 
+// The model's family and dataset of a decode that is given up.
+void releaseModel(void** model, DCcontext** dataset) {
+  if (model && *model) {
+    auto* image = static_cast<_imageOB*>(*model);
+    _studyOB* study = image->series ? image->series->study : nullptr;
+    void* owner = study && study->patient ? static_cast<void*>(study->patient)
+                  : study                 ? static_cast<void*>(study)
+                  : image->series         ? static_cast<void*>(image->series)
+                                          : *model;
+    OBobjectFree(owner);
+    *model = nullptr;
+  }
+  if (dataset && *dataset) DCdeleteContext(dataset);
+}
+
 }  // namespace
 
 const std::string& SLconfigFolder() {
@@ -95,6 +110,12 @@ SLdecoderDCM::~SLdecoderDCM() { FreeHeader(); }
 void SLdecoderDCM::FreeHeader() { DCdeleteContext(&header_); }
 
 int SLdecoderDCM::DecodeStream(BAstream* stream, void** record, QWidget* window) {
+  return decode(stream, record, nullptr, nullptr, window);
+}
+
+int SLdecoderDCM::decode(BAstream* stream, void** record, void** model, DCcontext** dataset, QWidget* window) {
+  if (model) *model = nullptr;
+  if (dataset) *dataset = nullptr;
   if (!record) return ReportError(window, SL_ERR_DECODE_IMAGE, currentPath_.c_str());
   void* given = *record;
   lastResult_ = 0;
@@ -116,8 +137,14 @@ int SLdecoderDCM::DecodeStream(BAstream* stream, void** record, QWidget* window)
   bool ok = st == 0 && top && OBisImageType(static_cast<OBheader*>(top)->type);
   if (ok) {
     FreeHeader();
-    header_ = DCODdetachConfigDataset(config);
-    if (header_) DCcloseStream(header_);
+    void* fresh = nullptr;
+    if (model && dataset && DCODdecodeDataset(config, &fresh) == 0 && fresh) {
+      *model = fresh;
+      *dataset = DCODdetachConfigDataset(config);
+    } else {
+      header_ = DCODdetachConfigDataset(config);
+      if (header_) DCcloseStream(header_);
+    }
   } else if (st == 0 && top && top != given) {
     SLfreeDecodedFamily(top);
   }
@@ -132,6 +159,7 @@ int SLdecoderDCM::DecodeStream(BAstream* stream, void** record, QWidget* window)
   if (!given) top = SLdropIncompleteImage(top);
   if (!top) {
     FreeHeader();
+    releaseModel(model, dataset);
     *record = nullptr;
     return ReportError(window, SL_ERR_DECODE_IMAGE, currentPath_.c_str());
   }
@@ -148,6 +176,21 @@ int SLdecoderDCM::DecodeFile(const char* path, void** record, QWidget* window) {
   if (!s) return ReportError(window, SL_ERR_CANNOT_OPEN, path);
   currentPath_ = path;
   int st = DecodeStream(s, record, window);
+  currentPath_.clear();
+  BAstreamClose(s);
+  return st;
+}
+
+int SLdecoderDCM::DecodeFileForModel(const char* path, void** record, void** model, DCcontext** dataset,
+                                     QWidget* window) {
+  if (model) *model = nullptr;
+  if (dataset) *dataset = nullptr;
+  if (!path) return ReportError(window, SL_ERR_CANNOT_OPEN, "<NULL>");
+  if (!*path) return ReportError(window, SL_ERR_CANNOT_OPEN, "<EMPTY>");
+  BAstream* s = netStreamOpen(path, "rb");
+  if (!s) return ReportError(window, SL_ERR_CANNOT_OPEN, path);
+  currentPath_ = path;
+  int st = decode(s, record, model, dataset, window);
   currentPath_.clear();
   BAstreamClose(s);
   return st;

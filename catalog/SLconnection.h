@@ -92,6 +92,10 @@ class SLconnection {
   int LoadQueryList(SLconnectionObserver* observer, SLqueryCompleteList* list, QWidget* parent, bool quiet);
   virtual char* GetImageFilePath(void* record, char* buffer, size_t length);
   int LoadItem(SLconnectionObserver* observer, SLqueryComplete* entry, QWidget* parent, bool quiet);
+  // Loads an image record's header as a load list does and makes, from the same read, the records and
+  // dataset of the viewer's image model (*model, *dataset: the caller's). Quiet: a failure is left to
+  // the load list, which reads the file again and names it. -1 where the connection reads no files.
+  int LoadImageForModel(void* record, void** model, DCcontext** dataset);
 
   // ---- capabilities ----
   virtual bool CanModify(int32_t) { return false; }
@@ -212,6 +216,11 @@ class SLconnection {
   virtual int PrepareItem(void* record, bool* failed, bool* withHeader, QWidget* parent);
   virtual int DecodeReport(void* record, const std::string& text, QWidget* parent);
   virtual int ReadHeader(void* record, DCcontext** header, QWidget* parent);
+  virtual int ReadHeaderForModel(void*, void** model, DCcontext** dataset) {
+    *model = nullptr;
+    *dataset = nullptr;
+    return -1;
+  }
 
   // True for a record that carries this connection's id.
   bool Owns(const void* record) const;
@@ -231,6 +240,10 @@ class SLconnection {
   bool inUpdate_ = false;
 
  private:
+  // Image records read by LoadImageForModel (with their instance UIDs) since the last load list: the
+  // next load list takes them as read, and forgets the others.
+  std::vector<std::pair<const void*, std::string>> readForModel_;
+  bool takeReadForModel(const void* record);
   using ListFn = int (SLconnection::*)(void*, void**, int*, QWidget*);
   int listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count, QWidget* parent,
                    bool keepKeyObjects = false);

@@ -56,8 +56,14 @@ class SLdecoderDCM : public SLdecoder {
   // Gives up the dataset without freeing it.
   virtual void ForgetHeader() { header_ = nullptr; }
   virtual void FreeHeader();
+  // DecodeFile that also makes, from the same read, a second family of records for an image model:
+  // *model the new image (its patient owns the family) and *dataset the read's dataset with its file
+  // still open, both the caller's; the decoder keeps no header then. Without them (a failure after
+  // the record was decoded) both stay null and the answer is still the record's.
+  int DecodeFileForModel(const char* path, void** record, void** model, DCcontext** dataset, QWidget* window);
 
  private:
+  int decode(BAstream* stream, void** record, void** model, DCcontext** dataset, QWidget* window);
   DCcontext* header_ = nullptr;
 };
 

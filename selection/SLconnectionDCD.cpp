@@ -918,6 +918,12 @@ int SLconnectionDCD::DoEndUpdate(QWidget* parent) {
   return st == DCD_OK ? 0 : SLconnectionReportError(this, parent, -33, "");
 }
 
+bool SLconnectionDCD::Anonymises(int* pseudonymise) const {
+  const bool on = params_.GetAnonymize();
+  if (pseudonymise) *pseudonymise = on ? QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0) : 0;
+  return on;
+}
+
 int SLconnectionDCD::AddReportFile(const char* path, QWidget* parent) {
   SLconnectionSwitch sw(GetId());
   return DoAddFile(nullptr, path, parent);
@@ -929,9 +935,10 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
   if (!m || !path) return SLconnectionReportError(this, parent, -33, source);
   if (!m->isWritable()) return refusal(parent, DCD_READ_ONLY);
   std::unique_ptr<MaskedCopy> copy;
-  if (params_.GetAnonymize()) {
+  int pseudonymise = 0;
+  if (Anonymises(&pseudonymise)) {
     sweepStaleCopies(params_.GetFolder());
-    copy = std::make_unique<MaskedCopy>(path, QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0));
+    copy = std::make_unique<MaskedCopy>(path, pseudonymise);
     if (copy->path.empty()) return SLconnectionReportError(this, parent, -33, source);
   }
   const char* added = copy ? copy->path.c_str() : path;

@@ -103,6 +103,7 @@ class RPreportGen : public QObject {
   std::vector<uint32_t> anonymTags_;
   int pseudonymise_ = 0;
   bool idIsPseudonym_ = false;
+  // A value could not be masked (its pseudonym failed): no request is sent.
   bool unmaskable_ = false;
   std::string pending_;
   bool ended_ = false;

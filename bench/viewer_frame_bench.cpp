@@ -22,8 +22,8 @@
 #include "GPobjectApi.h"
 #include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
+#include "QnzvFakeFrame.h"
 #include "QnzvQtTest.h"
-#include "ZVframe.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
 
@@ -40,36 +40,17 @@ QApplication* app() {
 }
 
 // A 512 x 512 12-bit frame without pixels (the display order never reads them).
-class SliceFrame : public CZVframe {
- public:
-  SliceFrame(uint32_t acquisition, uint32_t slice) : a_(acquisition), b_(slice) {}
-  int GetColumns() override { return 512; }
-  int GetRows() override { return 512; }
-  void ResetPixelSpacing() override {}
-  float GetPixelSpacingX() override { return 0.7f; }
-  float GetPixelSpacingY() override { return 0.7f; }
-  float GetPixelAspect() override { return 1; }
-  float GetSpacingBetweenSlices() override { return 1; }
-  float GetSliceThickness() override { return 1; }
-  bool IsPixelSpacingKnown() override { return true; }
-  int32_t GetMinStoredValue() override { return 0; }
-  int32_t GetMaxStoredValue() override { return 4095; }
-  float GetMinValue() override { return -1024; }
-  float GetMaxValue() override { return 3071; }
-  char GetTypeLetter() override { return 'S'; }
-  int GetLikenessKey() override { return 0; }
-  GPobject* GetGPImage() override { return nullptr; }
-  void FreeGPImage() override {}
-  GPobject* GetOverlayImage() override { return nullptr; }
-  void FreeOverlayImage() override {}
-  bool ArePixelsLoaded() override { return false; }
-  bool IsPixelRequestPending() override { return true; }
-  bool SupportsWindowLevel() override { return true; }
-  uint32_t GetSortKeyA() override { return a_; }
-  uint32_t GetSortKeyB() override { return (a_ << 16) | b_; }
-
- private:
-  uint32_t a_, b_;
+struct SliceFrame : qnzvtest::FakeFrame {
+  SliceFrame(uint32_t acquisition, uint32_t slice) : FakeFrame(acquisition, (acquisition << 16) | slice) {
+    columns = rows = 512;
+    spacingX = spacingY = 0.7f;
+    spacingBetweenSlices = 1;
+    minStored = 0;
+    maxStored = 4095;
+    minValue = -1024;
+    maxValue = 3071;
+    requestPending = true;
+  }
 };
 
 class Mosaic : public CZVviewMosaic {
@@ -131,27 +112,21 @@ BENCHMARK(BM_SortIntoAcquisitions)->Unit(benchmark::kMillisecond);
 
 
 // A frame of generated 12-bit pixels held in memory.
-class PixelFrame : public SliceFrame {
- public:
-  PixelFrame(int w, int h) : SliceFrame(1, 1), w_(w), h_(h) {
-    gp_ = GPtempObject(GP_KIND_IMAGE, "Frame");
-    GPallocate(gp_, w, h, 0, 1, 'S');
-    auto* p = static_cast<uint16_t*>(GPgetData(gp_));
+struct PixelFrame : SliceFrame {
+  PixelFrame(int w, int h) : SliceFrame(1, 1) {
+    columns = w;
+    rows = h;
+    pixels = GPtempObject(GP_KIND_IMAGE, "Frame");
+    GPallocate(pixels, w, h, 0, 1, 'S');
+    auto* p = static_cast<uint16_t*>(GPgetData(pixels));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) p[int64_t(y) * w + x] = uint16_t((x * 7 + y * 3) % 4000);
+    minValue = 0;
+    maxValue = 4095;
+    pixelsLoaded = true;
+    requestPending = false;
   }
-  ~PixelFrame() override { GPfreeObject(gp_); }
-  int GetColumns() override { return w_; }
-  int GetRows() override { return h_; }
-  float GetMinValue() override { return 0; }
-  float GetMaxValue() override { return 4095; }
-  GPobject* GetGPImage() override { return gp_; }
-  bool ArePixelsLoaded() override { return true; }
-  bool IsPixelRequestPending() override { return false; }
-
- private:
-  GPobject* gp_;
-  int w_, h_;
+  ~PixelFrame() override { GPfreeObject(pixels); }
 };
 
 class InputView : public CZVviewMosaicInput {

@@ -225,9 +225,9 @@ BENCHMARK(BM_LoadJpegLossless)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 #include "GPresizeApi.h"
 #include "GPresizeKernels.h"
 #include "GPresizeLutOffset.h"
+#include "QnzvFakeFrame.h"
 #include "ZVirc.h"
 #include "ZVwindowLevel.h"
-#include "ZVframe.h"
 #ifdef QNZV_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -236,49 +236,23 @@ BENCHMARK(BM_LoadJpegLossless)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 namespace {
 
 // A frame of generated 12-bit CT-like pixels held in memory.
-class MemoryFrame : public CZVframe {
- public:
-  MemoryFrame(int w, int h) : w_(w), h_(h) {
-    image_ = nullptr;
-    gp_ = GPtempObject(GP_KIND_IMAGE, "Frame");
-    GPallocate(gp_, w, h, 0, 1, 'S');
-    auto* p = static_cast<uint16_t*>(GPgetData(gp_));
+struct MemoryFrame : qnzvtest::FakeFrame {
+  MemoryFrame(int w, int h) {
+    columns = w;
+    rows = h;
+    SetRange(0, 4095);
+    pixels = GPtempObject(GP_KIND_IMAGE, "Frame");
+    GPallocate(pixels, w, h, 0, 1, 'S');
+    auto* p = static_cast<uint16_t*>(GPgetData(pixels));
     uint32_t r = 1;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         r = r * 1664525u + 1013904223u;
         p[static_cast<int64_t>(y) * w + x] = static_cast<uint16_t>((x * 7 + y * 3) % 4000 + ((r >> 28) & 15));
       }
+    pixelsLoaded = true;
   }
-  ~MemoryFrame() override { GPfreeObject(gp_); }
-  int GetColumns() override { return w_; }
-  int GetRows() override { return h_; }
-  void ResetPixelSpacing() override {}
-  float GetPixelSpacingX() override { return 1; }
-  float GetPixelSpacingY() override { return 1; }
-  float GetPixelAspect() override { return 1; }
-  float GetSpacingBetweenSlices() override { return 0; }
-  float GetSliceThickness() override { return 1; }
-  bool IsPixelSpacingKnown() override { return true; }
-  int32_t GetMinStoredValue() override { return 0; }
-  int32_t GetMaxStoredValue() override { return 4095; }
-  float GetMinValue() override { return 0; }
-  float GetMaxValue() override { return 4095; }
-  char GetTypeLetter() override { return 'S'; }
-  int GetLikenessKey() override { return 0; }
-  GPobject* GetGPImage() override { return gp_; }
-  void FreeGPImage() override {}
-  GPobject* GetOverlayImage() override { return nullptr; }
-  void FreeOverlayImage() override {}
-  bool ArePixelsLoaded() override { return true; }
-  bool IsPixelRequestPending() override { return false; }
-  bool SupportsWindowLevel() override { return true; }
-  uint32_t GetSortKeyA() override { return 0; }
-  uint32_t GetSortKeyB() override { return 0; }
-  GPobject* gp_;
-
- private:
-  int w_, h_;
+  ~MemoryFrame() override { GPfreeObject(pixels); }
 };
 
 void registerKernels() {
@@ -341,13 +315,13 @@ void BM_RenderTile(benchmark::State& state) {
   const auto k0 = std::chrono::steady_clock::now();
   const int reps = 20;
   int status = 0;
-  for (int i = 0; i < reps; ++i) status |= GPreSizeLut(lut, f.gp_, dst.dib, ulc, nullptr, size, code, 0);
+  for (int i = 0; i < reps; ++i) status |= GPreSizeLut(lut, f.pixels, dst.dib, ulc, nullptr, size, code, 0);
   if (status) state.SkipWithError("the kernel alone failed");
   const double kernelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0).count() / reps;
   state.counters["kernel_ms"] = kernelMs;
 #ifdef QNZV_BENCH_OPENCV
   if (code <= 1) {
-    cv::Mat src(sh, sw, CV_16U, GPgetData(f.gp_)), out, lutted(dst.h, dst.w, CV_32S);
+    cv::Mat src(sh, sw, CV_16U, GPgetData(f.pixels)), out, lutted(dst.h, dst.w, CV_32S);
     const auto* l = static_cast<const uint32_t*>(GPgetData(lut));
     const auto o0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) {

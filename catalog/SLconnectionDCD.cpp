@@ -18,6 +18,7 @@
 #include "DCDdicomdir.h"
 #include "DCanonymise.h"
 #include "DCstatus.h"
+#include "DCtags.h"
 #include "OB.h"
 #include "QnUIappConfig.h"
 #include "QnUser.h"
@@ -312,7 +313,7 @@ DCDcore* SLconnectionDCD::findStudy(const void* study, DCDcore** patientOut, QWi
   if (!s || !s->patient) return nullptr;
   std::string uid = s->studyInstanceUid;
   for (DCDcore* p = FindPatientRecords(nullptr, s->patient, parent); p; p = FindPatientRecords(p, s->patient, parent)) {
-    if (DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, uid)) {
+    if (DCDcore* st = childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, uid)) {
       if (patientOut) *patientOut = p;
       return st;
     }
@@ -323,7 +324,8 @@ DCDcore* SLconnectionDCD::findStudy(const void* study, DCDcore** patientOut, QWi
 DCDcore* SLconnectionDCD::findSeries(const void* series, QWidget* parent) {
   auto* s = static_cast<const _seriesOB*>(series);
   if (!s || !s->study) return nullptr;
-  return childWith(findStudy(s->study, nullptr, parent), DCD_SERIES, 0x0020000E, s->seriesInstanceUid);
+  return childWith(findStudy(s->study, nullptr, parent), DCD_SERIES, DCtags::SeriesInstanceUID,
+                   s->seriesInstanceUid);
 }
 
 bool SLconnectionDCD::ParseObjectKey(const char* key, std::string& value) {
@@ -361,7 +363,7 @@ int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget*
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SLconnectionReportError(this, nullptr, SL_ERR_LOAD_FILE_SET, folder());
   m->clearQuery();
-  m->addQueryKey(0x00200010, "*");
+  m->addQueryKey(DCtags::StudyID, "*");
   SLwaitBox box(parent, 3005);
   ChainBuilder out;
   bool more = false;
@@ -427,7 +429,7 @@ int SLconnectionDCD::DoListKeyImageNotes(void* series, void** chain, int* count,
   auto* s = static_cast<_seriesOB*>(series);
   DCDcore* st = s ? findStudy(s->study, nullptr, parent) : nullptr;
   for (DCDcore* se = st ? st->firstChildOfType(DCD_SERIES) : nullptr; se; se = se->nextOfType(DCD_SERIES)) {
-    const char* modality = se->textField(0x00080060);
+    const char* modality = se->textField(DCtags::Modality);
     if (!modality || std::strcmp(modality, "KO") != 0) continue;
     if (!addChildren(out, se, DCD_IMAGE, [&](DCDcore* i) { return SLdicomDirKeyImageNoteToRecord(folder(), i); }))
       SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
@@ -477,7 +479,7 @@ int SLconnectionDCD::FindByStudyUid(const char* uid, void** patientOut, QWidget*
   SLwaitBox box(parent, 3005);
   std::string u = uid ? uid : "";
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
-    DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, u);
+    DCDcore* st = childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, u);
     if (!st) continue;
     void* patient = SLdicomDirPatientToRecord(p);
     void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
@@ -496,14 +498,16 @@ int SLconnectionDCD::FindByQuery(SLquery* query, void** patientOut, QWidget* par
   if (patientOut) *patientOut = nullptr;
   if (!query || query->GetLevel() != 2) return SLconnectionReportError(this, parent, -30, query ? query->GetValue() : "");
   if (query->GetKind() == 2) return FindByStudyUid(query->GetValue(), patientOut, parent);
-  uint32_t tag = query->GetKind() == 5 ? 0x00200010 : query->GetKind() == 6 ? 0x00080050 : 0;
+  uint32_t tag = query->GetKind() == 5   ? DCtags::StudyID
+                 : query->GetKind() == 6 ? DCtags::AccessionNumber
+                                         : 0;
   if (!tag) return SLconnectionReportError(this, parent, -30, query->GetValue());
   SLconnectionSwitch sw(id_);
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SL_ERR_LOAD_FILE_SET;
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
     DCDcore* st = childWith(p, DCD_STUDY, tag, query->GetValue());
-    if (st) return FindByStudyUid(st->textField(0x0020000D), patientOut, parent);
+    if (st) return FindByStudyUid(st->textField(DCtags::StudyInstanceUID), patientOut, parent);
   }
   return SLconnectionReportError(this, parent, -30, query->GetValue());
 }
@@ -516,7 +520,7 @@ int SLconnectionDCD::FindPatientByQuery(SLquery* query, void** patientOut, QWidg
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SL_ERR_LOAD_FILE_SET;
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
-    const char* id = p->textField(0x00100020);
+    const char* id = p->textField(DCtags::PatientID);
     if (!id || std::strcmp(id, value) != 0) continue;
     void* patient = SLdicomDirPatientToRecord(p);
     if (!patient) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
@@ -536,7 +540,7 @@ int SLconnectionDCD::FindBySeriesUid(const char* uid, void** patientOut, QWidget
   std::string u = uid ? uid : "";
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT))
     for (DCDcore* st = p->firstChildOfType(DCD_STUDY); st; st = st->nextOfType(DCD_STUDY)) {
-      DCDcore* se = childWith(st, DCD_SERIES, 0x0020000E, u);
+      DCDcore* se = childWith(st, DCD_SERIES, DCtags::SeriesInstanceUID, u);
       if (!se) continue;
       void* patient = SLdicomDirPatientToRecord(p);
       void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
@@ -610,7 +614,7 @@ int SLconnectionDCD::DoFetchStudy(void* patient, const char* key, void** out, QW
   std::string value;
   if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1177, kSource);
   for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent)) {
-    if (DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, value)) {
+    if (DCDcore* st = childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, value)) {
       void* r = SLdicomDirStudyToRecord(st);
       if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
       *out = r;
@@ -627,7 +631,7 @@ int SLconnectionDCD::DoFetchSeries(void* study, const char* key, void** out, QWi
   std::string value;
   if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1215, kSource);
   DCDcore* st = findStudy(study, nullptr, parent);
-  DCDcore* se = childWith(st, DCD_SERIES, 0x0020000E, value);
+  DCDcore* se = childWith(st, DCD_SERIES, DCtags::SeriesInstanceUID, value);
   if (!se) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
   void* r = SLdicomDirSeriesToRecord(se);
   if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
@@ -646,10 +650,10 @@ int SLconnectionDCD::DoFetchImage(void* series, const char* key, void** out, QWi
   bool held = false;
   for (DCDcore* p = FindPatientRecords(nullptr, study->patient, parent); p;
        p = FindPatientRecords(p, study->patient, parent)) {
-    DCDcore* st = childWith(p, DCD_STUDY, 0x0020000D, study->studyInstanceUid);
+    DCDcore* st = childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, study->studyInstanceUid);
     if (!st) continue;
     held = true;
-    DCDcore* se = childWith(st, DCD_SERIES, 0x0020000E, s->seriesInstanceUid);
+    DCDcore* se = childWith(st, DCD_SERIES, DCtags::SeriesInstanceUID, s->seriesInstanceUid);
     DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, value);
     if (!im) continue;
     void* r = SLdicomDirImageToRecord(folder(), im);
@@ -679,7 +683,7 @@ int SLconnectionDCD::DoFetchReport(void* study, const char* key, void** out, QWi
       !ParseObjectKey(second.c_str(), interpretationUid))
     return ReportInconsistent(parent, 1306, kSource);
   DCDcore* st = findStudy(study, nullptr, parent);
-  DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, resultsUid);
+  DCDcore* rr = childWith(st, DCD_RESULTS, DCtags::PrivateResultsInstanceUID, resultsUid);
   if (!rr) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, first.c_str());
   DCDcore* in = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, interpretationUid);
   if (!in) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, second.c_str());
@@ -760,8 +764,9 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   SLrecordStudyToDicomDir(record, fresh);
   std::string key = PatientKeyOf(s->patient);
-  int st = storeFields(m, fresh, key,
-                       [&](DCDcore* p) { return childWith(p, DCD_STUDY, 0x0020000D, s->studyInstanceUid); });
+  int st = storeFields(m, fresh, key, [&](DCDcore* p) {
+    return childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, s->studyInstanceUid);
+  });
   modelChanged();
   fresh->release();
   if (int r = refusal(parent, st)) return r;
@@ -777,8 +782,8 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
   SLrecordSeriesToDicomDir(record, fresh);
   std::string key = PatientKeyOf(s->study->patient);
   int st = storeFields(m, fresh, key, [&](DCDcore* p) {
-    return childWith(childWith(p, DCD_STUDY, 0x0020000D, s->study->studyInstanceUid), DCD_SERIES, 0x0020000E,
-                     s->seriesInstanceUid);
+    return childWith(childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, s->study->studyInstanceUid),
+                     DCD_SERIES, DCtags::SeriesInstanceUID, s->seriesInstanceUid);
   });
   modelChanged();
   fresh->release();
@@ -795,7 +800,7 @@ int SLconnectionDCD::DoModifyReport(void* record, const char* path, QWidget* par
   if (!m || !in || !results || !study || !study->patient) return SLconnectionReportRecordError(this, parent, -68, record);
   // The records are found first; the file is replaced only when they exist.
   DCDcore* st = findStudy(study, nullptr, parent);
-  DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
+  DCDcore* rr = childWith(st, DCD_RESULTS, DCtags::PrivateResultsInstanceUID, results->instanceUid);
   DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
   if (!ir) return SLconnectionReportRecordError(this, parent, -68, record);
   if (path && !m->isWritable()) return refusal(parent, DCD_READ_ONLY);
@@ -865,7 +870,7 @@ int SLconnectionDCD::DoDeleteText(void* record, QWidget* parent) {
   _studyOB* study = results && results->study ? results->study : t->study;
   if (!m || !in || !results || !study || !study->patient) return SLconnectionReportRecordError(this, parent, -62, record);
   DCDcore* st = findStudy(study, nullptr, parent);
-  DCDcore* rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
+  DCDcore* rr = childWith(st, DCD_RESULTS, DCtags::PrivateResultsInstanceUID, results->instanceUid);
   DCDcore* ir = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, in->instanceUid);
   int rc = ir ? m->deleteRecord(ir) : DCD_NO_PARENT;
   modelChanged();
@@ -873,7 +878,7 @@ int SLconnectionDCD::DoDeleteText(void* record, QWidget* parent) {
   if (rc != DCD_OK) return SLconnectionReportRecordError(this, parent, -62, record);
   // The results record goes with its last interpretation (found again: the delete reloaded the set).
   st = findStudy(study, nullptr, parent);
-  rr = childWith(st, DCD_RESULTS, SL_TAG_RESULTS_UID, results->instanceUid);
+  rr = childWith(st, DCD_RESULTS, DCtags::PrivateResultsInstanceUID, results->instanceUid);
   rc = rr && !rr->firstChildOfType(DCD_INTERPRETATION) ? m->deleteRecord(rr) : DCD_OK;
   modelChanged();
   if (int r = refusal(parent, rc)) return r;
@@ -914,6 +919,12 @@ int SLconnectionDCD::DoEndUpdate(QWidget* parent) {
   return st == DCD_OK ? 0 : SLconnectionReportError(this, parent, -33, "");
 }
 
+bool SLconnectionDCD::Anonymises(int* pseudonymise) const {
+  const bool on = params_.GetAnonymize();
+  if (pseudonymise) *pseudonymise = on ? QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0) : 0;
+  return on;
+}
+
 int SLconnectionDCD::AddReportFile(const char* path, QWidget* parent) {
   SLconnectionSwitch sw(GetId());
   return DoAddFile(nullptr, path, parent);
@@ -925,9 +936,10 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
   if (!m || !path) return SLconnectionReportError(this, parent, -33, source);
   if (!m->isWritable()) return refusal(parent, DCD_READ_ONLY);
   std::unique_ptr<MaskedCopy> copy;
-  if (params_.GetAnonymize()) {
+  int pseudonymise = 0;
+  if (Anonymises(&pseudonymise)) {
     sweepStaleCopies(params_.GetFolder());
-    copy = std::make_unique<MaskedCopy>(path, QnUIappConfig::Instance().GetInt(APP_ANONYMIZE_PID, 0));
+    copy = std::make_unique<MaskedCopy>(path, pseudonymise);
     if (copy->path.empty()) return SLconnectionReportError(this, parent, -33, source);
   }
   const char* added = copy ? copy->path.c_str() : path;

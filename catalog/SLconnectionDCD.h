@@ -47,6 +47,9 @@ class SLconnectionDCD : public SLconnection {
 
   // The model, made on first use; with `load` read once (null when the file set cannot be read).
   DCDdicomdir* GetModel(QWidget* parent, bool load);
+  // Whether files added to the set are anonymised; then `pseudonymise` (when given) says whether
+  // their Patient ID becomes its pseudonym.
+  bool Anonymises(int* pseudonymise) const;
   // Adds a report's DICOM file to the file set as any added file is, anonymised when the
   // connection anonymises; 0 or the reported code.
   int AddReportFile(const char* path, QWidget* parent);

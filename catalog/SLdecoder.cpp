@@ -10,10 +10,12 @@
 #include "DCDdicomdir.h"
 #include "DCdictionary.h"
 #include "BAstream.h"
+#include "DCDrecord.h"
 #include "DCODdecoder.h"
 #include "DCdataset.h"
 #include "DCiso2022.h"
 #include "DCread.h"
+#include "DCtags.h"
 #include "DCwrite.h"
 #include "IOobjectEncoder.h"
 #include "OB.h"
@@ -239,19 +241,20 @@ int SLcodecReport::encode(void* text, BAstream* report, DCcontext** out, QWidget
   bool ok = DCsetContext(ctx, 0x20010, DC_SYNTAX_EXPLICIT_LE, 0) == DC_OK;
   ok = ok && DCODencodeObject(text, ctx, &mask) == 0;
   // The object is of the family's interpretation class, identified by the text's UID.
-  if (ok && !DCgetTopText(ctx, 0x00080016)) ok = DCaddText(ctx, 0x00080016, DCD_INTERPRETATION_SOP_CLASS) == DC_OK;
-  if (ok && !DCgetTopText(ctx, 0x00080018)) {
+  if (ok && !DCgetTopText(ctx, DCtags::SOPClassUID))
+    ok = DCaddText(ctx, DCtags::SOPClassUID, DCD_INTERPRETATION_SOP_CLASS) == DC_OK;
+  if (ok && !DCgetTopText(ctx, DCtags::SOPInstanceUID)) {
     char uid[65] = {0};
     OBrecordGetText(text, 0x2000, uid, sizeof uid);
-    ok = DCaddText(ctx, 0x00080018, uid[0] ? uid : DBcreateUID()) == DC_OK;
+    ok = DCaddText(ctx, DCtags::SOPInstanceUID, uid[0] ? uid : DBcreateUID()) == DC_OK;
   }
   // The family's private block: its creator (an LO) names the group's elements 10xx.
-  DCelement* creator = ok ? DCfindOrCreateElement(ctx, SL_TAG_PRIVATE_CREATOR) : nullptr;
+  DCelement* creator = ok ? DCfindOrCreateElement(ctx, DCD_TAG_PRIVATE_CREATOR) : nullptr;
   if (creator) creator->vr = DC_VR_LO;
   ok = ok && creator && DCelementAddText(creator, SL_PRIVATE_CREATOR) == DC_OK;
-  DCelement* length = ok ? DCfindOrCreateElement(ctx, SL_TAG_REPORT_LENGTH) : nullptr;
+  DCelement* length = ok ? DCfindOrCreateElement(ctx, DCtags::PrivateInterpretationDataLength) : nullptr;
   ok = ok && length && DCelementAddInt(length, static_cast<int32_t>(size)) == DC_OK;
-  DCelement* data = ok ? DCfindOrCreateElement(ctx, SL_TAG_REPORT_DATA) : nullptr;
+  DCelement* data = ok ? DCfindOrCreateElement(ctx, DCtags::PrivateInterpretationData) : nullptr;
   ok = ok && data && DCelementAddBytes(data, bytes.data(), size) == DC_OK;
   ok = ok && DCsetSpecificCharacterSet(ctx, mask) == DC_OK;
   ok = ok && DCsetFileMeta(ctx) == DC_OK;

@@ -8,6 +8,7 @@
 #include "DCDrecord.h"
 #include "DCODdecoder.h"
 #include "DCiso2022.h"
+#include "DCtags.h"
 #include "IOobjectEncoder.h"
 #include "OB.h"
 #include "QnResources.h"
@@ -196,10 +197,10 @@ void* SLdicomDirPatientToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _patientOB* p = DBallocPatient();
   if (!p) return nullptr;
-  setText(p, 0xA000, text(r, 0x00100020));
-  setText(p, 0xA007, SLdicomDateToRecord(text(r, 0x00100030).c_str()));
-  setText(p, 0xA009, text(r, 0x00100040));
-  OBpatientFullNameSet(p, text(r, 0x00100010).c_str(), SL_NAME_FORMAT);
+  setText(p, 0xA000, text(r, DCtags::PatientID));
+  setText(p, 0xA007, SLdicomDateToRecord(text(r, DCtags::PatientBirthDate).c_str()));
+  setText(p, 0xA009, text(r, DCtags::PatientSex));
+  OBpatientFullNameSet(p, text(r, DCtags::PatientName).c_str(), SL_NAME_FORMAT);
   return p;
 }
 
@@ -207,14 +208,14 @@ void* SLdicomDirStudyToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _studyOB* s = DBallocStudy();
   if (!s) return nullptr;
-  std::string uid = text(r, 0x0020000D);
-  setText(s, 0xA801, SLdicomDateToRecord(text(r, 0x00080020).c_str()));
-  setText(s, 0xA802, SLdicomTimeToRecord(text(r, 0x00080030).c_str()));
-  setText(s, 0xA827, text(r, 0x00081030));
+  std::string uid = text(r, DCtags::StudyInstanceUID);
+  setText(s, 0xA801, SLdicomDateToRecord(text(r, DCtags::StudyDate).c_str()));
+  setText(s, 0xA802, SLdicomTimeToRecord(text(r, DCtags::StudyTime).c_str()));
+  setText(s, 0xA827, text(r, DCtags::StudyDescription));
   setText(s, 0xA800, uid);
   setText(s, 0x2000, uid);
-  setText(s, 0xA803, text(r, 0x00200010));
-  setText(s, 0xA830, text(r, 0x00080050));
+  setText(s, 0xA803, text(r, DCtags::StudyID));
+  setText(s, 0xA830, text(r, DCtags::AccessionNumber));
   return s;
 }
 
@@ -222,16 +223,16 @@ void* SLdicomDirSeriesToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _seriesOB* s = DBallocSeries();
   if (!s) return nullptr;
-  setText(s, 0xB020, SLdicomDateToRecord(text(r, 0x00080021).c_str()));
-  setText(s, 0xB021, SLdicomTimeToRecord(text(r, 0x00080031).c_str()));
-  setText(s, 0xB01D, text(r, 0x0020000E));
-  std::string address = text(r, 0x00080081), institution = text(r, 0x00080080);
+  setText(s, 0xB020, SLdicomDateToRecord(text(r, DCtags::SeriesDate).c_str()));
+  setText(s, 0xB021, SLdicomTimeToRecord(text(r, DCtags::SeriesTime).c_str()));
+  setText(s, 0xB01D, text(r, DCtags::SeriesInstanceUID));
+  std::string address = text(r, DCtags::InstitutionAddress), institution = text(r, DCtags::InstitutionName);
   if (!address.empty()) setText(s, 0xC002, address);
   if (!institution.empty()) setText(s, 0xC001, institution);
-  setText(s, 0xB000, text(r, 0x00080060));
-  OBrecordSetInt(s, 0xB01E, integer(r, 0x00200011));
-  setText(s, 0xB027, text(r, 0x0008103E));
-  std::string physician = text(r, 0x00081050);
+  setText(s, 0xB000, text(r, DCtags::Modality));
+  OBrecordSetInt(s, 0xB01E, integer(r, DCtags::SeriesNumber));
+  setText(s, 0xB027, text(r, DCtags::SeriesDescription));
+  std::string physician = text(r, DCtags::PerformingPhysicianName);
   if (!physician.empty()) {
     const char* list[1] = {physician.c_str()};
     OBseriesVaSet(s, 0xB02A, 1, 0xB02B, list, 0);
@@ -248,10 +249,10 @@ void* SLdicomDirImageToRecord(const char* folder, DCDcore* r) {
     if (info && (!image || image->importInfo != info)) OBobjectFree(info);
     return nullptr;
   }
-  OBrecordSetInt(image, 0xE02F, integer(r, 0x00280011));
-  OBrecordSetInt(image, 0xE02E, integer(r, 0x00280010));
-  OBrecordSetInt(image, 0xE000, integer(r, 0x00200013));
-  OBrecordSetInt(image, 0xE02A, integer(r, 0x00280008));
+  OBrecordSetInt(image, 0xE02F, integer(r, DCtags::Columns));
+  OBrecordSetInt(image, 0xE02E, integer(r, DCtags::Rows));
+  OBrecordSetInt(image, 0xE000, integer(r, DCtags::InstanceNumber));
+  OBrecordSetInt(image, 0xE02A, integer(r, DCtags::NumberOfFrames));
   setText(image, 0x2000, text(r, DCD_TAG_FILE_SOP_INSTANCE));
   setText(image, 0x1804, "EXTERN");
   setText(info, 0x13002, text(r, DCD_TAG_FILE_SOP_CLASS));
@@ -290,9 +291,9 @@ void* SLdicomDirResultsToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _resultsOB* res = DBallocResults();
   if (!res) return nullptr;
-  setText(res, 0x2000, text(r, SL_TAG_RESULTS_UID));
-  setText(res, 0x17803, text(r, 0x40080040));
-  setText(res, 0x17804, text(r, 0x40080042));
+  setText(res, 0x2000, text(r, DCtags::PrivateResultsInstanceUID));
+  setText(res, 0x17803, text(r, DCtags::ResultsID));
+  setText(res, 0x17804, text(r, DCtags::ResultsIDIssuer));
   return res;
 }
 
@@ -301,14 +302,14 @@ void* SLdicomDirInterpretationToRecord(DCDcore* r) {
   _interpretationOB* in = DBallocInterpretation();
   if (!in) return nullptr;
   setText(in, 0x2000, text(r, DCD_TAG_FILE_SOP_INSTANCE));
-  setText(in, 0x18002, text(r, 0x40080200));
-  setText(in, 0x18003, text(r, 0x40080202));
-  setText(in, 0x18004, text(r, 0x40080210));
-  setText(in, 0x18005, text(r, 0x40080212));
-  setText(in, 0x18006, SLdicomDateToRecord(text(r, 0x40080100).c_str()));
-  setText(in, 0x18007, SLdicomTimeToRecord(text(r, 0x40080101).c_str()));
-  setText(in, 0x1800A, SLdicomDateToRecord(text(r, 0x40080108).c_str()));
-  setText(in, 0x1800B, SLdicomTimeToRecord(text(r, 0x40080109).c_str()));
+  setText(in, 0x18002, text(r, DCtags::InterpretationID));
+  setText(in, 0x18003, text(r, DCtags::InterpretationIDIssuer));
+  setText(in, 0x18004, text(r, DCtags::InterpretationTypeID));
+  setText(in, 0x18005, text(r, DCtags::InterpretationStatusID));
+  setText(in, 0x18006, SLdicomDateToRecord(text(r, DCtags::InterpretationRecordedDate).c_str()));
+  setText(in, 0x18007, SLdicomTimeToRecord(text(r, DCtags::InterpretationRecordedTime).c_str()));
+  setText(in, 0x1800A, SLdicomDateToRecord(text(r, DCtags::InterpretationTranscriptionDate).c_str()));
+  setText(in, 0x1800B, SLdicomTimeToRecord(text(r, DCtags::InterpretationTranscriptionTime).c_str()));
   return in;
 }
 
@@ -335,12 +336,12 @@ void* SLdicomDirTextToRecord(const char* folder, DCDcore* r) {
   if (!r) return nullptr;
   _textOB* t = DBallocText();
   if (!t) return nullptr;
-  setText(t, 0x18801, text(r, SL_TAG_TEXT_DESCRIPTION));
-  setText(t, 0x18800, text(r, SL_TAG_TEXT_FORMAT));
-  setText(t, 0x18004, text(r, 0x40080210));
-  std::string status = text(r, 0x40080212);
+  setText(t, 0x18801, text(r, DCtags::PrivateInterpretationDescription));
+  setText(t, 0x18800, text(r, DCtags::PrivateInterpretationFormat));
+  setText(t, 0x18004, text(r, DCtags::InterpretationTypeID));
+  std::string status = text(r, DCtags::InterpretationStatusID);
   setText(t, 0x18005, status);
-  setText(t, 0x2000, text(r, SL_TAG_TEXT_UID));
+  setText(t, 0x2000, text(r, DCtags::PrivateInterpretationTextInstanceUID));
   setText(t, 0x1804, "EXTERN");
   auto same = [&](const char* word) {
     if (status.size() != std::strlen(word)) return false;
@@ -352,11 +353,11 @@ void* SLdicomDirTextToRecord(const char* folder, DCDcore* r) {
     return true;
   };
   if (same("RECORDED")) {
-    setText(t, 0x18000, SLdicomDateToRecord(text(r, 0x40080100).c_str()));
-    setText(t, 0x18001, SLdicomTimeToRecord(text(r, 0x40080101).c_str()));
+    setText(t, 0x18000, SLdicomDateToRecord(text(r, DCtags::InterpretationRecordedDate).c_str()));
+    setText(t, 0x18001, SLdicomTimeToRecord(text(r, DCtags::InterpretationRecordedTime).c_str()));
   } else if (same("TRANSCRIBED")) {
-    setText(t, 0x18000, SLdicomDateToRecord(text(r, 0x40080108).c_str()));
-    setText(t, 0x18001, SLdicomTimeToRecord(text(r, 0x40080109).c_str()));
+    setText(t, 0x18000, SLdicomDateToRecord(text(r, DCtags::InterpretationTranscriptionDate).c_str()));
+    setText(t, 0x18001, SLdicomTimeToRecord(text(r, DCtags::InterpretationTranscriptionTime).c_str()));
   }
   if (SLdicomDirTextFileToRecord(folder, r, t) != 0) {
     OBobjectFree(t);
@@ -405,38 +406,38 @@ std::string SLcomposePatientName(const void* patient) {
 
 int SLrecordPatientToDicomDir(const void* patient, DCDcore* r) {
   if (!patient || !r) return -1;
-  r->setText(0x00100010, SLcomposePatientName(patient).c_str());
-  r->setText(0x00100020, getText(patient, 0xA000).c_str());
-  r->setText(0x00100030, SLrecordDateToDicom(getText(patient, 0xA007).c_str()).c_str());
-  r->setText(0x00100040, getText(patient, 0xA009).c_str());
+  r->setText(DCtags::PatientName, SLcomposePatientName(patient).c_str());
+  r->setText(DCtags::PatientID, getText(patient, 0xA000).c_str());
+  r->setText(DCtags::PatientBirthDate, SLrecordDateToDicom(getText(patient, 0xA007).c_str()).c_str());
+  r->setText(DCtags::PatientSex, getText(patient, 0xA009).c_str());
   return 0;
 }
 
 int SLrecordStudyToDicomDir(const void* study, DCDcore* r) {
   if (!study || !r) return 0;
-  r->setText(0x00080020, SLrecordDateToDicom(getText(study, 0xA801).c_str()).c_str());
-  r->setText(0x00080030, SLrecordTimeToDicom(getText(study, 0xA802).c_str()).c_str());
-  r->setText(0x00081030, getText(study, 0xA827).c_str());
-  r->setText(0x0020000D, getText(study, 0xA800).c_str());
-  r->setText(0x00200010, getText(study, 0xA803).c_str());
-  r->setText(0x00080050, getText(study, 0xA830).c_str());
+  r->setText(DCtags::StudyDate, SLrecordDateToDicom(getText(study, 0xA801).c_str()).c_str());
+  r->setText(DCtags::StudyTime, SLrecordTimeToDicom(getText(study, 0xA802).c_str()).c_str());
+  r->setText(DCtags::StudyDescription, getText(study, 0xA827).c_str());
+  r->setText(DCtags::StudyInstanceUID, getText(study, 0xA800).c_str());
+  r->setText(DCtags::StudyID, getText(study, 0xA803).c_str());
+  r->setText(DCtags::AccessionNumber, getText(study, 0xA830).c_str());
   return 0;
 }
 
 int SLrecordSeriesToDicomDir(const void* series, DCDcore* r) {
   if (!series || !r) return 0;
-  r->setText(0x0020000E, getText(series, 0xB01D).c_str());
-  r->setText(0x00080081, getText(series, 0xC002).c_str());
-  r->setText(0x00080080, getText(series, 0xC001).c_str());
-  r->setText(0x00080060, getText(series, 0xB000).c_str());
-  r->setText(0x00200011, std::to_string(getInt(series, 0xB01E)).c_str());
-  r->setInt(0x00200011, getInt(series, 0xB01E));
+  r->setText(DCtags::SeriesInstanceUID, getText(series, 0xB01D).c_str());
+  r->setText(DCtags::InstitutionAddress, getText(series, 0xC002).c_str());
+  r->setText(DCtags::InstitutionName, getText(series, 0xC001).c_str());
+  r->setText(DCtags::Modality, getText(series, 0xB000).c_str());
+  r->setText(DCtags::SeriesNumber, std::to_string(getInt(series, 0xB01E)).c_str());
+  r->setInt(DCtags::SeriesNumber, getInt(series, 0xB01E));
   // The scanning sequence when the series has one, else its description.
   std::string description = getText(series, 0xB001);
   if (description.empty()) description = getText(series, 0xB027);
-  r->setText(0x0008103E, description.c_str());
+  r->setText(DCtags::SeriesDescription, description.c_str());
   auto* s = static_cast<const _seriesOB*>(series);
   if (s->performingPhysicianCount > 0 && s->performingPhysicians && s->performingPhysicians[0])
-    r->setText(0x00081050, s->performingPhysicians[0]);
+    r->setText(DCtags::PerformingPhysicianName, s->performingPhysicians[0]);
   return 0;
 }

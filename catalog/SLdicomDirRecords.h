@@ -80,12 +80,5 @@ std::string SLdicomTimeToRecord(const char* time);
 // "hh:mm:ss" to "hhmmss" (at most 255 characters); unchanged when it cannot be re-laid.
 std::string SLrecordTimeToDicom(const char* time);
 
-// The private elements of the family's interpretation objects, group 4009 under its private creator.
-constexpr uint32_t SL_TAG_PRIVATE_CREATOR = 0x40090010;
-constexpr uint32_t SL_TAG_RESULTS_UID = 0x40091005;
-constexpr uint32_t SL_TAG_TEXT_DESCRIPTION = 0x40091010;
-constexpr uint32_t SL_TAG_TEXT_FORMAT = 0x40091030;
-constexpr uint32_t SL_TAG_TEXT_UID = 0x40091040;
-constexpr uint32_t SL_TAG_REPORT_LENGTH = 0x4009104F;
-constexpr uint32_t SL_TAG_REPORT_DATA = 0x40091050;
+// The creator text of the family's private block (group 4009) of interpretation objects.
 constexpr const char* SL_PRIVATE_CREATOR = "TAVELIN QNZV";

@@ -24,10 +24,12 @@ inline constexpr uint32_t AcquisitionTime = 0x00080032U;
 inline constexpr uint32_t ContentTime = 0x00080033U;
 inline constexpr uint32_t AccessionNumber = 0x00080050U;
 inline constexpr uint32_t Modality = 0x00080060U;
+inline constexpr uint32_t ModalitiesInStudy = 0x00080061U;
 inline constexpr uint32_t Manufacturer = 0x00080070U;
 inline constexpr uint32_t InstitutionName = 0x00080080U;
 inline constexpr uint32_t InstitutionAddress = 0x00080081U;
 inline constexpr uint32_t ReferringPhysicianName = 0x00080090U;
+inline constexpr uint32_t ReferringPhysicianAddress = 0x00080092U;
 inline constexpr uint32_t StationName = 0x00081010U;
 inline constexpr uint32_t StudyDescription = 0x00081030U;
 inline constexpr uint32_t SeriesDescription = 0x0008103EU;
@@ -44,9 +46,16 @@ inline constexpr uint32_t PatientName = 0x00100010U;
 inline constexpr uint32_t PatientID = 0x00100020U;
 inline constexpr uint32_t PatientBirthDate = 0x00100030U;
 inline constexpr uint32_t PatientSex = 0x00100040U;
+inline constexpr uint32_t PatientBirthName = 0x00101005U;
 inline constexpr uint32_t PatientSize = 0x00101020U;
 inline constexpr uint32_t PatientWeight = 0x00101030U;
+inline constexpr uint32_t PatientAddress = 0x00101040U;
+inline constexpr uint32_t InsurancePlanIdentification = 0x00101050U;
+inline constexpr uint32_t CountryOfResidence = 0x00102150U;
+inline constexpr uint32_t RegionOfResidence = 0x00102152U;
+inline constexpr uint32_t PatientTelephoneNumbers = 0x00102154U;
 inline constexpr uint32_t Occupation = 0x00102180U;
+inline constexpr uint32_t PregnancyStatus = 0x001021C0U;
 inline constexpr uint32_t ContrastBolusAgent = 0x00180010U;
 inline constexpr uint32_t BodyPartExamined = 0x00180015U;
 inline constexpr uint32_t ScanningSequence = 0x00180020U;
@@ -106,6 +115,7 @@ inline constexpr uint32_t FrameOfReferenceUID = 0x00200052U;
 inline constexpr uint32_t Laterality = 0x00200060U;
 inline constexpr uint32_t ImagesInAcquisition = 0x00201002U;
 inline constexpr uint32_t SliceLocation = 0x00201041U;
+inline constexpr uint32_t OtherStudyNumbers = 0x00201070U;
 inline constexpr uint32_t ImageComments = 0x00204000U;
 inline constexpr uint32_t SamplesPerPixel = 0x00280002U;
 inline constexpr uint32_t PhotometricInterpretation = 0x00280004U;
@@ -134,8 +144,16 @@ inline constexpr uint32_t ModalityLUTSequence = 0x00283000U;
 inline constexpr uint32_t LUTDescriptor = 0x00283002U;
 inline constexpr uint32_t VOILUTSequence = 0x00283010U;
 inline constexpr uint32_t SoftcopyVOILUTSequence = 0x00283110U;
+inline constexpr uint32_t StudyStatusID = 0x0032000AU;
+inline constexpr uint32_t StudyReadDate = 0x00320034U;
+inline constexpr uint32_t StudyReadTime = 0x00320035U;
+inline constexpr uint32_t ReasonForStudy = 0x00321030U;
 inline constexpr uint32_t RequestingPhysician = 0x00321032U;
 inline constexpr uint32_t RequestingService = 0x00321033U;
+inline constexpr uint32_t RequestedProcedureDescription = 0x00321060U;
+inline constexpr uint32_t RequestedContrastAgent = 0x00321070U;
+inline constexpr uint32_t AdmissionID = 0x00380010U;
+inline constexpr uint32_t PatientState = 0x00380500U;
 inline constexpr uint32_t NumberOfEnergyWindows = 0x00540011U;
 inline constexpr uint32_t EnergyWindowLowerLimit = 0x00540014U;
 inline constexpr uint32_t EnergyWindowUpperLimit = 0x00540015U;
@@ -184,10 +202,14 @@ inline constexpr uint32_t PresentationPixelAspectRatio = 0x00700102U;
 inline constexpr uint32_t PresentationPixelMagnificationRatio = 0x00700103U;
 inline constexpr uint32_t PresentationLUTSequence = 0x20500010U;
 inline constexpr uint32_t PresentationLUTShape = 0x20500020U;
+inline constexpr uint32_t ResultsID = 0x40080040U;
+inline constexpr uint32_t ResultsIDIssuer = 0x40080042U;
 inline constexpr uint32_t InterpretationRecordedDate = 0x40080100U;
 inline constexpr uint32_t InterpretationRecordedTime = 0x40080101U;
 inline constexpr uint32_t InterpretationTranscriptionDate = 0x40080108U;
 inline constexpr uint32_t InterpretationTranscriptionTime = 0x40080109U;
+inline constexpr uint32_t InterpretationID = 0x40080200U;
+inline constexpr uint32_t InterpretationIDIssuer = 0x40080202U;
 inline constexpr uint32_t InterpretationTypeID = 0x40080210U;
 inline constexpr uint32_t InterpretationStatusID = 0x40080212U;
 inline constexpr uint32_t OverlayRows = 0x60000010U;  // repeating group
@@ -242,10 +264,12 @@ inline constexpr DCtagKeyword DCtagKeywords[] = {
     {"ContentTime", 0x00080033U, 0},
     {"AccessionNumber", 0x00080050U, 0},
     {"Modality", 0x00080060U, 0},
+    {"ModalitiesInStudy", 0x00080061U, 0},
     {"Manufacturer", 0x00080070U, 0},
     {"InstitutionName", 0x00080080U, 0},
     {"InstitutionAddress", 0x00080081U, 0},
     {"ReferringPhysicianName", 0x00080090U, 0},
+    {"ReferringPhysicianAddress", 0x00080092U, 0},
     {"StationName", 0x00081010U, 0},
     {"StudyDescription", 0x00081030U, 0},
     {"SeriesDescription", 0x0008103EU, 0},
@@ -262,9 +286,16 @@ inline constexpr DCtagKeyword DCtagKeywords[] = {
     {"PatientID", 0x00100020U, 0},
     {"PatientBirthDate", 0x00100030U, 0},
     {"PatientSex", 0x00100040U, 0},
+    {"PatientBirthName", 0x00101005U, 0},
     {"PatientSize", 0x00101020U, 0},
     {"PatientWeight", 0x00101030U, 0},
+    {"PatientAddress", 0x00101040U, 0},
+    {"InsurancePlanIdentification", 0x00101050U, 0},
+    {"CountryOfResidence", 0x00102150U, 0},
+    {"RegionOfResidence", 0x00102152U, 0},
+    {"PatientTelephoneNumbers", 0x00102154U, 0},
     {"Occupation", 0x00102180U, 0},
+    {"PregnancyStatus", 0x001021C0U, 0},
     {"ContrastBolusAgent", 0x00180010U, 0},
     {"BodyPartExamined", 0x00180015U, 0},
     {"ScanningSequence", 0x00180020U, 0},
@@ -324,6 +355,7 @@ inline constexpr DCtagKeyword DCtagKeywords[] = {
     {"Laterality", 0x00200060U, 0},
     {"ImagesInAcquisition", 0x00201002U, 0},
     {"SliceLocation", 0x00201041U, 0},
+    {"OtherStudyNumbers", 0x00201070U, 0},
     {"ImageComments", 0x00204000U, 0},
     {"SamplesPerPixel", 0x00280002U, 0},
     {"PhotometricInterpretation", 0x00280004U, 0},
@@ -352,8 +384,16 @@ inline constexpr DCtagKeyword DCtagKeywords[] = {
     {"LUTDescriptor", 0x00283002U, 0},
     {"VOILUTSequence", 0x00283010U, 0},
     {"SoftcopyVOILUTSequence", 0x00283110U, 0},
+    {"StudyStatusID", 0x0032000AU, 0},
+    {"StudyReadDate", 0x00320034U, 0},
+    {"StudyReadTime", 0x00320035U, 0},
+    {"ReasonForStudy", 0x00321030U, 0},
     {"RequestingPhysician", 0x00321032U, 0},
     {"RequestingService", 0x00321033U, 0},
+    {"RequestedProcedureDescription", 0x00321060U, 0},
+    {"RequestedContrastAgent", 0x00321070U, 0},
+    {"AdmissionID", 0x00380010U, 0},
+    {"PatientState", 0x00380500U, 0},
     {"NumberOfEnergyWindows", 0x00540011U, 0},
     {"EnergyWindowLowerLimit", 0x00540014U, 0},
     {"EnergyWindowUpperLimit", 0x00540015U, 0},
@@ -402,10 +442,14 @@ inline constexpr DCtagKeyword DCtagKeywords[] = {
     {"PresentationPixelMagnificationRatio", 0x00700103U, 0},
     {"PresentationLUTSequence", 0x20500010U, 0},
     {"PresentationLUTShape", 0x20500020U, 0},
+    {"ResultsID", 0x40080040U, 0},
+    {"ResultsIDIssuer", 0x40080042U, 0},
     {"InterpretationRecordedDate", 0x40080100U, 0},
     {"InterpretationRecordedTime", 0x40080101U, 0},
     {"InterpretationTranscriptionDate", 0x40080108U, 0},
     {"InterpretationTranscriptionTime", 0x40080109U, 0},
+    {"InterpretationID", 0x40080200U, 0},
+    {"InterpretationIDIssuer", 0x40080202U, 0},
     {"InterpretationTypeID", 0x40080210U, 0},
     {"InterpretationStatusID", 0x40080212U, 0},
     {"OverlayRows", 0x60000010U, 1},

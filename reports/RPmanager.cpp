@@ -157,6 +157,13 @@ void RPreleaseStudy(_studyOB* study) {
   if (patient) OBobjectFree(patient);
 }
 
+SLconnectionDCD* RPfileSetOfStudy(const _studyOB* study) {
+  SLconnectionList* list = SLconnectionList::Peek();
+  SLconnection* c =
+      study && list ? list->FindById(static_cast<int16_t>(study->header.connectionId)) : nullptr;
+  return dynamic_cast<SLconnectionDCD*>(c);
+}
+
 // ---------------------------------------------------------------- life
 RPmanager* RPmanager::GetInstance() {
   if (!g_manager) {
@@ -438,9 +445,7 @@ int RPmanager::storeInto(int formatIndex, const char* path, _studyOB* study, con
   storeProblem_.clear();
   const char* formatName = FormatName(formatIndex);
   if (!formatName) formatName = FormatName(RPconfig::kDefaultSlot);
-  SLconnectionList* list = SLconnectionList::Peek();
-  SLconnection* c = study && list ? list->FindById(static_cast<int16_t>(study->header.connectionId)) : nullptr;
-  auto* dcd = dynamic_cast<SLconnectionDCD*>(c);
+  SLconnectionDCD* dcd = RPfileSetOfStudy(study);
   if (!path || !*path) {
     storeProblem_ = "no document was written";
     return -1;

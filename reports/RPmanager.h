@@ -15,6 +15,7 @@
 
 class QWidget;
 class RPreportGen;
+class SLconnectionDCD;
 struct _studyOB;
 struct _textOB;
 
@@ -133,3 +134,5 @@ class RPmanager {
 
 // Releases a study record handed out with a reference on it and on its patient.
 void RPreleaseStudy(_studyOB* study);
+// The file-set connection that holds the study, where its reports are stored; null when none does.
+SLconnectionDCD* RPfileSetOfStudy(const _studyOB* study);

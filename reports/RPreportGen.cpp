@@ -12,53 +12,57 @@
 #include <unistd.h>
 
 #include "BApath.h"
+#include "DCanonymise.h"
+#include "DCtags.h"
 #include "OB.h"
 #include "QnUIappConfig.h"
 #include "RPconfig.h"
 #include "RPmanager.h"
+#include "SLconnectionDCD.h"
+#include "SLdicomDirRecords.h"
 
 namespace {
 
 constexpr RPmergeField kFields[] = {
-    {"JrvPatientName", 0, 0xA001, RP_FIELD_TEXT},
-    {"JrvPatientFirstName", 0, 0xA002, RP_FIELD_TEXT},
-    {"JrvPatientMiddleName", 0, 0xA003, RP_FIELD_TEXT},
-    {"JrvPatientPrefixName", 0, 0xA004, RP_FIELD_TEXT},
-    {"JrvPatientSuffixName", 0, 0xA005, RP_FIELD_TEXT},
-    {"JrvPatientMaidenName", 0, 0xA006, RP_FIELD_TEXT},
-    {"JrvPatientBirthdate", 0, 0xA007, RP_FIELD_DATE},
-    {"JrvPatientSex", 0, 0xA009, RP_FIELD_TEXT},
-    {"JrvPatientId", 0, 0xA000, RP_FIELD_TEXT},
-    {"JrvPatientInsurancePlanId", 0, 0xA00A, RP_FIELD_TEXT},
-    {"JrvPatientAddress", 0, 0xA00C, RP_FIELD_TEXT},
-    {"JrvPatientCountryOfResidence", 0, 0xA00D, RP_FIELD_TEXT},
-    {"JrvPatientRegionOfResidence", 0, 0xA00E, RP_FIELD_TEXT},
-    {"JrvPatientPregnancyStatus", 0, 0xA015, RP_FIELD_TEXT},
-    {"JrvPatientState", 0, 0xA018, RP_FIELD_TEXT},
-    {"JrvVisitAdmissionId", 1, 0xA800, RP_FIELD_TEXT},
-    {"JrvVisitReferringPhysician", 1, 0xA822, RP_FIELD_TEXT},
-    {"JrvVisitReferringPhysicianAddress", 1, 0xA805, RP_FIELD_TEXT},
-    {"JrvStudyProcedureDesc", 2, 0xA812, RP_FIELD_TEXT},
-    {"JrvStudyDate", 2, 0xA801, RP_FIELD_DATE},
-    {"JrvStudyTime", 2, 0xA802, RP_FIELD_TEXT},
-    {"JrvStudyId", 2, 0xA803, RP_FIELD_TEXT},
-    {"JrvStudyUID", 2, 0xA800, RP_FIELD_TEXT},
-    {"JrvStudyAccessionNumber", 2, 0xA830, RP_FIELD_TEXT},
-    {"JrvStudyReferringPhysician", 2, 0xA822, RP_FIELD_TEXT},
-    {"JrvStudyAttendingPhysician", 2, 0xA829, RP_FIELD_TEXT},
-    {"JrvStudyRadiologist", 2, 0xA82A, RP_FIELD_TEXT},
-    {"JrvStudyOperatorId", 2, 0xA82B, RP_FIELD_TEXT},
-    {"JrvStudyReasonForStudy", 2, 0xA80F, RP_FIELD_TEXT},
-    {"JrvStudyRequestingPhysician", 2, 0xA810, RP_FIELD_TEXT},
-    {"JrvStudyRequestingService", 2, 0xA811, RP_FIELD_TEXT},
-    {"JrvStudyRequestedContrastAgent", 2, 0xA813, RP_FIELD_TEXT},
-    {"JrvStudyReadDate", 2, 0xA805, RP_FIELD_DATE},
-    {"JrvStudyReadTime", 2, 0xA806, RP_FIELD_TEXT},
-    {"JrvStudyPatientSize", 2, 0x1000, RP_FIELD_INT},
-    {"JrvStudyPatientWeight", 2, 0x1001, RP_FIELD_INT},
-    {"JrvStudyOtherStudyNumber", 2, 0xA809, RP_FIELD_INT},
-    {"JrvStudyStatusId", 2, 0xA823, RP_FIELD_TEXT},
-    {nullptr, -1, 0, 0},
+    {"JrvPatientName", 0, 0xA001, RP_FIELD_TEXT, DCtags::PatientName},
+    {"JrvPatientFirstName", 0, 0xA002, RP_FIELD_TEXT, DCtags::PatientName},
+    {"JrvPatientMiddleName", 0, 0xA003, RP_FIELD_TEXT, DCtags::PatientName},
+    {"JrvPatientPrefixName", 0, 0xA004, RP_FIELD_TEXT, DCtags::PatientName},
+    {"JrvPatientSuffixName", 0, 0xA005, RP_FIELD_TEXT, DCtags::PatientName},
+    {"JrvPatientMaidenName", 0, 0xA006, RP_FIELD_TEXT, DCtags::PatientBirthName},
+    {"JrvPatientBirthdate", 0, 0xA007, RP_FIELD_DATE, DCtags::PatientBirthDate},
+    {"JrvPatientSex", 0, 0xA009, RP_FIELD_TEXT, DCtags::PatientSex},
+    {"JrvPatientId", 0, 0xA000, RP_FIELD_TEXT, DCtags::PatientID},
+    {"JrvPatientInsurancePlanId", 0, 0xA00A, RP_FIELD_TEXT, DCtags::InsurancePlanIdentification},
+    {"JrvPatientAddress", 0, 0xA00C, RP_FIELD_TEXT, DCtags::PatientAddress},
+    {"JrvPatientCountryOfResidence", 0, 0xA00D, RP_FIELD_TEXT, DCtags::CountryOfResidence},
+    {"JrvPatientRegionOfResidence", 0, 0xA00E, RP_FIELD_TEXT, DCtags::RegionOfResidence},
+    {"JrvPatientPregnancyStatus", 0, 0xA015, RP_FIELD_TEXT, DCtags::PregnancyStatus},
+    {"JrvPatientState", 0, 0xA018, RP_FIELD_TEXT, DCtags::PatientState},
+    {"JrvVisitAdmissionId", 1, 0xA800, RP_FIELD_TEXT, DCtags::AdmissionID},
+    {"JrvVisitReferringPhysician", 1, 0xA822, RP_FIELD_TEXT, DCtags::ReferringPhysicianName},
+    {"JrvVisitReferringPhysicianAddress", 1, 0xA805, RP_FIELD_TEXT, DCtags::ReferringPhysicianAddress},
+    {"JrvStudyProcedureDesc", 2, 0xA812, RP_FIELD_TEXT, DCtags::RequestedProcedureDescription},
+    {"JrvStudyDate", 2, 0xA801, RP_FIELD_DATE, DCtags::StudyDate},
+    {"JrvStudyTime", 2, 0xA802, RP_FIELD_TEXT, DCtags::StudyTime},
+    {"JrvStudyId", 2, 0xA803, RP_FIELD_TEXT, DCtags::StudyID},
+    {"JrvStudyUID", 2, 0xA800, RP_FIELD_TEXT, DCtags::StudyInstanceUID},
+    {"JrvStudyAccessionNumber", 2, 0xA830, RP_FIELD_TEXT, DCtags::AccessionNumber},
+    {"JrvStudyReferringPhysician", 2, 0xA822, RP_FIELD_TEXT, DCtags::ReferringPhysicianName},
+    {"JrvStudyAttendingPhysician", 2, 0xA829, RP_FIELD_TEXT, DCtags::PerformingPhysicianName},
+    {"JrvStudyRadiologist", 2, 0xA82A, RP_FIELD_TEXT, DCtags::NameOfPhysiciansReadingStudy},
+    {"JrvStudyOperatorId", 2, 0xA82B, RP_FIELD_TEXT, DCtags::OperatorsName},
+    {"JrvStudyReasonForStudy", 2, 0xA80F, RP_FIELD_TEXT, DCtags::ReasonForStudy},
+    {"JrvStudyRequestingPhysician", 2, 0xA810, RP_FIELD_TEXT, DCtags::RequestingPhysician},
+    {"JrvStudyRequestingService", 2, 0xA811, RP_FIELD_TEXT, DCtags::RequestingService},
+    {"JrvStudyRequestedContrastAgent", 2, 0xA813, RP_FIELD_TEXT, DCtags::RequestedContrastAgent},
+    {"JrvStudyReadDate", 2, 0xA805, RP_FIELD_DATE, DCtags::StudyReadDate},
+    {"JrvStudyReadTime", 2, 0xA806, RP_FIELD_TEXT, DCtags::StudyReadTime},
+    {"JrvStudyPatientSize", 2, 0x1000, RP_FIELD_INT, DCtags::PatientSize},
+    {"JrvStudyPatientWeight", 2, 0x1001, RP_FIELD_INT, DCtags::PatientWeight},
+    {"JrvStudyOtherStudyNumber", 2, 0xA809, RP_FIELD_INT, DCtags::OtherStudyNumbers},
+    {"JrvStudyStatusId", 2, 0xA823, RP_FIELD_TEXT, DCtags::StudyStatusID},
+    {nullptr, -1, 0, 0, 0},
 };
 
 // A value travels on one line: line breaks become blanks.
@@ -174,7 +178,26 @@ std::vector<std::string> RPreportGen::ServerCommand(const std::string& commandLi
   return out;
 }
 
-void RPreportGen::setField(const char* name, const std::string& value) { fields_.emplace_back(name, lineValue(value)); }
+void RPreportGen::SetAnonymisation(bool on, int pseudonymise) {
+  anonymTags_.clear();
+  pseudonymise_ = on ? pseudonymise : 0;
+  if (!on) return;
+  anonymTags_.resize(DC_ANONYM_MAX_TAGS + 3);
+  anonymTags_.resize(static_cast<size_t>(DCbuildAnonymTags(anonymTags_.data(), pseudonymise_)) + 1);
+}
+
+void RPreportGen::setField(const char* name, const std::string& value, uint32_t tag) {
+  std::string shown = value;
+  // A blank stands for no value: nothing of the patient's to mask.
+  const bool blank = value.find_first_not_of(' ') == std::string::npos;
+  if (tag && !blank && !anonymTags_.empty() &&
+      !DCanonymiseText(shown, tag, anonymTags_.data(), pseudonymise_, idIsPseudonym_)) {
+    // Never the patient's own value in its place.
+    unmaskable_ = true;
+    shown.clear();
+  }
+  fields_.emplace_back(name, lineValue(shown));
+}
 
 void RPreportGen::setRecordField(const RPmergeField& row, const void* record) {
   char buf[512] = {0};
@@ -185,7 +208,7 @@ void RPreportGen::setRecordField(const RPmergeField& row, const void* record) {
       if (buf[0] && OBdateParse(buf, &d, &m, &y) == 0) {
         char date[16];
         std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
-        setField(row.name, date);
+        setField(row.name, date, row.tag);
       } else {
         setField(row.name, " ");
       }
@@ -206,10 +229,12 @@ void RPreportGen::setRecordField(const RPmergeField& row, const void* record) {
     default:
       OBrecordGetText(record, row.fieldId, buf, sizeof buf);
   }
-  setField(row.name, buf);
+  setField(row.name, buf, row.tag);
 }
 
 int RPreportGen::FillPatient(_patientOB* patient) {
+  // As in a file: a name masked already marks its ID as a pseudonym already.
+  idIsPseudonym_ = patient && DCisMaskedName(SLcomposePatientName(patient).c_str());
   for (const RPmergeField* r = kFields; r->source >= 0; ++r) {
     if (r->source != 0) continue;
     if (patient)
@@ -223,9 +248,9 @@ int RPreportGen::FillPatient(_patientOB* patient) {
     if (n >= 1 && patient->telephones[0]) home = patient->telephones[0];
     if (n >= 2 && patient->telephones[1]) work = patient->telephones[1];
   }
-  setField("JrvPatientHomeTelephone", home);
-  setField("JrvPatientWorkTelephone", work);
-  return 1;
+  setField("JrvPatientHomeTelephone", home, DCtags::PatientTelephoneNumbers);
+  setField("JrvPatientWorkTelephone", work, DCtags::PatientTelephoneNumbers);
+  return unmaskable_ ? 0 : 1;
 }
 
 int RPreportGen::FillVisit(_visitOB* visit) {
@@ -251,8 +276,8 @@ int RPreportGen::FillStudy(_studyOB* study) {
     OBrecordGetText(equipment, 0xC001, name, sizeof name);
     OBrecordGetText(equipment, 0xC002, address, sizeof address);
   }
-  setField("JrvVisitInstitutionName", name);
-  setField("JrvVisitInstitutionAddress", address);
+  setField("JrvVisitInstitutionName", name, DCtags::InstitutionName);
+  setField("JrvVisitInstitutionAddress", address, DCtags::InstitutionAddress);
   // In the order the study shows its series (by series number), whatever order the connection
   // chained them in.
   std::vector<_seriesOB*> series;
@@ -266,8 +291,8 @@ int RPreportGen::FillStudy(_studyOB* study) {
     modalities += s->modality;
   }
   if (modalities.size() > 511) modalities.resize(511);
-  setField("JrvStudyModalities", modalities);
-  return 1;
+  setField("JrvStudyModalities", modalities, DCtags::ModalitiesInStudy);
+  return unmaskable_ ? 0 : 1;
 }
 
 void RPreportGen::SetDocumentFormat(const std::string& name) {
@@ -298,7 +323,15 @@ int RPreportGen::Generate(_studyOB* study) {
   sink_ = new CRPreportGenSink();
   sink_->SetGenerator(this);
   fields_.clear();
-  if (!FillPatient(study ? study->patient : nullptr) || !FillVisit(nullptr) || !FillStudy(study)) return 0;
+  // The values the stored report's file will carry: masked as the study's connection masks files.
+  int pseudonymise = 0;
+  SLconnectionDCD* set = RPfileSetOfStudy(study);
+  const bool anonymise = set && set->Anonymises(&pseudonymise);
+  SetAnonymisation(anonymise, pseudonymise);
+  if (!FillPatient(study ? study->patient : nullptr) || !FillVisit(nullptr) || !FillStudy(study)) {
+    if (unmaskable_) failure_ = "the patient's values cannot be anonymised as the connection asks";
+    return 0;
+  }
   const std::string ext = manager_->FirstExtension(formatIndex_);
   if (manager_->MakeTempName(target_, ext) != 0) {
     target_.clear();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QProcess>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ struct RPmergeField {
   int source;  // 0 patient, 1 visit, 2 study; -1 ends the table
   int32_t fieldId;
   int kind;
+  uint32_t tag;  // the element whose value the field shows, which the anonymisation masks as in a file
 };
 
 // The merge-field table, ended by a row whose source is -1.
@@ -57,6 +59,11 @@ class RPreportGen : public QObject {
   virtual int FillVisit(_visitOB* visit);
   virtual int FillStudy(_studyOB* study);
 
+  // On a connection that anonymises the files it takes (with `pseudonymise` as it does), the fields
+  // carry the values the anonymisation writes into the stored report, not the patient's own.
+  // Generate sets it from the study's connection.
+  void SetAnonymisation(bool on, int pseudonymise);
+
   // The server's answers to the two properties it may report.
   void SetDocumentFormat(const std::string& name);
   void SetServerTemplatePath(const std::string& path) { serverTemplate_ = path; }
@@ -73,7 +80,8 @@ class RPreportGen : public QObject {
   static std::vector<std::string> ServerCommand(const std::string& commandLine);
 
  private:
-  void setField(const char* name, const std::string& value);
+  // A value of the element `tag` is masked first when anonymising.
+  void setField(const char* name, const std::string& value, uint32_t tag = 0);
   void setRecordField(const RPmergeField& row, const void* record);
   void readEvents();
   void serverFinished();
@@ -90,6 +98,13 @@ class RPreportGen : public QObject {
   int formatIndex_ = 0;
   std::string serverTemplate_;
   std::vector<std::pair<std::string, std::string>> fields_;
+  // The anonymisation's tag list (empty when not anonymising), its pseudonym switch, and whether the
+  // Patient ID is a pseudonym already (the patient's name is masked).
+  std::vector<uint32_t> anonymTags_;
+  int pseudonymise_ = 0;
+  bool idIsPseudonym_ = false;
+  // A value could not be masked (its pseudonym failed): no request is sent.
+  bool unmaskable_ = false;
   std::string pending_;
   bool ended_ = false;
   bool started_ = false;

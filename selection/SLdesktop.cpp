@@ -1598,7 +1598,7 @@ void CSLdesktop::OnItemLoaded(SLqueryComplete* result) {
   item->SetBit(SLitem::HeaderLoaded, true);
   if (item->GetStatusBits() <= 1024) {
     if (DCcontext* header = r->TakeHeader()) {
-      DCdeleteElement(header, 0x7FE00010);
+      DCdeleteElement(header, DC_TAG_PIXEL_DATA);
       item->SetHeader(header);
     }
     if (r->GetResult() != 0) {

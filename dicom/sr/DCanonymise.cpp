@@ -138,6 +138,15 @@ int maskingVr(const DCelement* e) {
   return dict >= 0 && DCvrIsText(dict) ? dict : DC_VR_UN;
 }
 
+// Whether a value of the VR may hold several values between backslashes.
+bool isMultiValued(int vr) {
+  return vr != DC_VR_LT && vr != DC_VR_ST && vr != DC_VR_UT && vr != DC_VR_UR && vr != DC_VR_OB &&
+         vr != DC_VR_UN;
+}
+
+// Whether an element of the VR is masked at all (sequences and binary values are not).
+bool isMaskable(int vr) { return vr != DC_VR_SQ && (DCvrIsText(vr) || vr == DC_VR_OB || vr == DC_VR_UN); }
+
 // Masks n bytes of a value in place: every character becomes '*', but the '^' separators of a
 // person name (found as single-byte characters, outside two-byte runs).
 void maskValue(unsigned char* bytes, size_t n, bool personName) {
@@ -186,8 +195,7 @@ bool maskElement(BAstream* s, DCelement* e, int64_t start, int64_t length, bool 
   }
   // Bytes no value accounts for (a value the reader left empty, separators, padding): only the
   // separators and the padding stay.
-  bool multiValued = vr != DC_VR_LT && vr != DC_VR_ST && vr != DC_VR_UT && vr != DC_VR_UR && vr != DC_VR_OB &&
-                     vr != DC_VR_UN;
+  const bool multiValued = isMultiValued(vr);
   for (size_t i = 0; i < now.size(); ++i) {
     if (covered[i]) continue;
     unsigned char c = now[i];
@@ -202,14 +210,7 @@ bool anonymisedAlready(DCcontext* ctx) {
   DCelement* e = DCfindElement(ctx, nullptr, kPatientName, 1);
   if (!e || e == static_cast<DCrecord*>(ctx)) return false;
   DCvalue* v = DCnthValue(e, 0);
-  const char* t = v ? DCvalueGetText(v) : nullptr;
-  if (!t) return false;
-  bool star = false;
-  for (const char* p = t; *p; ++p) {
-    if (*p == '*') star = true;
-    else if (*p != '^') return false;
-  }
-  return star;
+  return v && DCisMaskedName(DCvalueGetText(v));
 }
 
 // Collects the patches of every listed element of a tree.
@@ -222,7 +223,7 @@ int collect(BAstream* s, DCcontext* ctx, const DCcontext* layout, const std::vec
     bool isId = e->tag == kPatientId && pseudonymise;
     if (isId && skipPatientId) continue;
     int vr = maskingVr(e);
-    if (vr == DC_VR_SQ || (!DCvrIsText(vr) && vr != DC_VR_OB && vr != DC_VR_UN)) continue;
+    if (!isMaskable(vr)) continue;
     int64_t start = 0, length = 0;
     Range range = valueRange(s, layout, e, fileSize, &start, &length);
     if (range == Range::Undefined) continue;
@@ -265,6 +266,43 @@ int DCpseudonym(char* text) {
   if (!DCpseudonymBytes(text, n, out.data())) return DC_HASH_ERROR;
   std::memcpy(text, out.data(), n);
   return DC_OK;
+}
+
+bool DCisMaskedName(const char* name) {
+  if (!name) return false;
+  bool star = false;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '*') star = true;
+    else if (*p != '^') return false;
+  }
+  return star;
+}
+
+bool DCanonymiseText(std::string& value, uint32_t tag, const uint32_t* tags, int pseudonymise, bool idIsPseudonym) {
+  bool found = false;
+  for (const uint32_t* t = tags; t && *t && !found; ++t) found = *t == tag;
+  if (!found) return true;
+  // The dictionary's VR, as a file of explicit VR would carry it.
+  const DCdictEntry* entry = DCdictionaryEntry(tag);
+  const int vr = entry ? DCentryVr(entry) : DC_VR_UN;
+  if (!isMaskable(vr)) return true;
+  const bool isId = tag == kPatientId && pseudonymise;
+  if (isId && idIsPseudonym) return true;
+  // Value by value, as the reader splits them; the backslashes between them stay.
+  std::string out = value;
+  for (size_t start = 0; start < out.size();) {
+    size_t end = isMultiValued(vr) ? out.find('\\', start) : std::string::npos;
+    if (end == std::string::npos) end = out.size();
+    const size_t n = end - start;
+    if (isId) {
+      if (!DCpseudonymBytes(value.data() + start, n, out.data() + start)) return false;
+    } else {
+      maskValue(reinterpret_cast<unsigned char*>(out.data() + start), n, vr == DC_VR_PN);
+    }
+    start = end + 1;
+  }
+  value = std::move(out);
+  return true;
 }
 
 // ---- the tag list ----

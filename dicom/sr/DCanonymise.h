@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct BAstream;
 
@@ -39,3 +40,13 @@ int DCbuildAnonymTags(uint32_t* tags, int pseudonymise);
 int DCpseudonym(char* text);
 // The pseudonym of n bytes into out (n bytes, no terminator); false when the digest fails.
 bool DCpseudonymBytes(const char* text, size_t n, char* out);
+// What the anonymisation writes in place of a value of the element `tag` (its VR from the dictionary)
+// that is shown elsewhere, such as in a report: with the 0-terminated tag list of DCbuildAnonymTags,
+// the value is left when the list does not hold the tag or the VR is no text; the Patient ID with
+// `pseudonymise` becomes its pseudonym, unless `idIsPseudonym` says it is one already; any other value
+// is masked as in a file. False (value unchanged) when the pseudonym cannot be computed.
+bool DCanonymiseText(std::string& value, uint32_t tag, const uint32_t* tags, int pseudonymise,
+                     bool idIsPseudonym = false);
+// Whether a Patient's Name is masked already (asterisks and '^' only, one asterisk at least): its
+// Patient ID is then a pseudonym already and is not hashed again.
+bool DCisMaskedName(const char* name);

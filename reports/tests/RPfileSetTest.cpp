@@ -289,6 +289,25 @@ TEST_F(FileSetReports, AReportOnAnAnonymisingConnectionCarriesTheMaskedIdentityO
   ASSERT_NE(nl, std::string::npos);
   // Same masked name and ID lines (the dump's value columns).
   EXPECT_EQ(stored, masked) << stored << "\n---\n" << masked;
+  // And so does the report's text, which shows neither the patient's own name nor ID.
+  auto values = [](const std::string& dump) {
+    std::vector<std::string> out;
+    for (size_t at = 0; (at = dump.find('[', at)) != std::string::npos; ++at)
+      out.push_back(dump.substr(at + 1, dump.find(']', at) - at - 1));
+    return out;
+  };
+  const std::vector<std::string> own = values(identity(set_ / original)), shown = values(masked);
+  ASSERT_EQ(own.size(), 2u);
+  ASSERT_EQ(shown.size(), 2u);
+  const std::string doc = qnzvtest::readFile(manager_->LastOpenedPath());
+  EXPECT_NE(doc.find("JrvPatientName: " + shown[0].substr(0, shown[0].find('^')) + "\n"), std::string::npos)
+      << doc;
+  EXPECT_NE(doc.find("JrvPatientFirstName: " + shown[0].substr(shown[0].find('^') + 1) + "\n"),
+            std::string::npos)
+      << doc;
+  EXPECT_NE(doc.find("JrvPatientId: " + shown[1] + "\n"), std::string::npos) << doc;
+  EXPECT_EQ(doc.find(own[0].substr(0, own[0].find('^'))), std::string::npos) << doc;
+  EXPECT_EQ(doc.find(own[1]), std::string::npos) << doc;
 }
 
 TEST_F(FileSetReports, NothingIsWrittenIntoASetOnAReadOnlyFolder) {

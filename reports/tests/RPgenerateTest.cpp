@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "QnUIappConfig.h"
 #include "RPtestUtil.h"
 #include "SLconnection.h"
+#include "SLconnectionDCD.h"
 #include "SLconnectionList.h"
 #include "SLdecoder.h"
 #include "SLrecords.h"
@@ -256,6 +258,88 @@ TEST_F(Generation, AllMergeFieldsAreSentOnce) {
   two.FillPatient(patient_);
   std::map<std::string, std::string> f2(two.Fields().begin(), two.Fields().end());
   EXPECT_EQ(f2["JrvPatientWorkTelephone"], "555-0199");
+}
+
+// On a connection that anonymises the files it takes, a new report's text carries the values the
+// anonymisation writes into its stored file (the tag list of the site, the pseudonym when asked), never
+// the patient's own; on any other connection, the patient's own.
+TEST_F(Generation, TheMergeOfAnAnonymisingConnectionCarriesTheMaskedValues) {
+  auto* set = dynamic_cast<SLconnectionDCD*>(conn_);
+  ASSERT_NE(set, nullptr);
+  qnzvtest::writeFile(work_ / "identity.txt",
+                      "{{JrvPatientName}}^{{JrvPatientFirstName}}|{{JrvPatientId}}|{{JrvPatientBirthdate}}|"
+                      "{{JrvPatientHomeTelephone}}|{{JrvStudyAccessionNumber}}|{{JrvStudyModalities}}");
+  manager_->GetConfig()->SetTemplatePath((work_ / "identity.txt").string());
+  // The pseudonym computed on its own: SHA-1 digest bytes mapped to 0-9, A-Z, a-z.
+  const std::string pseudonym = qnzvtest::runPython(
+      "import hashlib, string\n"
+      "a = string.digits + string.ascii_uppercase + string.ascii_lowercase\n"
+      "d = hashlib.sha1(b'RP-41').digest()\n"
+      "print(''.join(a[d[i % 20] % 62] for i in range(5)), end='')\n");
+  ASSERT_EQ(pseudonym.size(), 5u);
+  auto dumped = [](const std::string& file, const char* tag) {
+    const std::string out =
+        qnzvtest::runCommand("dcmdump +P " + std::string(tag) + " '" + file + "' 2>/dev/null");
+    const size_t open = out.find('['), close = out.find(']', open);
+    return open == std::string::npos || close == std::string::npos ? out
+                                                                   : out.substr(open + 1, close - open - 1);
+  };
+  const fs::path root = work_ / "root";
+  fs::create_directories(root / "etc");
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const std::string shipped = qnzvtest::readFile(qnzvtest::sourceDir() / "data/tagsAnonym.cfg");
+  struct Case {
+    bool anonymise;
+    int pseudonymise;
+    std::string tags;  // the site's tagsAnonym.cfg
+    std::string document, name, id;
+  } cases[] = {
+      {false, 1, shipped, "ROE^JANE|RP-41|19610704|555-0100|A41|CT CT MR", "ROE^JANE", "RP-41"},
+      {true, 0, shipped, "***^****|RP-41|19610704|********|A41|CT CT MR", "***^****", "RP-41"},
+      {true, 1, shipped, "***^****|" + pseudonym + "|19610704|********|A41|CT CT MR", "***^****", pseudonym},
+      // The birth date and the accession number listed, the telephone not.
+      {true, 1, "0010 0030\n0008 0050\n", "***^****|" + pseudonym + "|********|555-0100|***|CT CT MR",
+       "***^****", pseudonym},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    qnzvtest::writeFile(root / "etc/tagsAnonym.cfg", c.tags);
+    configure(server(), "ASCII");
+    qnzvtest::writeFile(work_ / "AppConfig.ini",
+                        qnzvtest::readFile(work_ / "AppConfig.ini") +
+                            "[MISC]\nAnonymizePID=" + std::to_string(c.pseudonymise) + "\n");
+    ASSERT_TRUE(QnUIappConfig::Instance().Load((work_ / "AppConfig.ini").string()));
+    set->Parameters().SetAnonymize(c.anonymise);
+    // The stored file is found by its record: once anonymised it is filed under the masked patient.
+    auto interpretations = [&] {
+      std::set<std::string> out;
+      for (const sltest::DumpRecord& r : sltest::dumpRecords(set_ / "DICOMDIR"))
+        if (r.type == "INTERPRETATION") out.insert(r.values.at("0004,1500"));
+      return out;
+    };
+    const std::set<std::string> before = interpretations();
+    manager_->NewReport();
+    ASSERT_TRUE(waitForGenerators());
+    EXPECT_TRUE(rptest::Boxes::texts().empty()) << rptest::Boxes::texts()[0].toStdString();
+    std::string stored;
+    for (const std::string& id : interpretations())
+      if (!before.count(id)) stored = id;
+    ASSERT_FALSE(stored.empty());
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    // The document as the stored file holds it, and as its viewer was shown it.
+    const std::string held = qnzvtest::runPython(
+        "import sys, pydicom\n"
+        "ds = pydicom.dcmread('" + (set_ / stored).string() + "')\n"
+        "sys.stdout.write(ds[0x40091050].value[:ds[0x4009104F].value].decode('latin-1'))\n");
+    EXPECT_EQ(held, c.document);
+    EXPECT_EQ(qnzvtest::readFile(manager_->LastOpenedPath()), c.document);
+    manager_->DeleteTempFiles();
+    // The same values as the stored file's own.
+    EXPECT_EQ(dumped((set_ / stored).string(), "0010,0010"), c.name);
+    EXPECT_EQ(dumped((set_ / stored).string(), "0010,0020"), c.id);
+  }
+  unsetenv("TAVELIN_ZV_ROOT_FOLDER");
+  set->Parameters().SetAnonymize(false);
 }
 
 // A merge value travels on one line of the request: its carriage returns and line feeds become blanks,

@@ -6,6 +6,8 @@
 
 #include "BAstream.h"
 #include "DCdataset.h"
+#include "DCDrecord.h"
+#include "DCtags.h"
 #include "DCwrite.h"
 #include "OB.h"
 #include "SLdecoder.h"
@@ -78,7 +80,8 @@ TEST(ImageDecoder, PublicFilesMatchDcmdump) {
     char path[512];
     EXPECT_EQ(SLimageFilePath(image, path, sizeof path), std::string());  // no connection: a plain record
     EXPECT_NE(decoder.GetHeader(), nullptr);
-    EXPECT_EQ(DCgetText(reinterpret_cast<DCrecord*>(decoder.GetHeader()), 0x00080018), dumpValue(f, "0008,0018"));
+    EXPECT_EQ(DCgetText(reinterpret_cast<DCrecord*>(decoder.GetHeader()), DCtags::SOPInstanceUID),
+              dumpValue(f, "0008,0018"));
     void* patient = SLbindDecodedImage(image);
     EXPECT_EQ(patient, image->series->study->patient);
     SLfreeDecodedFamily(image);
@@ -183,11 +186,11 @@ TEST(ReportCodec, RefusesEmptyAndShortReports) {
   // A stored length larger than the stored bytes.
   DCcontext* ctx = nullptr;
   ASSERT_EQ(DCnewContext(&ctx), DC_OK);
-  DCaddText(ctx, 0x00080016, "1.2.999.7.41.1.5.1");
-  DCaddText(ctx, 0x00080018, "1.2.3");
-  DCaddText(ctx, SL_TAG_PRIVATE_CREATOR, SL_PRIVATE_CREATOR);
-  DCaddInt(ctx, SL_TAG_REPORT_LENGTH, 100);
-  DCaddBytes(ctx, SL_TAG_REPORT_DATA, "0123456789", 10);
+  DCaddText(ctx, DCtags::SOPClassUID, "1.2.999.7.41.1.5.1");
+  DCaddText(ctx, DCtags::SOPInstanceUID, "1.2.3");
+  DCaddText(ctx, DCD_TAG_PRIVATE_CREATOR, SL_PRIVATE_CREATOR);
+  DCaddInt(ctx, DCtags::PrivateInterpretationDataLength, 100);
+  DCaddBytes(ctx, DCtags::PrivateInterpretationData, "0123456789", 10);
   DCsetContext(ctx, 0x20010, "1.2.840.10008.1.2.1", 0);
   ASSERT_EQ(DCsetFileMeta(ctx), DC_OK);
   ASSERT_EQ(DCwriteFileTo(ctx, (dir / "short.dcm").c_str()), DC_OK);

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <set>
 
+#include "DCdataset.h"
+#include "DCtags.h"
 #include "QnMenu.h"
 #include "QnUIscrolledTreeListCtrl.h"
 #include "SLcolumns.h"
@@ -178,8 +180,8 @@ TEST_F(Desktop, OpeningAHundredImageSeriesLoadsEachHeaderOnceWithoutPixels) {
   EXPECT_EQ(series->GetAttachedList(), nullptr);
   for (SLitem* i : itemsOfType(w_->root(), OB_TYPE_IMAGE)) {
     ASSERT_NE(i->GetHeader(), nullptr);
-    EXPECT_EQ(DCfindElement(i->GetHeader(), nullptr, 0x7FE00010, 1), nullptr);
-    EXPECT_NE(DCfindElement(i->GetHeader(), nullptr, 0x00080018, 0), nullptr);
+    EXPECT_EQ(DCfindElement(i->GetHeader(), nullptr, DC_TAG_PIXEL_DATA, 1), nullptr);
+    EXPECT_NE(DCfindElement(i->GetHeader(), nullptr, DCtags::SOPInstanceUID, 0), nullptr);
     EXPECT_TRUE(i->Has(SLitem::HeaderLoaded));
     EXPECT_FALSE(i->Has(SLitem::Loading));
   }

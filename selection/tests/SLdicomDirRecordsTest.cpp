@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DCDdicomdir.h"
+#include "DCtags.h"
 #include "OB.h"
 #include "SLconnection.h"
 #include "SLconnectionList.h"
@@ -41,9 +42,9 @@ TEST(DicomDirRecords, PatientNamesSplitAndComposeBack) {
   };
   for (const Case& c : cases) {
     Rec pr("PATIENT");
-    pr->setText(0x00100010, c.dicom);
-    pr->setText(0x00100020, "ID7");
-    pr->setText(0x00100030, "19991231");
+    pr->setText(DCtags::PatientName, c.dicom);
+    pr->setText(DCtags::PatientID, "ID7");
+    pr->setText(DCtags::PatientBirthDate, "19991231");
     auto* p = static_cast<_patientOB*>(SLdicomDirPatientToRecord(pr.r));
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->familyName, c.family);
@@ -52,8 +53,8 @@ TEST(DicomDirRecords, PatientNamesSplitAndComposeBack) {
     EXPECT_STREQ(p->birthDate, "31-DEC-99");
     Rec back("PATIENT");
     EXPECT_EQ(SLrecordPatientToDicomDir(p, back.r), 0);
-    EXPECT_EQ(back->getText(0x00100010), c.back);
-    EXPECT_EQ(back->getText(0x00100030), "19991231");
+    EXPECT_EQ(back->getText(DCtags::PatientName), c.back);
+    EXPECT_EQ(back->getText(DCtags::PatientBirthDate), "19991231");
     OBobjectFree(p);
   }
   // A family name of two groups and a first name of one.
@@ -90,10 +91,10 @@ TEST(DicomDirRecords, DatesAndTimes) {
 
 TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   Rec st("STUDY");
-  st->setText(0x0020000D, "1.2.3");
-  st->setText(0x00080020, "20510101");
-  st->setText(0x00080030, "235959");
-  st->setText(0x00080050, "ACC1");
+  st->setText(DCtags::StudyInstanceUID, "1.2.3");
+  st->setText(DCtags::StudyDate, "20510101");
+  st->setText(DCtags::StudyTime, "235959");
+  st->setText(DCtags::AccessionNumber, "ACC1");
   auto* s = static_cast<_studyOB*>(SLdicomDirStudyToRecord(st.r));
   EXPECT_STREQ(s->studyInstanceUid, "1.2.3");
   EXPECT_STREQ(s->instanceUid, "1.2.3");
@@ -101,16 +102,16 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   EXPECT_STREQ(s->studyTime, "23:59:59");
   Rec stBack("STUDY");
   SLrecordStudyToDicomDir(s, stBack.r);
-  EXPECT_EQ(stBack->getText(0x00080020), "20510101");
-  EXPECT_EQ(stBack->getText(0x00080030), "235959");
-  EXPECT_EQ(stBack->getText(0x00080050), "ACC1");
+  EXPECT_EQ(stBack->getText(DCtags::StudyDate), "20510101");
+  EXPECT_EQ(stBack->getText(DCtags::StudyTime), "235959");
+  EXPECT_EQ(stBack->getText(DCtags::AccessionNumber), "ACC1");
   OBobjectFree(s);
 
   Rec se("SERIES");
-  se->setText(0x0020000E, "1.2.3.4");
-  se->setText(0x0008103E, "AXIAL");
-  se->setText(0x00080060, "CT");
-  se->setInt(0x00200011, 7);
+  se->setText(DCtags::SeriesInstanceUID, "1.2.3.4");
+  se->setText(DCtags::SeriesDescription, "AXIAL");
+  se->setText(DCtags::Modality, "CT");
+  se->setInt(DCtags::SeriesNumber, 7);
   auto* series = static_cast<_seriesOB*>(SLdicomDirSeriesToRecord(se.r));
   EXPECT_EQ(series->seriesNumber, 7);
   EXPECT_EQ(series->performingPhysicianCount, 0);
@@ -118,13 +119,13 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   Rec seBack("SERIES");
   SLrecordSeriesToDicomDir(series, seBack.r);
   // The scanning sequence goes first; without one the description goes back.
-  EXPECT_EQ(seBack->getText(0x0008103E), "SE");
+  EXPECT_EQ(seBack->getText(DCtags::SeriesDescription), "SE");
   OBcopyText(series->scanningSequence, sizeof series->scanningSequence, "");
   SLrecordSeriesToDicomDir(series, seBack.r);
-  EXPECT_EQ(seBack->getText(0x0008103E), "AXIAL");
-  EXPECT_EQ(seBack->getInt(0x00200011), 7);
+  EXPECT_EQ(seBack->getText(DCtags::SeriesDescription), "AXIAL");
+  EXPECT_EQ(seBack->getInt(DCtags::SeriesNumber), 7);
   OBobjectFree(series);
-  se->setText(0x00081050, "HOUSE^G");
+  se->setText(DCtags::PerformingPhysicianName, "HOUSE^G");
   series = static_cast<_seriesOB*>(SLdicomDirSeriesToRecord(se.r));
   EXPECT_EQ(series->performingPhysicianCount, 1);
   EXPECT_STREQ(series->performingPhysicians[0], "HOUSE^G");
@@ -134,7 +135,7 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   im->setText(DCD_TAG_FILE_ID, "DIR\\IM1");
   im->setText(DCD_TAG_FILE_SOP_INSTANCE, "1.2.3.4.5");
   im->setText(DCD_TAG_FILE_SOP_CLASS, "1.2.840.10008.5.1.4.1.1.2");
-  im->setInt(0x00200013, 12);
+  im->setInt(DCtags::InstanceNumber, 12);
   auto* image = static_cast<_imageOB*>(SLdicomDirImageToRecord("/cd", im.r));
   EXPECT_EQ(image->imageNumber, 12);
   EXPECT_EQ(image->rows, 0);
@@ -151,12 +152,12 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   OBobjectFree(image);
 
   Rec in("INTERPRETATION");
-  in->setText(0x40080212, "recorded");
-  in->setText(0x40080100, "19991231");
-  in->setText(0x40080101, "120000");
-  in->setText(0x40080108, "20000101");
-  in->setText(SL_TAG_TEXT_FORMAT, "RTF");
-  in->setText(SL_TAG_TEXT_UID, "1.2.9");
+  in->setText(DCtags::InterpretationStatusID, "recorded");
+  in->setText(DCtags::InterpretationRecordedDate, "19991231");
+  in->setText(DCtags::InterpretationRecordedTime, "120000");
+  in->setText(DCtags::InterpretationTranscriptionDate, "20000101");
+  in->setText(DCtags::PrivateInterpretationFormat, "RTF");
+  in->setText(DCtags::PrivateInterpretationTextInstanceUID, "1.2.9");
   in->setText(DCD_TAG_FILE_ID, "R\\REP1");
   auto* text = static_cast<_textOB*>(SLdicomDirTextToRecord("/cd", in.r));
   ASSERT_NE(text, nullptr);
@@ -167,7 +168,7 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   char path[64];
   EXPECT_STREQ(SLtextFilePath(text, path, sizeof path), "/cd/R/REP1");
   OBobjectFree(text);
-  in->setText(0x40080212, "PENDING");
+  in->setText(DCtags::InterpretationStatusID, "PENDING");
   text = static_cast<_textOB*>(SLdicomDirTextToRecord("/cd", in.r));
   EXPECT_STREQ(text->date, "");
   OBobjectFree(text);
@@ -213,7 +214,7 @@ TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
     DCDdicomdir* dd = new DCDdicomdir();
     dd->setFolder(set.path().c_str());
     ASSERT_EQ(dd->load(), DCD_OK);
-    dd->firstChildOfType(DCD_PATIENT)->setText(0x00100010, "SET^NAME");
+    dd->firstChildOfType(DCD_PATIENT)->setText(DCtags::PatientName, "SET^NAME");
     ASSERT_EQ(dd->lock(), DCD_OK);
     ASSERT_EQ(dd->save(), DCD_OK);
     dd->close();

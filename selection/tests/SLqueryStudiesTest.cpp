@@ -2,6 +2,7 @@
 // patients without studies, fetches by key and finds by query.
 #include <gtest/gtest.h>
 
+#include "DCtags.h"
 #include "SLconnection.h"
 #include "SLconnectionDCD.h"
 #include "SLconnectionList.h"
@@ -93,7 +94,7 @@ TEST(QueryStudies, APatientWithoutStudiesHidesNoLaterPatient) {
     dd->setFolder(set.path().c_str());
     ASSERT_EQ(dd->load(), DCD_OK);
     DCDcore* p = dd->firstChildOfType(DCD_PATIENT)->nextOfType(DCD_PATIENT);
-    ASSERT_EQ(p->getText(0x00100020), "P001");
+    ASSERT_EQ(p->getText(DCtags::PatientID), "P001");
     while (DCDcore* s = p->firstChildOfType(DCD_STUDY)) {
       ASSERT_EQ(dd->deleteRecord(s), DCD_OK);
       p = dd->firstChildOfType(DCD_PATIENT)->nextOfType(DCD_PATIENT);

@@ -16,6 +16,7 @@
 
 #include "DCDdicomdir.h"
 #include "DCdataset.h"
+#include "DCtags.h"
 #include "DCwrite.h"
 #include "OB.h"
 #include "QnResources.h"
@@ -98,31 +99,31 @@ inline bool makeImage(const fs::path& path, const ImageSpec& s) {
   DCcontext* ctx = nullptr;
   if (DCnewContext(&ctx) != DC_OK) return false;
   auto text = [&](uint32_t tag, const std::string& v) { DCaddText(ctx, tag, v.c_str()); };
-  text(0x00080016, s.sopClass);
-  text(0x00080018, s.sopUid);
-  text(0x00080020, s.studyDate);
-  text(0x00080030, "101500");
-  text(0x00080050, "ACC" + s.patientId);
-  text(0x00080060, s.modality);
-  text(0x00100010, s.patientName);
-  text(0x00100020, s.patientId);
-  text(0x00100030, "19700101");
-  text(0x00100040, "M");
-  text(0x0020000D, s.studyUid);
-  text(0x0020000E, s.seriesUid);
-  text(0x00200010, "S1");
-  DCaddInt(ctx, 0x00200011, s.seriesNumber);
-  DCaddInt(ctx, 0x00200013, s.instance);
-  DCaddInt(ctx, 0x00280002, 1);
-  text(0x00280004, "MONOCHROME2");
-  DCaddInt(ctx, 0x00280010, s.rows);
-  DCaddInt(ctx, 0x00280011, s.columns);
-  DCaddInt(ctx, 0x00280100, 16);
-  DCaddInt(ctx, 0x00280101, 12);
-  DCaddInt(ctx, 0x00280102, 11);
-  DCaddInt(ctx, 0x00280103, 0);
+  text(DCtags::SOPClassUID, s.sopClass);
+  text(DCtags::SOPInstanceUID, s.sopUid);
+  text(DCtags::StudyDate, s.studyDate);
+  text(DCtags::StudyTime, "101500");
+  text(DCtags::AccessionNumber, "ACC" + s.patientId);
+  text(DCtags::Modality, s.modality);
+  text(DCtags::PatientName, s.patientName);
+  text(DCtags::PatientID, s.patientId);
+  text(DCtags::PatientBirthDate, "19700101");
+  text(DCtags::PatientSex, "M");
+  text(DCtags::StudyInstanceUID, s.studyUid);
+  text(DCtags::SeriesInstanceUID, s.seriesUid);
+  text(DCtags::StudyID, "S1");
+  DCaddInt(ctx, DCtags::SeriesNumber, s.seriesNumber);
+  DCaddInt(ctx, DCtags::InstanceNumber, s.instance);
+  DCaddInt(ctx, DCtags::SamplesPerPixel, 1);
+  text(DCtags::PhotometricInterpretation, "MONOCHROME2");
+  DCaddInt(ctx, DCtags::Rows, s.rows);
+  DCaddInt(ctx, DCtags::Columns, s.columns);
+  DCaddInt(ctx, DCtags::BitsAllocated, 16);
+  DCaddInt(ctx, DCtags::BitsStored, 12);
+  DCaddInt(ctx, DCtags::HighBit, 11);
+  DCaddInt(ctx, DCtags::PixelRepresentation, 0);
   std::vector<uint16_t> pixels(static_cast<size_t>(s.rows) * static_cast<size_t>(s.columns), 100);
-  DCaddBytes(ctx, 0x7FE00010, pixels.data(), static_cast<int64_t>(pixels.size() * 2));
+  DCaddBytes(ctx, DC_TAG_PIXEL_DATA, pixels.data(), static_cast<int64_t>(pixels.size() * 2));
   DCsetContext(ctx, 0x20010, "1.2.840.10008.1.2.1", 0);
   int st = DCsetFileMeta(ctx);
   if (st == DC_OK) st = DCwriteFileTo(ctx, path.c_str());

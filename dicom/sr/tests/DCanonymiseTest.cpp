@@ -430,3 +430,59 @@ TEST_F(Anonymise, ReadOnlyFileIsOpenedForItsOwner) {
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_TRUE(info.st_mode & S_IWUSR);
 }
+
+// A value shown elsewhere (a report's merge fields) reads as the file holds it once anonymised,
+// element by element, under each list, with and without the pseudonym.
+TEST_F(Anonymise, TextIsWhatTheAnonymisedFileHolds) {
+  auto joined = [](const fs::path& file, uint32_t tag) {
+    DCcontext* ctx = srtest::readFile(file);
+    std::string out;
+    for (int i = 0; ctx && i < DCgetValueCount(ctx, tag); ++i) {
+      const char* t = DCgetTextAt(ctx, tag, i);
+      out += (i ? "\\" : "") + std::string(t ? t : "");
+    }
+    DCdeleteContext(&ctx);
+    return out;
+  };
+  struct Case {
+    const char* config;  // null: the built-in list
+    int pseudonymise;
+    const char* name;
+  } cases[] = {
+      {nullptr, 0, "Doe^John"},
+      {nullptr, 1, "Doe^John"},
+      {"0010 0030\n0008 1030\n", 1, "Doe^John"},  // a site's list: the birth date and the description too
+      {"0010 0020\n", 0, "Doe^John"},             // the ID listed without the pseudonym is masked
+      {nullptr, 1, "***^****"},                   // a masked name: the ID is a pseudonym already
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.config ? c.config : "built-in") + " pseudonym " +
+                 std::to_string(c.pseudonymise) + " name " + c.name);
+    fs::remove(dir_ / "root" / "etc" / "tagsAnonym.cfg");
+    if (c.config) writeConfig(c.config);
+    const std::vector<std::pair<uint32_t, std::string>> elements = {
+        {0x00100010, c.name},          {0x00100020, "ID-42"},   {0x00100030, "19610704"},
+        {0x00101040, "1 Main Street"}, {0x00080090, "Who^Doc"}, {0x00081050, "Alpha^A\\Beta^B"},
+        {0x00080050, "ACC1"},          {0x00081030, "Chest"}};
+    fs::path file = fixture(dir_ / "t.dcm", elements);
+    ASSERT_EQ(DCanonymiseFile(file.c_str(), c.pseudonymise), DC_OK);
+    uint32_t tags[DC_ANONYM_MAX_TAGS + 3];
+    DCbuildAnonymTags(tags, c.pseudonymise);
+    int changed = 0;
+    for (const auto& [tag, text] : elements) {
+      std::string shown = text;
+      ASSERT_TRUE(DCanonymiseText(shown, tag, tags, c.pseudonymise, DCisMaskedName(c.name)));
+      EXPECT_EQ(shown, joined(file, tag)) << std::hex << tag;
+      changed += shown != text;
+    }
+    EXPECT_GE(changed, 2);  // the name and the ID at least
+  }
+  // Listed values of a binary VR are left, as a file's are.
+  const uint32_t rows[] = {0x00280010, 0};
+  std::string value = "512";
+  ASSERT_TRUE(DCanonymiseText(value, 0x00280010, rows, 0));
+  EXPECT_EQ(value, "512");
+  EXPECT_FALSE(DCisMaskedName("^^"));
+  EXPECT_FALSE(DCisMaskedName("**X"));
+  EXPECT_TRUE(DCisMaskedName("*^"));
+}

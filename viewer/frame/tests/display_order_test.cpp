@@ -5,45 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "QnzvFakeFrame.h"
 #include "ZVdisplayOrder.h"
-#include "ZVframe.h"
 #include "ZVirc.h"
 
 namespace {
 
 // A frame whose sort keys the test sets: key A (criterion 2) stands for the acquisition, key B
 // (criteria 0 and, without a plane, 4) for the position in it.
-class KeyFrame : public CZVframe {
- public:
-  KeyFrame(uint32_t a, uint32_t b) : a_(a), b_(b) {}
-  int GetColumns() override { return 4; }
-  int GetRows() override { return 4; }
-  void ResetPixelSpacing() override {}
-  float GetPixelSpacingX() override { return 1; }
-  float GetPixelSpacingY() override { return 1; }
-  float GetPixelAspect() override { return 1; }
-  float GetSpacingBetweenSlices() override { return 0; }
-  float GetSliceThickness() override { return 1; }
-  bool IsPixelSpacingKnown() override { return true; }
-  int32_t GetMinStoredValue() override { return 0; }
-  int32_t GetMaxStoredValue() override { return 1; }
-  float GetMinValue() override { return 0; }
-  float GetMaxValue() override { return 1; }
-  char GetTypeLetter() override { return 'S'; }
-  int GetLikenessKey() override { return 0; }
-  GPobject* GetGPImage() override { return nullptr; }
-  void FreeGPImage() override {}
-  GPobject* GetOverlayImage() override { return nullptr; }
-  void FreeOverlayImage() override {}
-  bool ArePixelsLoaded() override { return false; }
-  bool IsPixelRequestPending() override { return false; }
-  bool SupportsWindowLevel() override { return false; }
-  uint32_t GetSortKeyA() override { return a_; }
-  uint32_t GetSortKeyB() override { return b_; }
-
- private:
-  uint32_t a_, b_;
-};
+using KeyFrame = qnzvtest::FakeFrame;
 
 // Frames of two acquisitions (A = 1, 2) with shuffled positions, in one unsorted list.
 struct Fixture {

@@ -10,24 +10,15 @@
 
 namespace {
 
-class Plane : public mtest::FakeFrame {
- public:
-  int w = 4, h = 4;
-  Plane(const float p[3], const float r[3], const float c[3]) {
-    auto* o = new ZVframeOrientation(r, c);
-    SetOrientation(o);
-    o->Release();
-    SetPosition(p);
-  }
-  int GetColumns() override { return w; }
-  int GetRows() override { return h; }
+struct Plane : mtest::FakeFrame {
+  Plane(const float p[3], const float r[3], const float c[3]) { SetPlane(p, r, c); }
 };
 
 TEST(Localizer, ScaleOfTheThumbnail) {
   const float p[3] = {0, 0, 0}, r[3] = {1, 0, 0}, c[3] = {0, 1, 0};
   Plane own(p, r, c), ref(p, r, c);
-  ref.w = 200;
-  ref.h = 100;
+  ref.columns = 200;
+  ref.rows = 100;
   CIrc* irc = CIrc::NewIrc(&own);
   float x = 0, y = 0;
   irc->GetLocalizerScale(&x, &y);
@@ -46,7 +37,7 @@ TEST(Localizer, ScaleOfTheThumbnail) {
   irc->GetLocalizerScale(&x, &y);
   EXPECT_FLOAT_EQ(x, 1);
   EXPECT_FLOAT_EQ(y, 0.5f);
-  ref.w = 50;
+  ref.columns = 50;
   irc->GetLocalizerScale(&x, &y);
   EXPECT_FLOAT_EQ(x, 0.5f);
   EXPECT_FLOAT_EQ(y, 1);
@@ -60,8 +51,8 @@ TEST(Localizer, LineOfTheContextsFrameOnTheReferenceImage) {
   const float pr[3] = {0, 0, 0}, rr[3] = {1, 0, 0}, cr[3] = {0, 0, -1};
   const float pa[3] = {0, -50, -40}, ra[3] = {1, 0, 0}, ca[3] = {0, 1, 0};
   Plane ref(pr, rr, cr), axial(pa, ra, ca);
-  ref.w = ref.h = 100;
-  axial.w = axial.h = 100;
+  ref.columns = ref.rows = 100;
+  axial.columns = axial.rows = 100;
   CIrc* loc = CIrc::NewIrc(&ref);
   loc->CreateDisplayBlock();
   loc->CreateGeometryBlock();

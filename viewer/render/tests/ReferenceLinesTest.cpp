@@ -34,14 +34,8 @@ if t0 >= t1: print('none'); sys.exit()
 print(u0 + t0 * du, v0 + t0 * dv, u0 + t1 * du, v0 + t1 * dv)
 )";
 
-class Plane : public mtest::FakeFrame {
- public:
-  Plane(const float p[3], const float r[3], const float c[3]) {
-    auto* o = new ZVframeOrientation(r, c);
-    SetOrientation(o);
-    o->Release();
-    SetPosition(p);
-  }
+struct Plane : mtest::FakeFrame {
+  Plane(const float p[3], const float r[3], const float c[3]) { SetPlane(p, r, c); }
 };
 
 std::vector<double> script(const float p[3], const float r[3], const float c[3], double W, double H, const float q[3],

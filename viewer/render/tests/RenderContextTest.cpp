@@ -18,15 +18,9 @@
 
 namespace {
 
-class Aspect : public mtest::FakeFrame {
- public:
-  float aspect = 1;
-  int32_t lo = 0, hi = 4095;
-  float GetPixelAspect() override { return aspect; }
-  int32_t GetMinStoredValue() override { return lo; }
-  int32_t GetMaxStoredValue() override { return hi; }
-  float GetMinValue() override { return static_cast<float>(lo); }
-  float GetMaxValue() override { return static_cast<float>(hi); }
+// A 12-bit frame (stored and real values 0..4095) whose pixel shape and range the test sets.
+struct Aspect : mtest::FakeFrame {
+  Aspect() { SetRange(0, 4095); }
 };
 
 struct Registered {
@@ -129,8 +123,7 @@ TEST(RenderContext, SignalLutFollowsTheStoredRange) {
                {-3000, 3000, 65536}};
   for (const Case& c : cases) {
     Aspect f;
-    f.lo = c.lo;
-    f.hi = c.hi;
+    f.SetRange(c.lo, c.hi);
     CIrc* irc = CIrc::NewIrc(&f);
     ASSERT_EQ(irc->InitWLBlock(nullptr), 1);
     EXPECT_EQ(irc->GetWLBlock()->signal->GetLength(), c.length) << c.lo << ".." << c.hi;
@@ -178,8 +171,7 @@ TEST(RenderContext, SignalLutIsRebuiltOnlyWhenItsInputsChange) {
 TEST(RenderContext, LocalLutFollowsEveryChangeOfItsInputs) {
   Registered r;
   Aspect f;
-  f.lo = -1000;
-  f.hi = 3095;
+  f.SetRange(-1000, 3095);
   CIrc* irc = CIrc::NewIrc(&f);
   irc->InitWLBlock(nullptr);
   auto check = [&](const char* step) {

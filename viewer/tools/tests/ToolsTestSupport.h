@@ -15,6 +15,7 @@
 #include "QnOriginalImage.h"
 #include "QnResources.h"
 #include "QnUIconfig.h"
+#include "QnzvFakeFrame.h"
 #include "QnzvQtTest.h"
 #include "QnzvSeries.h"
 #include "QnzvTest.h"
@@ -56,41 +57,12 @@ inline std::string dcmdump(const std::string& file, const std::string& tag) {
 // One series of image files, opened through the image model (null when one does not open).
 using qnzvtest::openSeries;
 
-// A frame (not from object records) whose size, spacing and orientation the test sets.
-class FakeFrame : public CZVframe {
- public:
-  int columns = 512, rows = 512;
-  float spacingX = 0.5f, spacingY = 0.5f;
-  bool spacingKnown = true;
-  void SetCosines(const float row[3], const float column[3]) {
-    auto* o = new ZVframeOrientation(row, column);
-    SetOrientation(o);
-    o->Release();
+// A 512 x 512 frame of 0.5 mm pixels (not from object records) whose answers the test sets.
+struct FakeFrame : qnzvtest::FakeFrame {
+  FakeFrame() {
+    columns = rows = 512;
+    spacingX = spacingY = 0.5f;
   }
-  int GetColumns() override { return columns; }
-  int GetRows() override { return rows; }
-  void ResetPixelSpacing() override {}
-  float GetPixelSpacingX() override { return spacingX; }
-  float GetPixelSpacingY() override { return spacingY; }
-  float GetPixelAspect() override { return spacingX / spacingY; }
-  float GetSpacingBetweenSlices() override { return 0; }
-  float GetSliceThickness() override { return 1; }
-  bool IsPixelSpacingKnown() override { return spacingKnown; }
-  int32_t GetMinStoredValue() override { return 0; }
-  int32_t GetMaxStoredValue() override { return 1; }
-  float GetMinValue() override { return 0; }
-  float GetMaxValue() override { return 1; }
-  char GetTypeLetter() override { return 'S'; }
-  int GetLikenessKey() override { return 0; }
-  GPobject* GetGPImage() override { return nullptr; }
-  void FreeGPImage() override {}
-  GPobject* GetOverlayImage() override { return nullptr; }
-  void FreeOverlayImage() override {}
-  bool ArePixelsLoaded() override { return false; }
-  bool IsPixelRequestPending() override { return false; }
-  bool SupportsWindowLevel() override { return true; }
-  uint32_t GetSortKeyA() override { return 0; }
-  uint32_t GetSortKeyB() override { return 0; }
 };
 
 // A tile context with the answers a test sets.

@@ -282,6 +282,15 @@ TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
   EXPECT_EQ(reader.MovePendingBefore(2, 7, 2), 2);
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 2);
+  // Queue 1.1 1.2 2.7 1.3 2.4 2.5 2.6: owner 2's items to the head in one pass, in their order.
+  EXPECT_EQ(reader.PromoteOwners({2, 9}), 4);
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
+  EXPECT_EQ(reader.GetPendingIndex(2, 4), 1);
+  EXPECT_EQ(reader.GetPendingIndex(2, 6), 3);
+  EXPECT_EQ(reader.GetPendingIndex(1, 1), 4);
+  EXPECT_EQ(reader.GetPendingIndex(1, 3), 6);
+  EXPECT_EQ(reader.PromoteOwners({}), 0);
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
   // Held by the read in progress and the three queued items.
   ASSERT_EQ(src1->refs.load(), 5);
   reader.SetCancelWaitHook([&] { src1->gate.Open(); });

@@ -106,8 +106,13 @@ TEST(PixelReader, ClosingASeriesGivesBackItsFrameMemory) {
   BGNDpixelReader reader;
   ASSERT_TRUE(reader.Init());
   ZVpixelLoader loader(reader);
-  const auto files = ctSeries();
+  // The CT's 16 x 16 frames are smaller than a page and come from the heap; the multi-frame file's
+  // 64 x 64 frames from the series' arena.
+  auto files = ctSeries();
   ASSERT_FALSE(files.empty());
+  const auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  files.push_back((dir / "multiframe/emri_small_10f.dcm").string());
   int64_t ram0 = 0, arenas0 = 0, vm0 = 0;
   for (int round = 0; round < 4; ++round) {
     // After the first round: the reader's thread and the heap have what they keep.

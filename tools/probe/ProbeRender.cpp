@@ -140,11 +140,15 @@ bool render(const char* path, const char* outPath, int argc, const char* const* 
     return fail(failure, s.item->ImportStatus(),
                 std::string("cannot import ") + path +
                     (s.item->ImportMessage().empty() ? std::string() : ": " + s.item->ImportMessage()));
-  s.image = new CQnOriginalImage({s.item});
-  if (o.frame > s.image->GetFrameCount())
+  if (o.frame > s.item->FrameCount())
     return fail(failure, DC_BAD_ARGUMENT,
-                "render: frame " + std::to_string(o.frame) + " of " + std::to_string(s.image->GetFrameCount()));
-  auto* frame = static_cast<CQnOriginalFrame*>(s.image->GetFrame(o.frame - 1));
+                "render: frame " + std::to_string(o.frame) + " of " + std::to_string(s.item->FrameCount()));
+  // Only the frame asked for is made: a file of a million frames costs what one of them does.
+  CQnImageBuild build;
+  build.onlyFrame = o.frame - 1;
+  s.image = new CQnOriginalImage({s.item}, build);
+  auto* frame = static_cast<CQnOriginalFrame*>(s.image->GetFrame(0));
+  if (!frame) return fail(failure, DC_NO_MEMORY, "render: the frame could not be made");
   if (int r = frame->LoadNow(); r != 0)
     return fail(failure, r, "cannot read frame " + std::to_string(o.frame) + " of " + path);
   s.irc = CIrc::NewIrc(frame);

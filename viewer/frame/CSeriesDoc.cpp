@@ -204,6 +204,17 @@ DCODpresentationStateList* CQnWinView::PresentationStatesOf(const CIrc* irc) con
 void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
   if (hint == CSeriesDocument::kHintFrame && order_) {
     auto* frame = static_cast<CZVframe*>(hintObject);
+    if (order_->TotalCount() > kFramesTakenAlone) {
+      arrived_.insert(frame);
+      if (!arrivedFlush_) {
+        arrivedFlush_ = new QTimer(this);
+        arrivedFlush_->setSingleShot(true);
+        QObject::connect(arrivedFlush_, &QTimer::timeout, this, [this] { flushArrivedFrames(); });
+      }
+      // The passes take at most a fifth of the time.
+      if (!arrivedFlush_->isActive()) arrivedFlush_->start(static_cast<int>(std::clamp<qint64>(arrivedPassMs_ * 4, 16, 1000)));
+      return;
+    }
     order_->ForEach([frame](CIrc* c) {
       if (c->GetFrame() == frame) c->SetModified(true);
     });
@@ -212,6 +223,7 @@ void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
     return;
   }
   if (hint == CSeriesDocument::kHintLoaded) {
+    flushArrivedFrames();
     flushLoadingRefresh();
     update();  // the loading bar goes
     return;
@@ -258,7 +270,28 @@ void CQnWinView::flushLoadingRefresh() {
   lastLoadingRefresh_.start();
 }
 
+void CQnWinView::flushArrivedFrames() {
+  if (arrivedFlush_) arrivedFlush_->stop();
+  if (arrived_.empty()) return;
+  std::unordered_set<const CZVframe*> frames;
+  frames.swap(arrived_);
+  if (!order_) return;
+  QElapsedTimer pass;
+  pass.start();
+  order_->ForEach([&frames](CIrc* c) {
+    if (frames.count(c->GetFrame())) c->SetModified(true);
+  });
+  applyLoadedRanges([&frames](const CZVframe* f) { return frames.count(f) != 0; });
+  arrivedPassMs_ = pass.elapsed();
+  refreshWhileLoading();
+}
+
 void CQnWinView::ApplyLoadedRanges(CZVframe* frame) {
+  applyLoadedRanges([frame](const CZVframe* f) { return f == frame; });
+}
+
+void CQnWinView::applyLoadedRanges(const std::function<bool(const CZVframe*)>& arrived) {
+  if (!order_) return;
   // Until its pixels are read a frame's range is the header's estimate (often the whole range of its
   // bits). A window still at its default follows the range of the frames read that use it.
   std::map<ZVwindowLevel*, std::pair<float, float>> ranges;
@@ -267,7 +300,7 @@ void CQnWinView::ApplyLoadedRanges(CZVframe* frame) {
     ZVwindowLevel* w = c->GetWindowLevel();
     auto* f = dynamic_cast<CQnOriginalFrame*>(c->GetFrame());
     if (!w || !f || w->GetState() != ZVwindowLevel::Default || !f->ArePixelsLoaded()) return;
-    touched |= f == frame;
+    touched |= arrived(f);
     const float lo = f->GetMinValue(), hi = f->GetMaxValue();
     auto [it, fresh] = ranges.emplace(w, std::make_pair(lo, hi));
     if (!fresh) it->second = {std::min(it->second.first, lo), std::max(it->second.second, hi)};

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 class CQnOriginalImage;
 class CZVframe;
@@ -84,8 +85,16 @@ class CQnWinView : public CZVviewMosaicInput {
   // refresh, however fast the frames come; the first and the last frame are drawn at once.
   void refreshWhileLoading();
   void flushLoadingRefresh();
+  // Above this many contexts, the frames that arrive are taken together, a pass over the display
+  // order at a time: one pass per frame would cost the square of the frame count.
+  static constexpr int kFramesTakenAlone = 4096;
+  void flushArrivedFrames();
+  void applyLoadedRanges(const std::function<bool(const CZVframe*)>& arrived);
   QTimer* loadingRefresh_ = nullptr;
   QElapsedTimer lastLoadingRefresh_;
+  std::unordered_set<const CZVframe*> arrived_;
+  QTimer* arrivedFlush_ = nullptr;
+  qint64 arrivedPassMs_ = 0;
 };
 
 // The series document template; `view` makes the template's views (the series view by default).

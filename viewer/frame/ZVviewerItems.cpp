@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +55,7 @@ QString displayName(const std::string& dicomName) {
 }  // namespace
 
 SeriesItem* SeriesItem::s_opening = nullptr;
+std::function<void(QProgressDialog&, int64_t, int64_t)> SeriesItem::s_progressHook;
 int32_t PatientItem::s_patientAction = 0;
 bool PatientItem::s_removeOption = false;
 std::function<bool(bool*)> PatientItem::s_ask;
@@ -162,13 +164,44 @@ bool SeriesItem::LoadHeaders() {
 CQnOriginalImage* SeriesItem::ImageModel() {
   if (originalImage) return originalImage;
   std::vector<ZVimageItem*> items;
+  int64_t frames = 0;
   for (ImageItem* i : Images())
     if (i->Model()) {
       items.push_back(i->Model());
-      i->SetBit(PixelsLoaded);
+      frames += i->Model()->FrameCount();
     }
   if (items.empty()) return nullptr;
-  originalImage = new CQnOriginalImage(items);
+  openingCancelled_ = false;
+  CQnImageBuild build;
+  std::unique_ptr<QProgressDialog> box;
+  if (frames >= kFramesWithProgress) {
+    // A modal box: its loop takes the user's Cancel and the repaints, while the hand-over and the
+    // other windows wait for it.
+    box = std::make_unique<QProgressDialog>(
+        QStringLiteral("Opening %1 (%2 frames)...").arg(GetWindowTitle()).arg(frames), QStringLiteral("Cancel"), 0,
+        1000, CQnMainFrame::instance());
+    box->setObjectName(QStringLiteral("QnSeriesOpening"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setMinimumDuration(300);
+    box->setAutoClose(false);
+    box->setAutoReset(false);
+    box->setValue(0);
+    build.progress = [&box](int64_t made, int64_t total) {
+      box->setValue(static_cast<int>(made * 1000 / std::max<int64_t>(total, 1)));
+      if (s_progressHook) s_progressHook(*box, made, total);
+      return !box->wasCanceled();
+    };
+  }
+  auto* image = new CQnOriginalImage(items, build);
+  box.reset();
+  if (!image->IsComplete()) {
+    image->Release();
+    openingCancelled_ = true;
+    return nullptr;
+  }
+  for (ImageItem* i : Images())
+    if (i->Model()) i->SetBit(PixelsLoaded);
+  originalImage = image;
   originalImage->SetPresentationStateIndex(pstateMap.get());
   return originalImage;
 }
@@ -183,6 +216,12 @@ bool SeriesItem::Open() {
   if (!childFrame && !document) {
     LoadHeaders();
     LoadPresentationStates();
+    // The frames are made before the window, so that a stopped making leaves no window behind.
+    if (!ImageModel() && openingCancelled_) {
+      CloseAndRelease();
+      frame->SetMessageText(QStringLiteral("Opening %1 cancelled.").arg(GetWindowTitle()));
+      return false;
+    }
     s_opening = this;
     QnMDIChildFrame* c = frame->OpenSeriesWindow();
     s_opening = nullptr;
@@ -288,18 +327,10 @@ void SeriesItem::RefreshDocument() {
 
 void SeriesItem::ReprioritizeReading() {
   if (!originalImage || originalImage->GetFrameCount() == 0) return;
-  BGNDpixelReader& reader = BGNDpixelReader::Instance();
-  std::vector<std::pair<int, CQnOriginalFrame*>> queued;
-  for (CZVframe* f : originalImage->Frames()) {
-    auto* of = static_cast<CQnOriginalFrame*>(f);
-    if (of->ArePixelsLoaded()) continue;
-    const int at = reader.GetPendingIndex(reinterpret_cast<intptr_t>(of->GetItem()), of->GetFrameIndex());
-    // The head counts too: left out, it would end behind every frame moved in front of it.
-    if (at >= 0) queued.emplace_back(at, of);
-  }
-  // Highest first, each to the head: the lowest ends first, the former order kept.
-  std::sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& q : queued) reader.PromotePending(reinterpret_cast<intptr_t>(q.second->GetItem()), q.second->GetFrameIndex());
+  // The reads queued for the series' files are its frames' (the files' owner keys are theirs alone).
+  std::vector<intptr_t> owners;
+  for (ZVimageItem* it : originalImage->Items()) owners.push_back(reinterpret_cast<intptr_t>(it));
+  BGNDpixelReader::Instance().PromoteOwners(owners);
 }
 
 void SeriesItem::OnFrameArrived(int, bool done) {

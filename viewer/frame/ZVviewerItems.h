@@ -21,6 +21,7 @@
 class CQnOriginalImage;
 class DCDdicomdir;
 class CSeriesDocument;
+class QProgressDialog;
 class DCODpresentationStateList;
 class DCODpresentationStateListMap;
 class QnMDIChildFrame;
@@ -130,8 +131,16 @@ class SeriesItem : public ZVitem {
   void TakeOverWindow(SeriesItem* other);
   // Loads the headers of the images, then the image model: false when no image could be read.
   bool LoadHeaders();
-  // The image model of the series, made on first use from the loaded headers (null without images).
+  // The image model of the series, made on first use from the loaded headers (null without images,
+  // or when the user stopped its making). A series of many frames shows how far the making got in a
+  // progress box whose Cancel stops it.
   CQnOriginalImage* ImageModel();
+  // Frames from which the making of the image model shows its progress.
+  static constexpr int64_t kFramesWithProgress = 20000;
+  // Tests: called at each progress report with the box, the frames made and their total.
+  static std::function<void(QProgressDialog&, int64_t made, int64_t total)> s_progressHook;
+  // Whether the last making of the image model was stopped by the user.
+  bool OpeningCancelled() const { return openingCancelled_; }
   // Presentation states: files of the series' records (inside the file set) filed by referenced image.
   int LoadPresentationStates();
   DCODpresentationStateList* FindPresentationStates(const char* imageUid, int32_t frame) const;
@@ -154,6 +163,7 @@ class SeriesItem : public ZVitem {
 
   // The item whose document the template is making (the document's attach step takes it).
   static SeriesItem* s_opening;
+  bool openingCancelled_ = false;
   // Texts of the series record that name it where it has no description.
   std::string scanningSequence, seriesDate, seriesTime, seriesNumber;
 };

@@ -37,6 +37,9 @@ struct BGNDpixelReader::State {
   std::condition_variable wake;
   std::list<Message*> pending;
   std::list<Message*> done;
+  // The pending items whose file was on marked media when queued: a count, so that taking an item
+  // does not look through the whole queue.
+  size_t markedPending = 0;
   bool stop = false;
   // The thread pauses because too many done items wait to be collected (see kDoneThrottle).
   bool throttled = false;
@@ -111,6 +114,7 @@ struct BGNDpixelReader::State {
       std::lock_guard<std::mutex> g(queue);
       p.swap(pending);
       d.swap(done);
+      markedPending = 0;
     }
     for (Message* m : p) delete m;
     for (Message* m : d) delete m;
@@ -243,8 +247,8 @@ void run(std::shared_ptr<BGNDpixelReader::State> sp) {
       } else if (woke && canTake()) {
         item = s.pending.front();
         s.pending.pop_front();
-        for (Message* p : s.pending)
-          if (p->reader && p->reader->IsMarked()) anyMarked = true;
+        if (item->marked) --s.markedPending;
+        anyMarked = s.markedPending > 0;
         // An item of the owner being cancelled is dropped; any other is now being read.
         intptr_t cancelling;
         {
@@ -400,10 +404,12 @@ int BGNDpixelReader::Request(GPMemoryManager::ImageStore* store, int connectionI
   m->store = store;
   reader->AddRef();
   m->reader = reader;
+  m->marked = reader->IsMarked();
   State& s = *state_;
   try {
     std::lock_guard<std::mutex> g(s.queue);
     s.pending.push_back(m);
+    if (m->marked) ++s.markedPending;
   } catch (const std::bad_alloc&) {
     delete m;
     return -1;
@@ -475,6 +481,22 @@ bool BGNDpixelReader::PromotePending(intptr_t owner, int frameIndex) {
   return true;
 }
 
+int BGNDpixelReader::PromoteOwners(const std::vector<intptr_t>& owners) {
+  std::vector<intptr_t> keys(owners);
+  std::sort(keys.begin(), keys.end());
+  std::lock_guard<std::mutex> g(state_->queue);
+  auto& p = state_->pending;
+  std::list<Message*> front;
+  for (auto it = p.begin(); it != p.end();) {
+    auto next = std::next(it);
+    if (std::binary_search(keys.begin(), keys.end(), (*it)->owner)) front.splice(front.end(), p, it);
+    it = next;
+  }
+  const int n = static_cast<int>(front.size());
+  p.splice(p.begin(), front);
+  return n;
+}
+
 int BGNDpixelReader::MovePendingBefore(intptr_t owner, int frameIndex, int position) {
   std::lock_guard<std::mutex> g(state_->queue);
   auto& p = state_->pending;
@@ -492,8 +514,7 @@ int BGNDpixelReader::MovePendingBefore(intptr_t owner, int frameIndex, int posit
 
 bool BGNDpixelReader::AnyPendingFlagged() {
   std::lock_guard<std::mutex> g(state_->queue);
-  return std::any_of(state_->pending.begin(), state_->pending.end(),
-                     [](Message* m) { return m->reader && m->reader->IsMarked(); });
+  return state_->markedPending > 0;
 }
 
 Message* BGNDpixelReader::TakeDone(intptr_t key) {
@@ -519,6 +540,7 @@ void BGNDpixelReader::CancelOwner(intptr_t owner) {
     for (auto* list : {&s.pending, &s.done})
       for (auto it = list->begin(); it != list->end();) {
         if ((*it)->owner == owner) {
+          if (list == &s.pending && (*it)->marked) --s.markedPending;
           gone.push_back(*it);
           it = list->erase(it);
         } else {
@@ -550,6 +572,7 @@ void BGNDpixelReader::ClearPending() {
     std::lock_guard<std::mutex> g(state_->queue);
     gone.splice(gone.end(), state_->pending);
     gone.splice(gone.end(), state_->done);
+    state_->markedPending = 0;
     state_->doneTaken();
   }
   for (Message* m : gone) delete m;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GPmemoryManager.h"
 
@@ -64,6 +65,7 @@ class BGNDpixelReader {
     // The read's result (0 read, 1 no buffer, -1 read failed), set when the item is done: a notice
     // that finds another item at its key must not lend it its own status.
     int status = 0;
+    bool marked = false;  // the file source was marked (slow media) when the item was queued
     std::string seriesUid;    // up to 66 characters
     std::string studyUid;     // up to 20
     std::string instanceUid;  // up to 34
@@ -104,6 +106,9 @@ class BGNDpixelReader {
   // when the item is not pending).
   bool PromotePending(intptr_t owner, int frameIndex);
   int MovePendingBefore(intptr_t owner, int frameIndex, int position);
+  // Every pending item of the owners to the head, in their former order, in one pass over the queue
+  // (a series of a million frames must not pay a search per frame); the count moved.
+  int PromoteOwners(const std::vector<intptr_t>& owners);
   bool AnyPendingFlagged();
 
   // Takes a done item off the done list for its notice; null when it is no longer there (cancelled or

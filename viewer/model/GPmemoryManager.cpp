@@ -15,6 +15,9 @@ namespace GPMemoryManager {
 
 namespace {
 
+// Frames from this size on are cut from the series' arena.
+constexpr int64_t kArenaMinFrame = 4096;
+
 std::string systemTempPath() {
   const char* t = std::getenv("TMPDIR");
   if (t && *t) return t;
@@ -250,11 +253,14 @@ void ImageStore::SetArena(std::shared_ptr<FrameArena> arena) {
 bool ImageStore::allocateRam(Slot& s) {
   const int64_t S = frameSize_;
   if (S <= 0 || static_cast<uint64_t>(S) > SIZE_MAX) return false;
-  // Arena memory is zero from the kernel: nothing is zeroed twice before the read fills it.
-  void* p = arena_ ? arena_->Allocate(S) : std::calloc(1, static_cast<size_t>(S));
+  // Arena memory is zero from the kernel: nothing is zeroed twice before the read fills it. The arena
+  // hands out whole pages: a frame smaller than a page (a million one-pixel frames) comes from the
+  // heap, which packs them.
+  const bool fromArena = arena_ && S >= kArenaMinFrame;
+  void* p = fromArena ? arena_->Allocate(S) : std::calloc(1, static_cast<size_t>(S));
   if (!p) return false;
   s.ram = p;
-  s.inArena = arena_ != nullptr;
+  s.inArena = fromArena;
   GetStatistic().Add(0, 1, S);
   return true;
 }

@@ -382,21 +382,43 @@ int CQnOriginalFrame::LoadNow() {
 
 // ---- image ----
 
-CQnOriginalImage::CQnOriginalImage(const std::vector<ZVimageItem*>& items) {
+CQnOriginalImage::CQnOriginalImage(const std::vector<ZVimageItem*>& items, const CQnImageBuild& build) {
   // The series' frames share blocks with each other only: closing it frees whole blocks.
   auto arena = std::make_shared<GPMemoryManager::FrameArena>();
+  int64_t total = 0;
   for (ZVimageItem* it : items) {
     if (!it) continue;
     it->AddRef();
     it->SetArena(arena);
     items_.push_back(it);
+    total += it->FrameCount();
   }
-  for (ZVimageItem* it : items_)
-    for (int i = 0; i < it->FrameCount(); ++i) {
-      auto* f = new CQnOriginalFrame(this, it, i);
-      AddFrame(f);
-      f->UpdateModalityLut();
+  auto make = [this](ZVimageItem* it, int i) {
+    auto* f = new CQnOriginalFrame(this, it, i);
+    AddFrame(f);
+    f->UpdateModalityLut();
+  };
+  if (build.onlyFrame >= 0) {
+    if (!items_.empty() && build.onlyFrame < items_[0]->FrameCount()) make(items_[0], build.onlyFrame);
+  } else {
+    frames_.reserve(static_cast<size_t>(total));
+    const int64_t every = std::max<int64_t>(1, build.progressEvery);
+    int64_t made = 0;
+    for (ZVimageItem* it : items_) {
+      for (int i = 0; i < it->FrameCount() && complete_; ++i) {
+        make(it, i);
+        if (++made % every == 0 && build.progress && !build.progress(made, total)) complete_ = false;
+      }
     }
+    if (!complete_) {
+      // Stopped: nothing half made stays.
+      for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) delete *f;
+      frames_.clear();
+      frames_.shrink_to_fit();
+      return;
+    }
+    if (build.progress && made % every != 0) build.progress(made, total);
+  }
   ReadExtraInfos();
   for (CZVframe* f : frames_) {
     minValue_ = std::min(minValue_, f->GetMinValue());

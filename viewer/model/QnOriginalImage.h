@@ -3,6 +3,8 @@
 // are read at once or by the background reader.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,10 +79,20 @@ class CQnOriginalFrame : public CZVframe {
   bool windowListBuilt_ = false;
 };
 
+// How an image's frames are made: all of them, reporting how far it got now and then (the callback
+// answers false to stop), or only one frame of the first item.
+struct CQnImageBuild {
+  std::function<bool(int64_t made, int64_t total)> progress;
+  int64_t progressEvery = 4096;  // frames between two reports
+  int onlyFrame = -1;            // index of the one frame to make; -1 makes every frame
+};
+
 class CQnOriginalImage : public CZVimage {
  public:
   // The series of the items (one reference each is taken); the frames are made at once.
-  explicit CQnOriginalImage(const std::vector<ZVimageItem*>& items);
+  explicit CQnOriginalImage(const std::vector<ZVimageItem*>& items, const CQnImageBuild& build = {});
+  // False when the build's progress stopped the making: the image then holds no frame.
+  bool IsComplete() const { return complete_; }
   ~CQnOriginalImage() override;
 
   std::string GetModality() const override;
@@ -119,4 +131,5 @@ class CQnOriginalImage : public CZVimage {
   GPobject* multi_ = nullptr;
   bool differentLuts_ = false;
   const DCODpresentationStateListMap* pstates_ = nullptr;
+  bool complete_ = true;
 };

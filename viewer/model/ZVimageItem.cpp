@@ -212,10 +212,9 @@ ZVimageItem* ZVimageItem::FromDecoded(const std::string& path, _imageOB* image, 
       hi = 255;
     }
   }
-  item->ranges_.assign(static_cast<size_t>(item->frameCount_), {lo, hi});
-  item->readRanges_.assign(static_cast<size_t>(item->frameCount_), {0, 0});
-  item->readRangeKnown_.assign(static_cast<size_t>(item->frameCount_), 0);
-  item->frames_.assign(static_cast<size_t>(item->frameCount_), nullptr);
+  // Per-frame tables are made when a frame first needs its entry: an image of a million frames costs
+  // nothing per frame until its frames are made.
+  item->defaultRange_ = {lo, hi};
   if (status) *status = item->importStatus_;
   return item;
 }
@@ -252,10 +251,21 @@ int ZVimageItem::ReadFrame(int number, void* buffer, int64_t size, bool alone) {
   // needs no second pass.
   info_->smallest = info_->largest = 0;
   const int r = IFreadMultiFrames(info_, number, buffer, 0);
+  const bool known = r == 0 && info_->computeExtrema && typeLetter_ != 'L' && info_->smallest <= info_->largest;
   std::lock_guard<std::mutex> ranges(rangeMutex_);
   const size_t i = static_cast<size_t>(number - 1);
+  if (known && readRangeKnown_.empty()) {
+    try {
+      readRanges_.assign(static_cast<size_t>(frameCount_), {0, 0});
+      readRangeKnown_.assign(static_cast<size_t>(frameCount_), 0);
+    } catch (const std::bad_alloc&) {
+      // Without the table the frame's extrema are found again from its pixels.
+      readRanges_.clear();
+      readRangeKnown_.clear();
+    }
+  }
   if (i < readRangeKnown_.size()) {
-    readRangeKnown_[i] = r == 0 && info_->computeExtrema && typeLetter_ != 'L' && info_->smallest <= info_->largest;
+    readRangeKnown_[i] = known;
     readRanges_[i] = {info_->smallest, info_->largest};
   }
   return r;
@@ -278,19 +288,25 @@ void ZVimageItem::Close() {
 void ZVimageItem::GetFrameRange(int index, int32_t* minimum, int32_t* maximum) const {
   std::lock_guard<std::mutex> g(rangeMutex_);
   std::pair<int32_t, int32_t> r{0, 0};
-  if (index >= 0 && index < static_cast<int>(ranges_.size())) r = ranges_[static_cast<size_t>(index)];
+  if (index >= 0 && index < frameCount_)
+    r = ranges_.empty() ? defaultRange_ : ranges_[static_cast<size_t>(index)];
   if (minimum) *minimum = r.first;
   if (maximum) *maximum = r.second;
 }
 
 void ZVimageItem::SetFrameRange(int index, int32_t minimum, int32_t maximum) {
   std::lock_guard<std::mutex> g(rangeMutex_);
-  if (index >= 0 && index < static_cast<int>(ranges_.size())) ranges_[static_cast<size_t>(index)] = {minimum, maximum};
+  if (index < 0 || index >= frameCount_) return;
+  if (ranges_.empty()) {
+    if (std::make_pair(minimum, maximum) == defaultRange_) return;
+    ranges_.assign(static_cast<size_t>(frameCount_), defaultRange_);
+  }
+  ranges_[static_cast<size_t>(index)] = {minimum, maximum};
 }
 
 void ZVimageItem::GetPixelRange(int32_t* smallest, int32_t* largest) const {
   std::lock_guard<std::mutex> g(rangeMutex_);
-  int32_t lo = 0, hi = 0;
+  int32_t lo = defaultRange_.first, hi = defaultRange_.second;
   for (size_t i = 0; i < ranges_.size(); ++i) {
     if (i == 0 || ranges_[i].first < lo) lo = ranges_[i].first;
     if (i == 0 || ranges_[i].second > hi) hi = ranges_[i].second;
@@ -360,7 +376,9 @@ int ZVimageItem::ReadFrameNow(int index) {
 }
 
 void ZVimageItem::RegisterFrame(int index, CQnOriginalFrame* frame) {
-  if (index >= 0 && index < static_cast<int>(frames_.size())) frames_[static_cast<size_t>(index)] = frame;
+  if (index < 0 || index >= frameCount_) return;
+  if (frames_.empty()) frames_.assign(static_cast<size_t>(frameCount_), nullptr);
+  frames_[static_cast<size_t>(index)] = frame;
 }
 
 void ZVimageItem::UnregisterFrame(int index, CQnOriginalFrame* frame) {

@@ -111,7 +111,8 @@ class ZVimageItem : public BGNDframeSource {
   char typeLetter_ = 0;
   bool decodes_ = false;  // compressed pixels (set when opened)
   mutable std::mutex rangeMutex_;
-  std::vector<std::pair<int32_t, int32_t>> ranges_;
+  std::pair<int32_t, int32_t> defaultRange_{0, 0};  // every frame's until one's is set
+  std::vector<std::pair<int32_t, int32_t>> ranges_;   // empty while every frame has the default
   std::vector<std::pair<int32_t, int32_t>> readRanges_;
   std::vector<uint8_t> readRangeKnown_;
   GPMemoryManager::ImageStore* store_ = nullptr;

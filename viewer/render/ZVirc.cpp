@@ -78,23 +78,34 @@ ZVircLutSignalToWL::~ZVircLutSignalToWL() {
   if (lut_) GPfreeObject(lut_);
 }
 
+// The length is taken now, the table made by its first build: every frame of a series has a context,
+// and only those drawn need a table.
 bool ZVircLutSignalToWL::Allocate(int32_t length) {
   if (length <= 0) return false;
-  GPobject* o = GPtempObject(GP_KIND_PARAMETERS, "LUT");
-  if (!o) return false;
-  if (GPallocate(o, length, 0, 0, 1, 'C') != 0 || !GPgetData(o)) {
-    GPfreeObject(o);
-    return false;
-  }
   if (lut_) GPfreeObject(lut_);
-  lut_ = o;
+  lut_ = nullptr;
+  length_ = length;
   valid_ = false;
   rampBegin_ = 0;
   rampEnd_ = length;
   return true;
 }
 
-int32_t ZVircLutSignalToWL::GetLength() const { return lut_ ? GPgetSizeX(lut_) : 0; }
+bool ZVircLutSignalToWL::makeTable() {
+  if (lut_) return true;
+  if (length_ <= 0) return false;
+  GPobject* o = GPtempObject(GP_KIND_PARAMETERS, "LUT");
+  if (!o) return false;
+  if (GPallocate(o, length_, 0, 0, 1, 'C') != 0 || !GPgetData(o)) {
+    GPfreeObject(o);
+    return false;
+  }
+  lut_ = o;
+  valid_ = false;
+  return true;
+}
+
+int32_t ZVircLutSignalToWL::GetLength() const { return length_; }
 
 namespace {
 bool sameLevel(const ZVwindowLevel* a, const ZVwindowLevel* b) {
@@ -112,7 +123,7 @@ bool sameModality(const ZVmodalityLut* a, const ZVmodalityLut* b) {
 GPobject* ZVircLutSignalToWL::Update(ZVwindowLevel* level, const ZVlutCorrection* correction,
                                      const ZVmodalityLut* modality, int32_t offset) {
   const int32_t n = GetLength();
-  if (n <= 0 || !level) return nullptr;
+  if (n <= 0 || !level || !makeTable()) return nullptr;
   auto* data = static_cast<uint8_t*>(GPgetData(lut_));
   if (!data) return nullptr;
   const bool same = valid_ && sameLevel(level, level_) && !level->IsModified() && correction_ && correction &&
@@ -150,7 +161,8 @@ bool ZVircExtraParamWL::SetPaletteIndex(int index) {
   if (index < 0) return false;
   if (index == paletteIndex) return true;
   paletteIndex = static_cast<int16_t>(index);
-  FillFromPalette();
+  // A block never drawn gets its table when it is (the renderer fills one that is missing or stale).
+  if (displayLut) FillFromPalette();
   return true;
 }
 
@@ -301,7 +313,10 @@ ZVwindowLevel* CIrc::GetWindowLevelForChange() {
 }
 
 ZVlutCorrection* CIrc::GetLutCorrection() const { return wl_ ? wl_->correction : nullptr; }
-GPobject* CIrc::GetDisplayLut() const { return wl_ ? wl_->displayLut : nullptr; }
+GPobject* CIrc::GetDisplayLut() const {
+  if (wl_ && (!wl_->displayLut || wl_->displayLutIndex != wl_->paletteIndex)) wl_->FillFromPalette();
+  return wl_ ? wl_->displayLut : nullptr;
+}
 
 int CIrc::UpdateSignalLut() {
   if (!wl_ || !wl_->signal || !level_ || !frame_) return 0;
@@ -921,7 +936,6 @@ int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt, const 
       if (s->wl_->correction) b->correction->CopyFrom(s->wl_->correction);
       b->signal = new ZVircLutSignalToWL();
       b->signal->Allocate(s->wl_->signal ? s->wl_->signal->GetLength() : 4096);
-      b->FillFromPalette();
       SetWLBlock(b);
       b->Release();
     }

@@ -140,6 +140,8 @@ class ZVircLutSignalToWL : public ZVcounted<ZVircLutSignalToWL> {
   GPobject* lut_ = nullptr;
   int rebuilds_ = 0;
   int32_t rampBegin_ = 0, rampEnd_ = 0;
+  int32_t length_ = 0;
+  bool makeTable();
 };
 
 struct ZVircExtraParamWL : ZVcounted<ZVircExtraParamWL> {

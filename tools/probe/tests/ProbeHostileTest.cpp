@@ -276,6 +276,33 @@ TEST(ProbeHostile, DeclaredFramesBeyondThePixelDataAreRefusedByRenderAndStats) {
     }
 }
 
+// A file that holds the million one-pixel frames it declares: render and stats make only the frame
+// asked for, and its last frame is drawn and counted.
+TEST(ProbeHostile, AMillionRealFramesCostRenderAndStatsOnlyTheFrameAskedFor) {
+  qnzvtest::TempDir dir;
+  const std::string file = (dir / "real.dcm").string();
+  const std::string log = qnzvtest::runCommand("/usr/bin/python3 '" +
+                                               (qnzvtest::sourceDir() / "tools/testing/real_frames.py").string() +
+                                               "' '" + file + "' 1000000 2>&1; echo status=$?");
+  ASSERT_NE(log.find("status=0"), std::string::npos) << log;
+  for (const char* command : {"render", "stats"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args{command, file};
+    if (std::strcmp(command, "render") == 0) args.insert(args.end(), {(dir / "out.pgm").string(), "--size", "8x8", "--fit"});
+    args.insert(args.end(), {"--frame", "1000000"});
+    Measured m = runMeasured(args, dir);
+    EXPECT_EQ(m.exitCode, 0) << m.err;
+    EXPECT_LT(m.peakKiB, 512 * 1024);
+    if (std::strcmp(command, "stats") == 0) {
+      // Frame n holds (n - 1) modulo 251.
+      EXPECT_EQ(m.out.substr(0, 9), "1 15 15 1") << m.out;
+    }
+  }
+  Measured beyond = runMeasured({"stats", file, "--frame", "1000001"}, dir);
+  EXPECT_NE(beyond.exitCode, 0);
+  EXPECT_NE(beyond.err.find("frame 1000001 of 1000000"), std::string::npos) << beyond.err;
+}
+
 // A small JPEG-LS file of 16384 x 16384 pixels: the statistics cost the decoded frame and little
 // beside it (no copy of the frame in doubles).
 TEST(ProbeHostile, StatisticsOfAHugeFrameCostLittleMoreThanTheFrame) {

@@ -106,8 +106,13 @@ TEST(PixelReader, ClosingASeriesGivesBackItsFrameMemory) {
   BGNDpixelReader reader;
   ASSERT_TRUE(reader.Init());
   ZVpixelLoader loader(reader);
-  const auto files = ctSeries();
+  // The CT's 16 x 16 frames are smaller than a page and come from the heap; the multi-frame file's
+  // 64 x 64 frames from the series' arena.
+  auto files = ctSeries();
   ASSERT_FALSE(files.empty());
+  const auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  files.push_back((dir / "multiframe/emri_small_10f.dcm").string());
   int64_t ram0 = 0, arenas0 = 0, vm0 = 0;
   for (int round = 0; round < 4; ++round) {
     // After the first round: the reader's thread and the heap have what they keep.
@@ -282,6 +287,15 @@ TEST(PixelReader, CancelMidReadGivesNoLaterNotice) {
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
   EXPECT_EQ(reader.MovePendingBefore(2, 7, 2), 2);
   EXPECT_EQ(reader.GetPendingIndex(2, 7), 2);
+  // Queue 1.1 1.2 2.7 1.3 2.4 2.5 2.6: owner 2's items to the head in one pass, in their order.
+  EXPECT_EQ(reader.PromoteOwners({2, 9}), 4);
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
+  EXPECT_EQ(reader.GetPendingIndex(2, 4), 1);
+  EXPECT_EQ(reader.GetPendingIndex(2, 6), 3);
+  EXPECT_EQ(reader.GetPendingIndex(1, 1), 4);
+  EXPECT_EQ(reader.GetPendingIndex(1, 3), 6);
+  EXPECT_EQ(reader.PromoteOwners({}), 0);
+  EXPECT_EQ(reader.GetPendingIndex(2, 7), 0);
   // Held by the read in progress and the three queued items.
   ASSERT_EQ(src1->refs.load(), 5);
   reader.SetCancelWaitHook([&] { src1->gate.Open(); });

@@ -9,16 +9,7 @@
 
 namespace {
 
-struct Fresh {
-  SLconnectionList* list;
-  Fresh() {
-    sltest::app();
-    DBresetConnectionIds();
-    list = SLconnectionList::GetInstance();
-    list->AddRef();
-  }
-  ~Fresh() { list->Release(); }
-};
+using Fresh = sltest::FreshList;
 
 }  // namespace
 

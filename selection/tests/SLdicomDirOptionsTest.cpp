@@ -13,19 +13,7 @@
 
 namespace {
 
-struct Fresh {
-  SLconnectionList* list;
-  Fresh() {
-    sltest::app();
-    DBresetConnectionIds();
-    list = SLconnectionList::GetInstance();
-    list->AddRef();
-  }
-  ~Fresh() {
-    list->Release();
-    SLconnectionList::SetDicomDirOptions(DCDoptions{});
-  }
-};
+using Fresh = sltest::FreshList;
 
 sltest::ImageSpec spec(int image) {
   sltest::ImageSpec s;

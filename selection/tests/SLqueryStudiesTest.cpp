@@ -14,16 +14,7 @@ using sltest::ImageSpec;
 
 namespace {
 
-struct Fresh {
-  SLconnectionList* list;
-  Fresh() {
-    sltest::app();
-    DBresetConnectionIds();
-    list = SLconnectionList::GetInstance();
-    list->AddRef();
-  }
-  ~Fresh() { list->Release(); }
-};
+using Fresh = sltest::FreshList;
 
 // Patients P000.. with `studies` studies of one image each.
 std::vector<fs::path> makeStudies(const fs::path& dir, int patients, int studies) {

@@ -19,9 +19,11 @@
 #include "DCtags.h"
 #include "DCwrite.h"
 #include "OB.h"
+#include "OBobjects.h"
 #include "QnResources.h"
 #include "QnUser.h"
 #include "QnzvTest.h"
+#include "SLconnectionList.h"
 
 namespace sltest {
 
@@ -177,5 +179,21 @@ inline std::vector<DumpRecord> dumpRecords(const fs::path& dicomdir) {
 
 // Free the chain of a query of patients.
 inline void freeChain(void* chain) { DBfreeList(chain); }
+
+// The process's connection list, held for one test: connection ids counted from the start, and the
+// DICOMDIR options back at their defaults afterwards.
+struct FreshList {
+  SLconnectionList* list;
+  FreshList() {
+    app();
+    DBresetConnectionIds();
+    list = SLconnectionList::GetInstance();
+    list->AddRef();
+  }
+  ~FreshList() {
+    list->Release();
+    SLconnectionList::SetDicomDirOptions(DCDoptions{});
+  }
+};
 
 }  // namespace sltest

@@ -29,16 +29,7 @@ using sltest::ImageSpec;
 
 namespace {
 
-struct Fresh {
-  SLconnectionList* list;
-  Fresh() {
-    sltest::app();
-    DBresetConnectionIds();
-    list = SLconnectionList::GetInstance();
-    list->AddRef();
-  }
-  ~Fresh() { list->Release(); }
-};
+using Fresh = sltest::FreshList;
 
 ImageSpec patientSpec(const std::string& id, const std::string& name, int image) {
   ImageSpec s;

@@ -151,4 +151,19 @@ inline std::string runPython(const std::string& script, int* status = nullptr) {
   return runCommand("/usr/bin/python3 '" + (d / "s.py").string() + "' 2>&1", status);
 }
 
+// The peak resident size of this process so far (VmHWM), in KiB; -1 when it cannot be read.
+inline long peakResidentKiB() {
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (f >> key) {
+    if (key == "VmHWM:") {
+      f >> value;
+      return value;
+    }
+    f.ignore(1 << 12, '\n');
+  }
+  return -1;
+}
+
 }  // namespace qnzvtest

@@ -66,3 +66,23 @@ class ZVdisplayNotifier {
  private:
   std::shared_ptr<State> state_;
 };
+
+// A listener that follows one notifier at a time, as a bar follows the active view.
+class ZVdisplayFollower {
+ public:
+  // Follows `notifier` (null: none), subscribing again only when it is another notifier or the hold on
+  // the last one was lost.
+  void Follow(ZVdisplayNotifier* notifier, const ZVdisplayNotifier::Listener& listener) {
+    if (notifier == followed_ && hold_.Connected()) return;
+    followed_ = notifier;
+    hold_ = notifier ? notifier->Subscribe(listener) : ZVdisplayNotifier::Subscription();
+  }
+  void Stop() {
+    hold_.Reset();
+    followed_ = nullptr;
+  }
+
+ private:
+  ZVdisplayNotifier* followed_ = nullptr;
+  ZVdisplayNotifier::Subscription hold_;
+};

@@ -148,12 +148,9 @@ void CContrastDialog::TakeRecord(const CContrastCmdUI& ui) {
     viewWnd_ = 0;
     frame_ = nullptr;
     viewLevel_ = nullptr;
-    notices_.Reset();
-    followed_ = nullptr;
-  } else if (ui.notices != followed_ || !notices_.Connected()) {
-    followed_ = ui.notices;
-    notices_ = followed_ ? followed_->Subscribe([this](const ZVdisplayNotice& n) { OnDisplayNotice(n); })
-                         : ZVdisplayNotifier::Subscription();
+    notices_.Stop();
+  } else {
+    notices_.Follow(ui.notices, [this](const ZVdisplayNotice& n) { OnDisplayNotice(n); });
   }
   for (int id : {IDC_RESET, IDC_APPLY, IDC_BY_FRAME, IDC_PRESETS, IDC_HIGH, IDC_LOW, IDC_WIDTH, IDC_CENTER})
     EnableDlgItem(id, on);

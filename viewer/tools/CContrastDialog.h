@@ -100,7 +100,6 @@ class CContrastDialog : public CQnUIdialogBarEx {
   ZVwindowLevel* working_ = nullptr;
   QnHwnd viewWnd_ = 0;
   CZVframe* frame_ = nullptr;
-  ZVdisplayNotifier* followed_ = nullptr;
-  ZVdisplayNotifier::Subscription notices_;
+  ZVdisplayFollower notices_;
   std::function<void(QnHwnd, uint32_t, WPARAM, LPARAM)> sender_;
 };

@@ -194,12 +194,9 @@ void CLutCorrectionDialog::OnUpdateCmdUI(QnCmdTarget* target, bool disableIfNoHa
 void CLutCorrectionDialog::TakeRecord(const CLutCorCmdUI& ui) {
   const bool on = ui.GetEnabled() != 0;
   if (!on) {
-    notices_.Reset();
-    followed_ = nullptr;
-  } else if (ui.notices != followed_ || !notices_.Connected()) {
-    followed_ = ui.notices;
-    notices_ = followed_ ? followed_->Subscribe([this](const ZVdisplayNotice& n) { OnDisplayNotice(n); })
-                         : ZVdisplayNotifier::Subscription();
+    notices_.Stop();
+  } else {
+    notices_.Follow(ui.notices, [this](const ZVdisplayNotice& n) { OnDisplayNotice(n); });
   }
   if (!on) {
     viewWnd_ = 0;

@@ -161,8 +161,7 @@ class CLutCorrectionDialog : public CQnUIdialogBarEx {
   const CQnUIdibPalette* palette_ = nullptr;
   int paletteIndex_ = 0;
   QnHwnd viewWnd_ = 0;
-  ZVdisplayNotifier* followed_ = nullptr;
-  ZVdisplayNotifier::Subscription notices_;
+  ZVdisplayFollower notices_;
   std::vector<float> histogram_;
   CLutCurveDisplay* curve_ = nullptr;
   CLutDisplay* lutDisplay_ = nullptr;

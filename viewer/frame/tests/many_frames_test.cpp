@@ -17,21 +17,6 @@ namespace {
 
 constexpr int kFrames = 1000000;
 
-// The peak resident size of this process so far, in KiB.
-long peakKiB() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (f >> key) {
-    if (key == "VmHWM:") {
-      f >> value;
-      return value;
-    }
-    f.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
-
 class ManyFramesTest : public SeriesFixture {
  protected:
   void SetUp() override {
@@ -83,7 +68,7 @@ TEST_F(ManyFramesTest, AMillionFramesOpenWithProgressWithinABoundAndAreAllRead) 
   ASSERT_TRUE(f->ArePixelsLoaded());
   EXPECT_EQ(f->GetMinStoredValue(), (kFrames - 1) % 251);
   // Sanitized: about 2.4 GB; a table per frame's context (4.4 KiB per frame before) would double it.
-  EXPECT_LT(peakKiB(), 3l << 20);
+  EXPECT_LT(qnzvtest::peakResidentKiB(), 3l << 20);
 }
 
 TEST_F(ManyFramesTest, CancelDuringTheOpeningLeavesNoWindowAndTheSeriesOpensAgain) {

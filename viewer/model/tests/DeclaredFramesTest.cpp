@@ -13,21 +13,6 @@
 
 namespace {
 
-// The peak resident size of this process so far, in KiB.
-long peakKiB() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (f >> key) {
-    if (key == "VmHWM:") {
-      f >> value;
-      return value;
-    }
-    f.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
-
 TEST(DeclaredFrames, CountsAboveWhatThePixelDataHoldsAreRefusedWithAMessage) {
   mtest::ensureApp();
   qnzvtest::TempDir d;
@@ -57,7 +42,7 @@ TEST(DeclaredFrames, CountsAboveWhatThePixelDataHoldsAreRefusedWithAMessage) {
     EXPECT_EQ(item->ImportMessage(), std::string("the file declares ") + c.declared + " frames, its pixel data holds " + c.held);
     item->Release();
   }
-  EXPECT_LT(peakKiB(), 512 * 1024);
+  EXPECT_LT(qnzvtest::peakResidentKiB(), 512 * 1024);
 
   int status = -7;
   ZVimageItem* whole = ZVimageItem::Open((d / "native-3-of-3.dcm").string(), &status);

@@ -945,13 +945,12 @@ void CZVviewMosaicInput::ModeShowFrom(int element) {
   NotifyDisplay({.what = ZVdisplayChange::Frame, .irc = GetActiveIrc(), .dragging = mode_ && mode_->IsActive()});
 }
 
-void CZVviewMosaicInput::ModeCommit(const char* kind, CIrc* irc) {
-  if (!irc || !CSynchroBase::KindId(kind)) return;
-  const std::string k = kind;
+void CZVviewMosaicInput::ModeCommit(ZVsynchroKind kind, CIrc* irc) {
+  if (!irc || kind == ZVsynchroKind::None) return;
   ZVdisplayChange what = ZVdisplayChange::Frame;
-  if (k == ZVsynchroKind::WindowLevel || k == ZVsynchroKind::RoamZoom) {
+  if (kind == ZVsynchroKind::WindowLevel || kind == ZVsynchroKind::RoamZoom) {
     ShareViewParams(irc);
-    what = k == ZVsynchroKind::WindowLevel ? ZVdisplayChange::WindowLevel : ZVdisplayChange::Zoom;
+    what = kind == ZVsynchroKind::WindowLevel ? ZVdisplayChange::WindowLevel : ZVdisplayChange::Zoom;
   }
   Refresh(false);
   NotifyDisplay({.what = what, .irc = irc, .share = true});

@@ -254,18 +254,19 @@ TEST(DisplayOrder, PositionsAndCountsPast65535Frames) {
   for (const auto& c : cases) {
     CIrc* irc = order.At(0, c.frame);
     ASSERT_NE(irc, nullptr) << c.frame;
-    EXPECT_EQ(irc->GetFrame(), image->GetFrame(c.frame)) << c.frame;
-    EXPECT_EQ(irc->frameNumber, c.frame + 1);
+    // The frame of the file at that place.
+    EXPECT_EQ(static_cast<CQnOriginalFrame*>(irc->GetFrame())->GetFrameIndex(), c.frame);
+    EXPECT_EQ(irc->frameNumber, c.frame + 1) << c.frame;
     EXPECT_EQ(irc->frameIndex, 0);
     int li = -1, e = -1;
     EXPECT_TRUE(order.Find(irc, &li, &e));
-    EXPECT_EQ(e, c.frame);
+    EXPECT_EQ(e, c.frame) << "found at";
     // What the order bar is given: the current position and the list's length.
     ASSERT_TRUE(order.SetPosition(0, c.frame));
     EXPECT_EQ(order.GetElementIndex() + 1, c.frame + 1);
     ZVircInfoContext ctx(irc);
     ZVinfoSource source(&ctx);
-    EXPECT_EQ(counter.Evaluate(source), c.text);
+    EXPECT_EQ(counter.Evaluate(source), c.text) << c.frame;
   }
   order.Clear();
   image->Release();

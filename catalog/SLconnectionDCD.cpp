@@ -913,6 +913,8 @@ int SLconnectionDCD::DoEndUpdate(QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SLconnectionReportError(this, parent, -33, "");
   int st = m->save();
+  // A batch that could not be saved leaves none of its copies behind.
+  if (st != DCD_OK) m->discardPendingCopies();
   while (m->lockCount() > 0) m->unlock();
   modelChanged();
   if (int r = refusal(parent, st)) return r;

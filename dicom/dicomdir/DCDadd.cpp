@@ -7,17 +7,20 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "BApath.h"
 #include "BAtext.h"
-#include "SYfile.h"
 #include "DCDdicomdir.h"
 #include "DCdataset.h"
 #include "DCread.h"
 #include "DCsyntax.h"
+#include "SYfile.h"
 
 namespace {
+
+constexpr size_t kMaxPendingCopies = 256;
 
 bool isFileIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -151,7 +154,10 @@ int DCDdicomdir::newFileIdIn(const char* sopClass, const char* subFolder, std::s
     id = prefix + sixDigits(fileIdCounter_);
     ++fileIdCounter_;
     std::string probe = subFolder && *subFolder ? std::string(subFolder) + "\\" + id : id;
-    if (fileIdExists(probe.c_str()) == DCD_NOT_FOUND) break;
+    std::string path;
+    if (fileIdExists(probe.c_str()) == DCD_NOT_FOUND &&
+        (pending_.empty() || resolveFileId(probe.c_str(), path, false) != DCD_OK || !isPendingTarget(path)))
+      break;
   }
   int st = DCDcheckFileId(id.c_str());
   if (st != DCD_OK) return st;
@@ -253,15 +259,17 @@ int DCDdicomdir::addFile(const char* source, bool saveNow, bool copy, const char
   // overwrite each other's records.
   int st = lock();
   if (st != DCD_OK) return st;
+  // Each unsaved copy holds a descriptor: a long batch is saved in parts rather than run out of them.
+  if (!saveNow && copy && !fileId && pending_.size() >= kMaxPendingCopies) st = save();
   DCDcore* leaf = nullptr;
-  st = buildRecords(source, &leaf);
+  if (st == DCD_OK) st = buildRecords(source, &leaf);
   if (st == DCD_OK && !leaf) st = DCD_FAILED;
   std::string id, target;
   bool placedFile = false;
-  // A copy saved at once keeps a temporary name until the DICOMDIR that references it is saved: a
-  // writer killed before then leaves a temporary the next writer into the folder removes, never an
-  // image no record names.
-  sys::AtomicFile pending;
+  // A copy keeps a temporary name until the DICOMDIR that references it is saved (at once, or by the
+  // save that ends a batch): a writer killed before then leaves a temporary the next writer into the
+  // folder removes, never an image no record names.
+  auto pending = std::make_unique<sys::AtomicFile>();
   if (st == DCD_OK) {
     std::string sopClass = leaf->getText(DCD_TAG_FILE_SOP_CLASS);
     if (fileId) {
@@ -278,23 +286,23 @@ int DCDdicomdir::addFile(const char* source, bool saveNow, bool copy, const char
     if (subFolder && *subFolder && slash != std::string::npos && !BAmakeDirectories(target.substr(0, slash).c_str()))
       st = DCD_FAILED;
     if (st == DCD_OK) {
-      int rc = copy && saveNow ? (copyPending(source, target, pending) ? 0 : -1)
-               : copy          ? BAfileCopy(source, target.c_str())
-                               : BAfileMove(source, target.c_str());
+      int rc = copy ? (copyPending(source, target, *pending) ? 0 : -1) : BAfileMove(source, target.c_str());
       if (rc != 0) st = DCD_FAILED;
     }
     if (st == DCD_OK) {
       placedFile = true;
       struct stat s;
-      if (!pending.isOpen() && stat(target.c_str(), &s) == 0)
+      if (!pending->isOpen() && stat(target.c_str(), &s) == 0)
         chmod(target.c_str(), (s.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
   }
-  const bool named = !pending.isOpen();
+  const bool named = !pending->isOpen();
   if (st == DCD_OK) {
     leaf->setText(DCD_TAG_FILE_ID, id.c_str());
     st = saveNow ? addChain(&leaf) : linkChain(&leaf);
-    if (st == DCD_OK && pending.isOpen() && !pending.commit()) {
+    if (st == DCD_OK && !saveNow && pending->isOpen()) {
+      pending_.push_back({std::move(pending), leaf->getType(), leaf->keyText() ? leaf->keyText() : ""});
+    } else if (st == DCD_OK && pending->isOpen() && !pending->commit()) {
       // The saved record must not name a file that is not there.
       deleteRecord(leaf);
       leaf->release();
@@ -305,7 +313,7 @@ int DCDdicomdir::addFile(const char* source, bool saveNow, bool copy, const char
   if (st != DCD_OK && placedFile) {
     // A copy goes again; a moved file goes back where it came from, never lost.
     if (!named)
-      pending.abandon();
+      pending->abandon();
     else if (copy)
       BAfileDelete(target.c_str());
     else

@@ -21,6 +21,7 @@
 #include "BAtext.h"
 #include "DCdataset.h"
 #include "DCread.h"
+#include "SYfile.h"
 #include "SYlock.h"
 #include "SYsha1.h"
 
@@ -181,6 +182,7 @@ DCDdicomdir::DCDdicomdir(const DCDoptions& options) : DCDcore(DCD_DICOMDIR), opt
 }
 
 DCDdicomdir::~DCDdicomdir() {
+  pending_.clear();  // each unsaved copy removes its temporary
   if (lock_ && lock_->held()) lock_->release();
 }
 
@@ -188,6 +190,7 @@ const DCDdico* DCDdicomdir::fieldDictionary() const { return DCDrootDictionary()
 
 void DCDdicomdir::setFolder(const char* folder) {
   if (!folder) return;
+  discardPendingCopies();
   folder_ = folder;
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   hasFolder_ = true;
@@ -379,6 +382,8 @@ void DCDdicomdir::close() {
 }
 
 int DCDdicomdir::load() {
+  // The records of unsaved copies go with the tree, so must their files.
+  pending_.clear();
   deleteChildren();
   std::string path = filePath();
   if (path.empty()) return DCD_NO_MEMORY;

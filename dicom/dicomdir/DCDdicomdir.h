@@ -30,6 +30,7 @@
 #include "DCDrecord.h"
 
 namespace sys {
+class AtomicFile;
 class FileLock;
 }
 
@@ -168,8 +169,17 @@ class DCDdicomdir : public DCDcore {
   int linkChain(DCDcore** leaf);
   int addChain(DCDcore** leaf);
   int linkRecord(DCDcore* record, int32_t parentType, const char* parentKey, DCDcore** placed);
+  // Copies added without a save wait under a temporary name, and their records in the tree, until a
+  // save names them; this drops both (a failed or abandoned batch). A load drops them too.
+  void discardPendingCopies();
+  size_t pendingCopyCount() const { return pending_.size(); }
 
  private:
+  struct PendingCopy {
+    std::unique_ptr<sys::AtomicFile> file;
+    int32_t type;
+    std::string key;
+  };
   struct QueryKey {
     uint32_t key;
     bool noValue;
@@ -185,6 +195,8 @@ class DCDdicomdir : public DCDcore {
   int writeTo(int fd);
   int placeUnder(DCDcore* record, DCDcore* parent, DCDcore** placed);
   int lockFor(std::unique_ptr<sys::FileLock>& lock);
+  int commitPendingCopies();
+  bool isPendingTarget(const std::string& path) const;
 
   DCDoptions options_;
   std::string folder_;
@@ -198,6 +210,7 @@ class DCDdicomdir : public DCDcore {
   int lockCount_ = 0;
   int lockTimeoutMs_ = DCD_LOCK_TIMEOUT_MS;
   long lockHolder_ = 0;
+  std::vector<PendingCopy> pending_;
 };
 
 // 1 for a valid file id, 27 a character outside A-Z, 0-9 (and "\"), 28 more than 8 components,

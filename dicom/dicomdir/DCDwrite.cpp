@@ -126,7 +126,41 @@ int DCDdicomdir::writeFile() {
                  error.c_str());
     return DCD_WRITE_ERROR;
   }
-  return DCD_OK;
+  return commitPendingCopies();
+}
+
+int DCDdicomdir::commitPendingCopies() {
+  if (pending_.empty()) return DCD_OK;
+  std::vector<PendingCopy> pending = std::move(pending_);
+  pending_.clear();
+  bool lost = false;
+  for (auto& p : pending) {
+    std::string error;
+    if (p.file->commit(&error)) continue;
+    LGdiagnostic(LG_DICOMDIR, LG_LEVEL_ERROR, "DICOMDIR: cannot name the copy \"%s\": %s\n",
+                 p.file->target().c_str(), error.c_str());
+    if (DCDcore* r = findChildByKey(p.type, p.key.c_str())) r->deleteSubtree();
+    lost = true;
+  }
+  if (!lost) return DCD_OK;
+  // The saved records must not name a file that is not there.
+  writeFile();
+  return DCD_WRITE_ERROR;
+}
+
+void DCDdicomdir::discardPendingCopies() {
+  std::vector<PendingCopy> pending = std::move(pending_);
+  pending_.clear();
+  for (auto& p : pending) {
+    p.file->abandon();
+    if (DCDcore* r = findChildByKey(p.type, p.key.c_str())) r->deleteSubtree();
+  }
+}
+
+bool DCDdicomdir::isPendingTarget(const std::string& path) const {
+  for (const auto& p : pending_)
+    if (p.file->target() == path) return true;
+  return false;
 }
 
 int DCDdicomdir::writeTo(int fd) {

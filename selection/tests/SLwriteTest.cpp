@@ -1,11 +1,11 @@
 // Changes through the DICOMDIR connection: added files (anonymised or not), modified and deleted
 // records, update brackets.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "SLconnection.h"
@@ -252,6 +253,84 @@ TEST(DicomDirWrites, UpdateBracketSavesOnce) {
   int images = 0;
   for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) images += r.type == "IMAGE";
   EXPECT_EQ(images, 4);
+}
+
+// The files of a set by relative path: its images (no DICOMDIR, lock or temporary), its temporaries.
+std::set<std::string> setFiles(const fs::path& set, bool temporaries) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(set)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name == "DICOMDIR" || name == "DICOMDIR.lock") continue;
+    if ((name[0] == '.') == temporaries) out.insert(fs::relative(e.path(), set).string());
+  }
+  return out;
+}
+
+// The files the saved DICOMDIR references, as read back by dcmdump.
+std::set<std::string> referencedFiles(const fs::path& set) {
+  std::set<std::string> out;
+  for (auto& r : sltest::dumpRecords(set / "DICOMDIR")) {
+    if (r.type != "IMAGE") continue;
+    std::string id = r.values["0004,1500"];
+    std::replace(id.begin(), id.end(), '\\', '/');
+    out.insert(id);
+  }
+  return out;
+}
+
+TEST(DicomDirWrites, AnUpdateBracketNamesItsCopiesOnlyOnceSaved) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
+  ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
+  for (int i = 2; i <= 5; ++i)
+    ASSERT_TRUE(sltest::makeImage(src / std::to_string(i), patientSpec("P1", "DOE^JOHN", i)));
+  Fresh f;
+  SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
+  const std::set<std::string> before = referencedFiles(set.path());
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(setFiles(set.path(), false), before);
+  auto addTwo = [&](int first) {
+    for (int i = first; i < first + 2; ++i)
+      if (c->AddDicomFile((src / std::to_string(i)).c_str(), false, nullptr) != 0) return false;
+    return true;
+  };
+
+  // Killed between its copies and its save: no image the DICOMDIR does not name.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (c->BeginUpdate(nullptr) == 0 && addTwo(2)) kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the bracket failed before the kill";
+  EXPECT_EQ(referencedFiles(set.path()), before);
+  EXPECT_EQ(setFiles(set.path(), false), before);
+
+  // Failing at its save (the DICOMDIR cannot be replaced): its copies go, temporaries included.
+  ASSERT_EQ(c->BeginUpdate(nullptr), 0);
+  ASSERT_TRUE(addTwo(2));
+  fs::rename(set / "DICOMDIR", src / "DICOMDIR");
+  fs::create_directory(set / "DICOMDIR");
+  EXPECT_NE(c->EndUpdate(nullptr), 0);
+  fs::remove(set / "DICOMDIR");
+  fs::rename(src / "DICOMDIR", set / "DICOMDIR");
+  EXPECT_EQ(referencedFiles(set.path()), before);
+  EXPECT_EQ(setFiles(set.path(), false), before);
+  EXPECT_EQ(setFiles(set.path(), true), std::set<std::string>{}) << "temporaries left";
+
+  // Completed: exactly the files the DICOMDIR names, each a whole copy.
+  ASSERT_EQ(c->BeginUpdate(nullptr), 0);
+  ASSERT_TRUE(addTwo(4));
+  ASSERT_EQ(c->EndUpdate(nullptr), 0);
+  const std::set<std::string> after = referencedFiles(set.path());
+  EXPECT_EQ(after.size(), 3u);
+  EXPECT_EQ(setFiles(set.path(), false), after);
+  EXPECT_EQ(setFiles(set.path(), true), std::set<std::string>{}) << "temporaries left";
+  std::set<std::string> copies;
+  for (const auto& file : after) copies.insert(qnzvtest::readFile(set / file));
+  for (int i = 4; i <= 5; ++i) EXPECT_TRUE(copies.count(qnzvtest::readFile(src / std::to_string(i)))) << i;
 }
 
 TEST(DicomDirWrites, RefusedAndFailedChanges) {

@@ -153,8 +153,8 @@ bool render(const char* path, const char* outPath, int argc, const char* const* 
     return fail(failure, r, "cannot read frame " + std::to_string(o.frame) + " of " + path);
   s.irc = CIrc::NewIrc(frame);
   CIrc* c = s.irc;
-  c->frameIndex = static_cast<uint16_t>(frame->GetFrameIndex());
-  c->frameNumber = static_cast<uint16_t>(o.frame);
+  c->frameIndex = frame->GetFrameIndex();
+  c->frameNumber = o.frame;
   c->CreateSeriesBlock();
   c->CreateGeometryBlock();
   c->CreateDisplayBlock();

@@ -74,7 +74,7 @@ class FakeFrame : public CZVframe {
   bool IsPixelRequestPending() override { return requestPending; }
   bool SupportsWindowLevel() override { return windowLevel; }
   uint32_t GetSortKeyA() override { return keyA; }
-  uint32_t GetSortKeyB() override { return keyB; }
+  uint64_t GetSortKeyB() override { return keyB; }
 };
 
 }  // namespace qnzvtest

@@ -187,7 +187,7 @@ void CSdc::Renumber() {
     for (int e = 0; e < l->GetCount(); ++e) {
       CIrc* c = l->GetAt(e);
       if (!c) continue;
-      const auto listNo = static_cast<uint16_t>(several ? li + 1 : 0), pos = static_cast<uint16_t>(e + 1);
+      const int32_t listNo = several ? li + 1 : 0, pos = e + 1;
       if (secondary_ < 6) {
         c->frameIndex = listNo;
         c->frameNumber = pos;

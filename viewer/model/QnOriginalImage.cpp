@@ -325,8 +325,8 @@ DCODpresentationStateList* CQnOriginalFrame::FindPresentationState() {
 }
 
 uint32_t CQnOriginalFrame::GetSortKeyA() { return item_->OrderKey(); }
-uint32_t CQnOriginalFrame::GetSortKeyB() {
-  return (item_->OrderKey() << 16) | (static_cast<uint32_t>(frameIndex_) & 0xFFFF);
+uint64_t CQnOriginalFrame::GetSortKeyB() {
+  return (uint64_t{item_->OrderKey()} << 32) | static_cast<uint32_t>(frameIndex_);
 }
 
 bool CQnOriginalFrame::ComputeExtrema() {

@@ -46,7 +46,7 @@ class CQnOriginalFrame : public CZVframe {
   // From the series' index: the image's UID with the frame number, else the UID alone.
   DCODpresentationStateList* FindPresentationState() override;
   uint32_t GetSortKeyA() override;
-  uint32_t GetSortKeyB() override;
+  uint64_t GetSortKeyB() override;
 
   ZVimageItem* GetItem() const { return item_; }
   int GetFrameIndex() const { return frameIndex_; }

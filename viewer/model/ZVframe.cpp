@@ -272,7 +272,7 @@ bool CZVframe::GetExtrema(double* maximum, double* minimum) {
 
 int CZVframeCompare(CZVframe* a, CZVframe* b, int criterion) {
   if (!a || !b) return (a == b) ? 0 : (a ? -1 : 1);
-  auto cmpU = [](uint32_t x, uint32_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
+  auto cmpU = [](uint64_t x, uint64_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
   switch (criterion) {
     case 0: return cmpU(a->GetSortKeyB(), b->GetSortKeyB());
     case 1: return -cmpU(a->GetSortKeyB(), b->GetSortKeyB());

@@ -137,7 +137,9 @@ class CZVframe {
   void SetOrientation(ZVframeOrientation* o);
   void SetPosition(const float* xyz);
   virtual uint32_t GetSortKeyA() = 0;
-  virtual uint32_t GetSortKeyB() = 0;
+  // Orders the frames of one image within their item: 64 bits, as an image can hold more than 65,535
+  // frames.
+  virtual uint64_t GetSortKeyB() = 0;
   int GetPlaneKind() const;
   int32_t GetIntegerKey() const { return intKey_; }
   void SetIntegerKey(int32_t k) { intKey_ = k; }

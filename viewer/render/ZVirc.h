@@ -216,7 +216,9 @@ class CIrc : public ZVcounted<CIrc> {
   void SetFrame(CZVframe* frame);
   CZVframe* GetFrame() const { return frame_; }
   CZVimage* GetImage() const;
-  uint16_t frameIndex = 0, frameNumber = 1;
+  // The image number and frame index the tile shows (the display order's position and list number);
+  // 32 bits: an image can hold more than 65,535 frames.
+  int32_t frameIndex = 0, frameNumber = 1;
 
   // Zoom and placement.
   int SetZoom(double zoom);

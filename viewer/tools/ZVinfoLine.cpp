@@ -629,7 +629,7 @@ std::string ZVinfoToken::varValue(const ZVinfoSource& source) const {
     case VarImageMin: return wl ? wlText(wl->GetLow()) : std::string();
     case VarImageMax: return wl ? wlText(wl->GetHigh()) : std::string();
     case VarImageNumber: {
-      const int n = ctx->GetImageNumber() & 0xFFFF, f = ctx->GetFrameIndex() & 0xFFFF;
+      const int n = ctx->GetImageNumber(), f = ctx->GetFrameIndex();
       if (n == 0) return std::string();
       return f > 0 ? std::to_string(n) + ":" + std::to_string(f) : std::to_string(n);
     }

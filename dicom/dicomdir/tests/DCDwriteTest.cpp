@@ -508,6 +508,62 @@ TEST(DCDwrite, AKilledAddLeavesNoPartialFile) {
   }
 }
 
+TEST(DCDwrite, CopiesAddedWithoutASaveTakeTheirNamesFromTheSave) {
+  qnzvtest::TempDir src, set;
+  ASSERT_TRUE(makeFile(src / "a", "P1", "Doe^John", "1.2.3", "1.2.3.4", "1.2.3.4.1"));
+  ASSERT_TRUE(makeFile(src / "b", "P1", "Doe^John", "1.2.3", "1.2.3.4", "1.2.3.4.2"));
+  auto named = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(set.path()))
+      if (const std::string n = e.path().filename().string();
+          e.is_regular_file() && n[0] != '.' && n != "DICOMDIR" && n != "DICOMDIR.lock")
+        out.insert(n);
+    return out;
+  };
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(set.path()))
+      n += e.path().filename().string()[0] == '.';
+    return n;
+  };
+  {
+    Root root(set.path());
+    for (const char* n : {"a", "b"})
+      ASSERT_EQ(root->addFile((src / n).c_str(), false, true, nullptr, nullptr), DCD_OK);
+    EXPECT_EQ(root->pendingCopyCount(), 2u);
+    EXPECT_EQ(named(), std::set<std::string>{}) << "named before the save";
+  }
+  // Given up without a save: nothing left, not even the temporaries.
+  EXPECT_EQ(named(), std::set<std::string>{});
+  EXPECT_EQ(temporaries(), 0);
+
+  // A copy's name taken by another program meanwhile: that file stays, and the saved DICOMDIR names
+  // only the copy that could be named.
+  Root root(set.path());
+  for (const char* n : {"a", "b"})
+    ASSERT_EQ(root->addFile((src / n).c_str(), false, true, nullptr, nullptr), DCD_OK);
+  DCDcore* image = nullptr;
+  ASSERT_EQ(root->findImage(&image, {}), DCD_OK);
+  ASSERT_TRUE(image);
+  const std::string taken = image->textField(DCD_TAG_FILE_ID);
+  std::string path;
+  ASSERT_EQ(root->resolveFileId(taken.c_str(), path, false), DCD_OK);
+  qnzvtest::writeFile(path, "not ours");
+  EXPECT_EQ(root->save(), DCD_WRITE_ERROR);
+  EXPECT_EQ(qnzvtest::readFile(path), "not ours");
+  EXPECT_EQ(temporaries(), 0);
+  Root again(set.path());
+  ASSERT_EQ(again->load(), DCD_OK);
+  std::set<std::string> ids;
+  image = nullptr;
+  while (again->findImage(&image, {}) == DCD_OK && image) ids.insert(image->textField(DCD_TAG_FILE_ID));
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_FALSE(ids.count(taken));
+  std::set<std::string> expected = ids;
+  expected.insert(taken);
+  EXPECT_EQ(named(), expected);
+}
+
 TEST(DCDwrite, FileIdChecks) {
   struct Case {
     const char* id;

@@ -5,9 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "QnOriginalImage.h"
 #include "QnzvFakeFrame.h"
+#include "QnzvSeries.h"
+#include "QnzvTest.h"
 #include "ZVdisplayOrder.h"
+#include "ZVinfoLine.h"
+#include "ZVinfoSource.h"
 #include "ZVirc.h"
+#include "ZVircInfoContext.h"
 
 namespace {
 
@@ -183,3 +189,85 @@ TEST(DisplayOrder, RenumberingNeedsListsOfEqualLength) {
 }
 
 }  // namespace
+
+// One file of 70,000 one-pixel frames: past 65,535 the frames keep their place in the order, and the
+// tile's counter text and the order's counts say where they are.
+TEST(DisplayOrder, PositionsAndCountsPast65535Frames) {
+  constexpr int kFrames = 70000;
+  qnzvtest::TempDir dir;
+  const std::string file = (dir / "frames.dcm").string();
+  int status = 0;
+  const std::string said = qnzvtest::runPython(
+      "import pydicom\n"
+      "from pydicom.dataset import Dataset, FileMetaDataset\n"
+      "meta = FileMetaDataset()\n"
+      "meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
+      "meta.MediaStorageSOPInstanceUID = '1.2.999.70000.1'\n"
+      "meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'\n"
+      "ds = Dataset()\n"
+      "ds.file_meta = meta\n"
+      "ds.SOPClassUID = meta.MediaStorageSOPClassUID\n"
+      "ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID\n"
+      "ds.PatientName = 'FRAMES^MANY'\n"
+      "ds.PatientID = 'F70'\n"
+      "ds.StudyInstanceUID = '1.2.999.70000.2'\n"
+      "ds.SeriesInstanceUID = '1.2.999.70000.3'\n"
+      "ds.Modality = 'OT'\n"
+      "ds.InstanceNumber = 1\n"
+      "ds.Rows = ds.Columns = 1\n"
+      "ds.SamplesPerPixel = 1\n"
+      "ds.PhotometricInterpretation = 'MONOCHROME2'\n"
+      "ds.BitsAllocated = ds.BitsStored = 16\n"
+      "ds.HighBit = 15\n"
+      "ds.PixelRepresentation = 0\n"
+      "ds.NumberOfFrames = " + std::to_string(kFrames) + "\n"
+      "ds.PixelData = bytes(2 * " + std::to_string(kFrames) + ")\n"
+      "ds.is_little_endian = True\n"
+      "ds.is_implicit_VR = False\n"
+      "ds.save_as('" + file + "', write_like_original=False)\n",
+      &status);
+  ASSERT_EQ(status, 0) << said;
+  CQnOriginalImage* image = qnzvtest::openSeries({file});
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetFrameCount(), kFrames);
+
+  // The frames enter last first, so only their sort keys put them back in place.
+  CSdc order;
+  CZVlistIrc* l = order.AddList();
+  for (int i = kFrames - 1; i >= 0; --i) {
+    CIrc* c = CIrc::NewIrc(image->GetFrame(i));
+    l->AddTail(c);
+    c->Release();
+  }
+  order.SetSortKeys(1, -1);
+  order.SetSortKeys(0, -1);
+  ASSERT_EQ(order.GetListCount(), 1);
+  EXPECT_EQ(order.TotalCount(), kFrames);
+  EXPECT_EQ(order.GetCurrentList()->GetCount(), kFrames);
+
+  ZVinfoLine counter;
+  counter.Parse("Im $VarImageNumber$/$VarNumberOfImages$");
+  const struct {
+    int frame;  // 0-based in the file
+    std::string text;
+  } cases[] = {{65535, "Im 65536/70000"}, {65536, "Im 65537/70000"}, {kFrames - 1, "Im 70000/70000"}};
+  for (const auto& c : cases) {
+    CIrc* irc = order.At(0, c.frame);
+    ASSERT_NE(irc, nullptr) << c.frame;
+    // The frame of the file at that place.
+    EXPECT_EQ(static_cast<CQnOriginalFrame*>(irc->GetFrame())->GetFrameIndex(), c.frame);
+    EXPECT_EQ(irc->frameNumber, c.frame + 1) << c.frame;
+    EXPECT_EQ(irc->frameIndex, 0);
+    int li = -1, e = -1;
+    EXPECT_TRUE(order.Find(irc, &li, &e));
+    EXPECT_EQ(e, c.frame) << "found at";
+    // What the order bar is given: the current position and the list's length.
+    ASSERT_TRUE(order.SetPosition(0, c.frame));
+    EXPECT_EQ(order.GetElementIndex() + 1, c.frame + 1);
+    ZVircInfoContext ctx(irc);
+    ZVinfoSource source(&ctx);
+    EXPECT_EQ(counter.Evaluate(source), c.text) << c.frame;
+  }
+  order.Clear();
+  image->Release();
+}

@@ -94,9 +94,9 @@ TEST_F(SeriesWindowTest, CtSeriesOpensInOneWindowFillsItsTilesAndReleasesItsFram
     EXPECT_GE(close * 100, total * 95) << "tile " << t << ": " << close << " of " << total;
   }
   // Four different frames in display order (image numbers ascending).
-  uint32_t last = 0;
+  uint64_t last = 0;
   for (int t = 1; t <= 4; ++t) {
-    const uint32_t key = l->GetTileIrc(t)->GetFrame()->GetSortKeyB();
+    const uint64_t key = l->GetTileIrc(t)->GetFrame()->GetSortKeyB();
     EXPECT_GT(key, last) << t;
     last = key;
   }

@@ -278,7 +278,7 @@ std::string SLconnectionDCD::PatientKeyOf(const void* patient) {
   if (!patient) return {};
   DCDcore* probe = DCDnewRecord("PATIENT");
   if (!probe) return {};
-  SLrecordPatientToDicomDir(patient, probe);
+  SLrecordPatientToDicomDir(static_cast<const _patientOB*>(patient), probe);
   const char* k = probe->keyText();
   std::string key = keyForm(k);
   probe->release();
@@ -748,7 +748,7 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
     OBrecordSetText(record, 0xA002, "*****");
     for (int32_t id : {0xA003, 0xA004, 0xA005}) OBrecordSetText(record, id, "");
   }
-  SLrecordPatientToDicomDir(record, fresh);
+  SLrecordPatientToDicomDir(static_cast<const _patientOB*>(record), fresh);
   int st = storeFields(m, fresh, key, [](DCDcore* p) { return p; });
   modelChanged();
   fresh->release();
@@ -762,7 +762,7 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
   if (!m || !s->patient) return SLconnectionReportRecordError(this, parent, -28, record);
   DCDcore* fresh = DCDnewRecord("STUDY");
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
-  SLrecordStudyToDicomDir(record, fresh);
+  SLrecordStudyToDicomDir(s, fresh);
   std::string key = PatientKeyOf(s->patient);
   int st = storeFields(m, fresh, key, [&](DCDcore* p) {
     return childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, s->studyInstanceUid);
@@ -779,7 +779,7 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
   if (!m || !s->study || !s->study->patient) return SLconnectionReportRecordError(this, parent, -34, record);
   DCDcore* fresh = DCDnewRecord("SERIES");
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
-  SLrecordSeriesToDicomDir(record, fresh);
+  SLrecordSeriesToDicomDir(s, fresh);
   std::string key = PatientKeyOf(s->study->patient);
   int st = storeFields(m, fresh, key, [&](DCDcore* p) {
     return childWith(childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, s->study->studyInstanceUid),

@@ -193,7 +193,7 @@ std::string SLrecordTimeToDicom(const char* time) {
 }
 
 // ---------------------------------------------------------------- from directory records
-void* SLdicomDirPatientToRecord(DCDcore* r) {
+_patientOB* SLdicomDirPatientToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _patientOB* p = DBallocPatient();
   if (!p) return nullptr;
@@ -204,7 +204,7 @@ void* SLdicomDirPatientToRecord(DCDcore* r) {
   return p;
 }
 
-void* SLdicomDirStudyToRecord(DCDcore* r) {
+_studyOB* SLdicomDirStudyToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _studyOB* s = DBallocStudy();
   if (!s) return nullptr;
@@ -219,7 +219,7 @@ void* SLdicomDirStudyToRecord(DCDcore* r) {
   return s;
 }
 
-void* SLdicomDirSeriesToRecord(DCDcore* r) {
+_seriesOB* SLdicomDirSeriesToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _seriesOB* s = DBallocSeries();
   if (!s) return nullptr;
@@ -240,7 +240,7 @@ void* SLdicomDirSeriesToRecord(DCDcore* r) {
   return s;
 }
 
-void* SLdicomDirImageToRecord(const char* folder, DCDcore* r) {
+_imageOB* SLdicomDirImageToRecord(const char* folder, DCDcore* r) {
   if (!r) return nullptr;
   auto* image = static_cast<_imageOB*>(DBallocRecord(OB_TYPE_IMAGE));
   _importInfoOB* info = DBallocImportInfo();
@@ -266,7 +266,7 @@ void* SLdicomDirImageToRecord(const char* folder, DCDcore* r) {
   return image;
 }
 
-void* SLdicomDirKeyImageNoteToRecord(const char* folder, DCDcore* r) {
+_keyImageNoteOB* SLdicomDirKeyImageNoteToRecord(const char* folder, DCDcore* r) {
   if (!r) return nullptr;
   _keyImageNoteOB* note = DBcreateKeyImageNote();
   if (!note) return nullptr;
@@ -287,7 +287,7 @@ void* SLdicomDirKeyImageNoteToRecord(const char* folder, DCDcore* r) {
   return note;
 }
 
-void* SLdicomDirResultsToRecord(DCDcore* r) {
+_resultsOB* SLdicomDirResultsToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _resultsOB* res = DBallocResults();
   if (!res) return nullptr;
@@ -297,7 +297,7 @@ void* SLdicomDirResultsToRecord(DCDcore* r) {
   return res;
 }
 
-void* SLdicomDirInterpretationToRecord(DCDcore* r) {
+_interpretationOB* SLdicomDirInterpretationToRecord(DCDcore* r) {
   if (!r) return nullptr;
   _interpretationOB* in = DBallocInterpretation();
   if (!in) return nullptr;
@@ -313,8 +313,7 @@ void* SLdicomDirInterpretationToRecord(DCDcore* r) {
   return in;
 }
 
-int SLdicomDirTextFileToRecord(const char* folder, DCDcore* r, void* textRecord) {
-  auto* t = static_cast<_textOB*>(textRecord);
+int SLdicomDirTextFileToRecord(const char* folder, DCDcore* r, _textOB* t) {
   if (!r || !t) return -1;
   if (!t->importInfo) {
     _importInfoOB* info = DBallocImportInfo();
@@ -332,7 +331,7 @@ int SLdicomDirTextFileToRecord(const char* folder, DCDcore* r, void* textRecord)
   return 0;
 }
 
-void* SLdicomDirTextToRecord(const char* folder, DCDcore* r) {
+_textOB* SLdicomDirTextToRecord(const char* folder, DCDcore* r) {
   if (!r) return nullptr;
   _textOB* t = DBallocText();
   if (!t) return nullptr;
@@ -385,7 +384,7 @@ std::vector<std::string> groupsOf(const std::string& value, size_t maxGroups) {
 
 }  // namespace
 
-std::string SLcomposePatientName(const void* patient) {
+std::string SLcomposePatientName(const _patientOB* patient) {
   static const int32_t ids[5] = {0xA001, 0xA002, 0xA003, 0xA004, 0xA005};
   std::vector<std::string> parts[5];
   for (int i = 0; i < 5; ++i) parts[i] = groupsOf(getText(patient, ids[i]).substr(0, 259), 3);
@@ -404,7 +403,7 @@ std::string SLcomposePatientName(const void* patient) {
   return out;
 }
 
-int SLrecordPatientToDicomDir(const void* patient, DCDcore* r) {
+int SLrecordPatientToDicomDir(const _patientOB* patient, DCDcore* r) {
   if (!patient || !r) return -1;
   r->setText(DCtags::PatientName, SLcomposePatientName(patient).c_str());
   r->setText(DCtags::PatientID, getText(patient, 0xA000).c_str());
@@ -413,7 +412,7 @@ int SLrecordPatientToDicomDir(const void* patient, DCDcore* r) {
   return 0;
 }
 
-int SLrecordStudyToDicomDir(const void* study, DCDcore* r) {
+int SLrecordStudyToDicomDir(const _studyOB* study, DCDcore* r) {
   if (!study || !r) return 0;
   r->setText(DCtags::StudyDate, SLrecordDateToDicom(getText(study, 0xA801).c_str()).c_str());
   r->setText(DCtags::StudyTime, SLrecordTimeToDicom(getText(study, 0xA802).c_str()).c_str());
@@ -424,7 +423,7 @@ int SLrecordStudyToDicomDir(const void* study, DCDcore* r) {
   return 0;
 }
 
-int SLrecordSeriesToDicomDir(const void* series, DCDcore* r) {
+int SLrecordSeriesToDicomDir(const _seriesOB* series, DCDcore* r) {
   if (!series || !r) return 0;
   r->setText(DCtags::SeriesInstanceUID, getText(series, 0xB01D).c_str());
   r->setText(DCtags::InstitutionAddress, getText(series, 0xC002).c_str());

@@ -8,6 +8,14 @@
 #include <string>
 
 class DCDcore;
+struct _interpretationOB;
+struct _imageOB;
+struct _keyImageNoteOB;
+struct _patientOB;
+struct _resultsOB;
+struct _seriesOB;
+struct _studyOB;
+struct _textOB;
 
 // The name format of the patients' name fields.
 constexpr const char* SL_NAME_FORMAT = "%FAM^%FIR^%MID^%PRE^%SUF";
@@ -48,27 +56,27 @@ class SLcontextReport : public SLcontextOB {
 };
 
 // ---- directory records to object records: a new record owned by the caller, or null ----
-void* SLdicomDirPatientToRecord(DCDcore* patient);
-void* SLdicomDirStudyToRecord(DCDcore* study);
-void* SLdicomDirSeriesToRecord(DCDcore* series);
+_patientOB* SLdicomDirPatientToRecord(DCDcore* patient);
+_studyOB* SLdicomDirStudyToRecord(DCDcore* study);
+_seriesOB* SLdicomDirSeriesToRecord(DCDcore* series);
 // The image file is the folder joined with the record's Referenced File ID.
-void* SLdicomDirImageToRecord(const char* folder, DCDcore* image);
-void* SLdicomDirResultsToRecord(DCDcore* results);
-void* SLdicomDirInterpretationToRecord(DCDcore* interpretation);
-void* SLdicomDirTextToRecord(const char* folder, DCDcore* interpretation);
+_imageOB* SLdicomDirImageToRecord(const char* folder, DCDcore* image);
+_resultsOB* SLdicomDirResultsToRecord(DCDcore* results);
+_interpretationOB* SLdicomDirInterpretationToRecord(DCDcore* interpretation);
+_textOB* SLdicomDirTextToRecord(const char* folder, DCDcore* interpretation);
 // The text's import information (SOP class, transfer syntax, file) from an INTERPRETATION record:
 // 0, or -4 when it cannot be made.
-int SLdicomDirTextFileToRecord(const char* folder, DCDcore* interpretation, void* text);
+int SLdicomDirTextFileToRecord(const char* folder, DCDcore* interpretation, _textOB* text);
 // A key image note from the IMAGE record of a key object selection document.
-void* SLdicomDirKeyImageNoteToRecord(const char* folder, DCDcore* image);
+_keyImageNoteOB* SLdicomDirKeyImageNoteToRecord(const char* folder, DCDcore* image);
 
 // ---- object records into directory records: 0 (the patient form -1 for a missing argument) ----
-int SLrecordPatientToDicomDir(const void* patient, DCDcore* record);
-int SLrecordStudyToDicomDir(const void* study, DCDcore* record);
-int SLrecordSeriesToDicomDir(const void* series, DCDcore* record);
+int SLrecordPatientToDicomDir(const _patientOB* patient, DCDcore* record);
+int SLrecordStudyToDicomDir(const _studyOB* study, DCDcore* record);
+int SLrecordSeriesToDicomDir(const _seriesOB* series, DCDcore* record);
 // The Person Name value of a patient record's five name fields, group by group; trailing empty
 // components of a group are left out.
-std::string SLcomposePatientName(const void* patient);
+std::string SLcomposePatientName(const _patientOB* patient);
 
 // ---- dates and times ----
 // "YYYYMMDD" to the records' date ("" when it does not parse).

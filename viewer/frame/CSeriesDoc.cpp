@@ -32,10 +32,9 @@
 namespace {
 
 // The loader that takes the reader's notices on the user-interface thread (the main frame's, else one
-// of our own) and hands each frame to the document whose image it belongs to.
+// of our own); each document registers its image with itself as the frames' receiver.
 struct SeriesLoading {
   ZVpixelLoader* own = nullptr;
-  std::map<CQnOriginalImage*, CSeriesDocument*> documents;
 
   // The loader now in charge, made when there is none; null only when `make` is false.
   ZVpixelLoader* current(bool make) {
@@ -48,11 +47,6 @@ struct SeriesLoading {
       }
       l = own;
     }
-    if (l && !l->onItemFrame)
-      l->onItemFrame = [this](CQnOriginalImage* image, ZVimageItem* item, int frameIndex, int status) {
-        auto it = documents.find(image);
-        if (it != documents.end()) it->second->OnFrameRead(item, frameIndex, status, image);
-      };
     return l;
   }
 };
@@ -103,8 +97,7 @@ int CSeriesDocument::StartLoading() {
   if (!l) return 0;
   loading_ = image;
   image->AddRef();
-  loading().documents[image] = this;
-  l->AddImage(image);
+  l->AddImage(image, this);
   const int n = image->RequestPixels(BGNDpixelReader::Instance());
   if (item_) item_->framesPending = n;
   return n;
@@ -112,17 +105,23 @@ int CSeriesDocument::StartLoading() {
 
 void CSeriesDocument::StopLoading() {
   if (!loading_) return;
-  loading().documents.erase(loading_);
   if (ZVpixelLoader* l = loading().current(false)) l->RemoveImage(loading_);
   else loading_->CancelReads(BGNDpixelReader::Instance());
   loading_->Release();
   loading_ = nullptr;
 }
 
-void CSeriesDocument::OnFrameRead(ZVimageItem* item, int frameIndex, int status, CQnOriginalImage* image) {
+void CSeriesDocument::OnFrameRead(CQnOriginalImage* image, ZVimageItem* item, int frameIndex, int status) {
   // Only the frame that arrived: the other files of the series carry the same frame indices.
   CQnOriginalFrame* of = image ? image->FindFrame(item, frameIndex) : nullptr;
-  if (of && of->ArePixelsLoaded()) UpdateAllViews(nullptr, kHintFrame, of);
+  if (of && of->ArePixelsLoaded()) {
+    const std::vector<QnView*> all = views();  // a view may close while it updates
+    for (QnView* v : all) {
+      if (std::find(views().begin(), views().end(), v) == views().end()) continue;
+      if (auto* series = dynamic_cast<CQnWinView*>(v)) series->OnFrameArrived(of);
+      else v->OnUpdate(nullptr, kHintFrame, of);
+    }
+  }
   if (item_) item_->OnFrameArrived(frameIndex, status == 0 || status == -1 || status == 1);
 }
 
@@ -201,27 +200,30 @@ DCODpresentationStateList* CQnWinView::PresentationStatesOf(const CIrc* irc) con
   return s->FindPresentationStates(f->GetItem()->Record()->instanceUid, f->GetFrameIndex() + 1);
 }
 
-void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
-  if (hint == CSeriesDocument::kHintFrame && order_) {
-    auto* frame = static_cast<CZVframe*>(hintObject);
-    if (order_->TotalCount() > kFramesTakenAlone) {
-      arrived_.insert(frame);
-      if (!arrivedFlush_) {
-        arrivedFlush_ = new QTimer(this);
-        arrivedFlush_->setSingleShot(true);
-        QObject::connect(arrivedFlush_, &QTimer::timeout, this, [this] { flushArrivedFrames(); });
-      }
-      // The passes take at most a fifth of the time.
-      if (!arrivedFlush_->isActive()) arrivedFlush_->start(static_cast<int>(std::clamp<qint64>(arrivedPassMs_ * 4, 16, 1000)));
-      return;
-    }
-    order_->ForEach([frame](CIrc* c) {
-      if (c->GetFrame() == frame) c->SetModified(true);
-    });
-    ApplyLoadedRanges(frame);
-    refreshWhileLoading();
+void CQnWinView::OnFrameArrived(CZVframe* frame) {
+  if (!order_) {
+    Invalidate();
     return;
   }
+  if (order_->TotalCount() > kFramesTakenAlone) {
+    arrived_.insert(frame);
+    if (!arrivedFlush_) {
+      arrivedFlush_ = new QTimer(this);
+      arrivedFlush_->setSingleShot(true);
+      QObject::connect(arrivedFlush_, &QTimer::timeout, this, [this] { flushArrivedFrames(); });
+    }
+    // The passes take at most a fifth of the time.
+    if (!arrivedFlush_->isActive()) arrivedFlush_->start(static_cast<int>(std::clamp<qint64>(arrivedPassMs_ * 4, 16, 1000)));
+    return;
+  }
+  order_->ForEach([frame](CIrc* c) {
+    if (c->GetFrame() == frame) c->SetModified(true);
+  });
+  ApplyLoadedRanges(frame);
+  refreshWhileLoading();
+}
+
+void CQnWinView::OnUpdate(QnView* sender, LPARAM hint, void* hintObject) {
   if (hint == CSeriesDocument::kHintLoaded) {
     flushArrivedFrames();
     flushLoadingRefresh();

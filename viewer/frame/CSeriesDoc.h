@@ -8,6 +8,7 @@
 #include "CZVviewMosaicInput.h"
 #include "QnDocView.h"
 #include "QnFrame.h"
+#include "ZVpixelLoading.h"
 
 #include <QElapsedTimer>
 
@@ -22,7 +23,7 @@ class QTimer;
 class SeriesItem;
 class ZVimageItem;
 
-class CSeriesDocument : public QnDocument {
+class CSeriesDocument : public QnDocument, public ZVframeReceiver {
  public:
   // Update hints: a frame's pixels arrived (the hint object is the frame), every frame arrived.
   static constexpr LPARAM kHintFrame = 0x51, kHintLoaded = 0x52;
@@ -38,8 +39,9 @@ class CSeriesDocument : public QnDocument {
   // Queues the pixels still missing; the count queued.
   int StartLoading();
   void StopLoading();
-  // Frame `frameIndex` of the image's file `item` was read (status as the reader gives it).
-  void OnFrameRead(ZVimageItem* item, int frameIndex, int status, CQnOriginalImage* image);
+  // Frame `frameIndex` of the image's file `item` was read (status as the reader gives it): series
+  // views take the frame typed, other views hear of it through the frame hint.
+  void OnFrameRead(CQnOriginalImage* image, ZVimageItem* item, int frameIndex, int status) override;
 
  private:
   SeriesItem* item_ = nullptr;
@@ -63,6 +65,8 @@ class CQnWinView : public CZVviewMosaicInput {
  public:
   CQnWinView() = default;
   CSeriesDocument* GetSeriesDocument() const { return dynamic_cast<CSeriesDocument*>(GetDocument()); }
+  // The pixels of one of the series' frames arrived: its tiles are redrawn.
+  void OnFrameArrived(CZVframe* frame);
   int ShowImage() override;
   int ScreenIndex() const override;
   // The presentation states filed for a context's image and frame.

@@ -329,7 +329,7 @@ void SeriesItem::ReprioritizeReading() {
   if (!originalImage || originalImage->GetFrameCount() == 0) return;
   // The reads queued for the series' files are its frames' (the files' owner keys are theirs alone).
   std::vector<intptr_t> owners;
-  for (ZVimageItem* it : originalImage->Items()) owners.push_back(reinterpret_cast<intptr_t>(it));
+  for (ZVimageItem* it : originalImage->Items()) owners.push_back(it->ReaderKey());
   BGNDpixelReader::Instance().PromoteOwners(owners);
 }
 

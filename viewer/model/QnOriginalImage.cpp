@@ -266,7 +266,7 @@ void CQnOriginalFrame::FreeOverlayImage() {
 
 bool CQnOriginalFrame::IsPixelRequestPending() {
   BGNDpixelReader& r = BGNDpixelReader::Instance();
-  const auto owner = reinterpret_cast<intptr_t>(item_);
+  const intptr_t owner = item_->ReaderKey();
   return r.GetPendingIndex(owner, frameIndex_) >= 0 || r.HasCurrent(owner, frameIndex_);
 }
 
@@ -513,7 +513,7 @@ int CQnOriginalImage::RequestPixels(BGNDpixelReader& reader) {
     const _seriesOB* se = it->Series();
     const _studyOB* st = it->Study();
     if (reader.Request(store, 0, of->GetFrameIndex(), st ? st->studyInstanceUid : "", se ? se->seriesInstanceUid : "",
-                       0, im->instanceUid, it, reinterpret_cast<intptr_t>(it)) == 0)
+                       0, im->instanceUid, it, it->ReaderKey()) == 0)
       ++n;
   }
   return n;
@@ -541,7 +541,7 @@ void CQnOriginalImage::OnFrameRead(ZVimageItem* item, int frameIndex, int status
 }
 
 void CQnOriginalImage::CancelReads(BGNDpixelReader& reader) {
-  for (ZVimageItem* it : items_) reader.CancelOwner(reinterpret_cast<intptr_t>(it));
+  for (ZVimageItem* it : items_) reader.CancelOwner(it->ReaderKey());
 }
 
 bool CQnOriginalImage::SyncFrameStates() {

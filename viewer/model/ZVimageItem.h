@@ -36,6 +36,9 @@ class ZVimageItem : public BGNDframeSource {
   int ReadFrame(int number, void* buffer, int64_t size, bool alone) override;
   bool DecodesOnRead() const override { return decodes_; }
   void Close() override;
+  // The background reader's owner key for this file's reads: every request, query and notice of the
+  // file carries it, and the loader maps it back to the item without casting the integer.
+  intptr_t ReaderKey() const { return reinterpret_cast<intptr_t>(this); }
 
   _imageOB* Record() const { return image_; }
   _seriesOB* Series() const;

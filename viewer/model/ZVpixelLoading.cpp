@@ -74,14 +74,14 @@ void ZVpixelLoader::collect() {
   }
 }
 
-void ZVpixelLoader::AddImage(CQnOriginalImage* image) {
+void ZVpixelLoader::AddImage(CQnOriginalImage* image, ZVframeReceiver* receiver) {
   if (!image) return;
-  for (ZVimageItem* it : image->Items()) owners_[reinterpret_cast<intptr_t>(it)] = image;
+  for (ZVimageItem* it : image->Items()) owners_[it->ReaderKey()] = Owner{it, image, receiver};
 }
 
 void ZVpixelLoader::RemoveImage(CQnOriginalImage* image) {
   if (!image) return;
-  for (ZVimageItem* it : image->Items()) owners_.erase(reinterpret_cast<intptr_t>(it));
+  for (ZVimageItem* it : image->Items()) owners_.erase(it->ReaderKey());
   image->CancelReads(reader_);
 }
 
@@ -91,13 +91,13 @@ void ZVpixelLoader::done(intptr_t key) {
   const int status = m->status;
   auto it = owners_.find(m->owner);
   if (it != owners_.end()) {
-    CQnOriginalImage* image = it->second;
-    auto* item = reinterpret_cast<ZVimageItem*>(m->owner);
+    // A copy: the receiver may remove the image.
+    const Owner o = it->second;
     const int frame = m->frameIndex;
-    image->OnFrameRead(item, frame, status);
+    o.image->OnFrameRead(o.item, frame, status);
     QPointer<ZVpixelLoader> self(this);
-    if (onItemFrame) onItemFrame(image, item, frame, status);
-    if (self && onFrame) onFrame(image, frame, status);
+    if (o.receiver) o.receiver->OnFrameRead(o.image, o.item, frame, status);
+    if (self && onFrame) onFrame(o.image, frame, status);
   }
   delete m;
 }

@@ -17,6 +17,16 @@ class QPainter;
 class QTimer;
 class ZVimageItem;
 
+// Who takes the frames the loader delivers for an image (the document that shows it).
+class ZVframeReceiver {
+ public:
+  // Frame `frameIndex` of the image's file `item` was read (status 0 read, 1 no buffer, -1 read failed).
+  virtual void OnFrameRead(CQnOriginalImage* image, ZVimageItem* item, int frameIndex, int status) = 0;
+
+ protected:
+  ~ZVframeReceiver() = default;
+};
+
 class ZVpixelLoader : public QObject {
   Q_OBJECT
  public:
@@ -24,8 +34,9 @@ class ZVpixelLoader : public QObject {
   explicit ZVpixelLoader(BGNDpixelReader& reader, QObject* parent = nullptr);
   ~ZVpixelLoader() override;
 
-  // Images whose frames the loader delivers; an image must be removed before it is destroyed.
-  void AddImage(CQnOriginalImage* image);
+  // Images whose frames the loader delivers, each to its receiver when it has one; an image (and its
+  // receiver) must be removed before it is destroyed.
+  void AddImage(CQnOriginalImage* image, ZVframeReceiver* receiver = nullptr);
   // Cancels the image's reads and forgets it: no notice for it arrives afterwards.
   void RemoveImage(CQnOriginalImage* image);
 
@@ -33,10 +44,9 @@ class ZVpixelLoader : public QObject {
   int IdleNotices() const { return idle_; }
   bool IsBusy() const { return state_ == 1; }
 
-  // Called for every frame delivered to a live image (status 0 read, 1 no buffer, -1 read failed).
+  // Called for every frame delivered to a live image (status 0 read, 1 no buffer, -1 read failed),
+  // after the image's receiver.
   std::function<void(CQnOriginalImage*, int frameIndex, int status)> onFrame;
-  // The same delivery with the file the frame belongs to (an image's files share frame indices).
-  std::function<void(CQnOriginalImage*, ZVimageItem* item, int frameIndex, int status)> onItemFrame;
   std::function<void(bool busy)> onState;
 
   // While the reader keeps finishing frames, its notices are collected this often (a notice waits at
@@ -54,7 +64,13 @@ class ZVpixelLoader : public QObject {
   BGNDpixelReader& reader_;
   std::shared_ptr<Inbox> inbox_;
   QTimer* poll_ = nullptr;
-  std::map<intptr_t, CQnOriginalImage*> owners_;  // file item -> image
+  // Where a finished read goes: the file it read, its image and the image's receiver.
+  struct Owner {
+    ZVimageItem* item;
+    CQnOriginalImage* image;
+    ZVframeReceiver* receiver;
+  };
+  std::map<intptr_t, Owner> owners_;  // by the file's reader key
   int busy_ = 0, idle_ = 0, state_ = 0;
 };
 

@@ -359,6 +359,64 @@ TEST(PixelReader, CancelledImageGetsNoNoticeThroughTheLoader) {
   EXPECT_TRUE(reader.Stop(5000ms));
 }
 
+// Two images read at once: each frame reaches the receiver of its own image, with the file it was read
+// from, after the image has taken the pixels.
+TEST(PixelReader, EachImageFramesReachItsOwnReceiver) {
+  mtest::ensureApp();
+  const auto dir = qnzvtest::testdataDir();
+  ASSERT_FALSE(dir.empty()) << "../shared/testdata missing";
+  BGNDpixelReader reader;
+  ASSERT_TRUE(reader.Init());
+  ZVpixelLoader loader(reader);
+  auto makeImage = [](const std::vector<std::string>& files) {
+    std::vector<ZVimageItem*> items;
+    for (const auto& f : files) items.push_back(ZVimageItem::Open(f));
+    for (auto* it : items) EXPECT_TRUE(it);
+    auto* image = new CQnOriginalImage(items);
+    for (auto* it : items) it->Release();
+    return image;
+  };
+  CQnOriginalImage* ct = makeImage(ctSeries());
+  CQnOriginalImage* mr = makeImage({(dir / "multiframe/emri_small_10f.dcm").string()});
+  struct Receiver : ZVframeReceiver {
+    std::map<std::pair<ZVimageItem*, int>, int> frames;
+    int strangers = 0, unloaded = 0, delivered = 0;
+    CQnOriginalImage* mine = nullptr;
+    void OnFrameRead(CQnOriginalImage* image, ZVimageItem* item, int frameIndex, int status) override {
+      ++delivered;
+      if (image != mine) ++strangers;
+      CQnOriginalFrame* f = image->FindFrame(item, frameIndex);
+      if (!f || f->ArePixelsLoaded() != (status == 0)) ++unloaded;
+      ++frames[{item, frameIndex}];
+    }
+  } ctReceiver, mrReceiver;
+  ctReceiver.mine = ct;
+  mrReceiver.mine = mr;
+  loader.AddImage(ct, &ctReceiver);
+  loader.AddImage(mr, &mrReceiver);
+  int seen = 0;
+  loader.onFrame = [&](CQnOriginalImage*, int, int) { ++seen; };
+  const int n = ct->RequestPixels(reader) + mr->RequestPixels(reader);
+  ASSERT_EQ(n, ct->GetFrameCount() + mr->GetFrameCount());
+  pump([&] { return seen == n; });
+  ASSERT_EQ(seen, n);
+  for (Receiver* r : {&ctReceiver, &mrReceiver}) {
+    EXPECT_EQ(r->strangers, 0);
+    EXPECT_EQ(r->unloaded, 0);
+    // Every frame of the receiver's image once, by its file and index.
+    EXPECT_EQ(r->delivered, r->mine->GetFrameCount());
+    for (CZVframe* f : r->mine->Frames()) {
+      auto* of = static_cast<CQnOriginalFrame*>(f);
+      EXPECT_EQ((r->frames[{of->GetItem(), of->GetFrameIndex()}]), 1) << of->GetItem()->Path() << " " << of->GetFrameIndex();
+    }
+  }
+  loader.RemoveImage(ct);
+  loader.RemoveImage(mr);
+  ct->Release();
+  mr->Release();
+  EXPECT_TRUE(reader.Stop(5000ms));
+}
+
 // Stop gives up on a thread held in a read: it answers false while the read is still held, which only
 // its time-out can make it do. Should Stop wait for the read instead, the guard lets the read go after
 // a minute and the test fails rather than hangs.

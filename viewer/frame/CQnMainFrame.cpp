@@ -102,6 +102,9 @@ const QnCmdMap<CQnMainFrame>& CQnMainFrame::commandMap() {
       QnCmdUpdateRange<F>(ID_VIEW_CONTRAST_BAR, ID_VIEW_LUT_BAR, &F::onBarToggleUI),
       QnCmdRange<F>(ID_VIEW_ORDER_BAR, ID_VIEW_ORDER_BAR, &F::onBarToggle),
       QnCmdUpdateRange<F>(ID_VIEW_ORDER_BAR, ID_VIEW_ORDER_BAR, &F::onBarToggleUI),
+      // A toolbar's command is its bar id, as the View menu and the toolbars' context menu give it.
+      QnCmdRange<F>(ID_VIEW_TOOLBAR_GRAPHIC, ID_VIEW_TOOLBAR_MOUSE, &F::onBarToggle),
+      QnCmdUpdateRange<F>(ID_VIEW_TOOLBAR_GRAPHIC, ID_VIEW_TOOLBAR_MOUSE, &F::onBarToggleUI),
       QnCmd<F>(ID_ORDER_NAV_FOCUS, &F::onOrderNavFocus),
       QnCmd<F>(ID_CLOSE_ALL, &F::onCloseAll),
       QnCmd<F>(ID_WORKLIST, &F::onWorklist),
@@ -168,7 +171,9 @@ bool CQnMainFrame::LoadFrame(const QString& title) {
   pruneMenus();
   // The toolbars' context menu comes from the frame's menu.
   const bool several = ScreenCount() > 1;
-  CCustomToolBar::SetContextMenuSource(this, several ? 0 : 1, 4, 999, several ? 2 : 3);
+  // No maximised child ever puts an entry in front of the menu bar here, so the bar's count as it stands
+  // is its normal one (the fixed count would pick the popup after View).
+  CCustomToolBar::SetContextMenuSource(this, several ? 0 : 1, 4, 999, uint32_t(GetMenu() ? GetMenu()->GetMenuItemCount() : 0));
   return true;
 }
 
@@ -257,6 +262,7 @@ bool CQnMainFrame::createToolbars() {
       if (at >= 0) b->DeleteButton(at);
     }
   layout.DockToolbars(this, byName);
+  WrapToolBars();
   giveMenuImages(GetMenu());
   DrawMenuBar();
   return true;
@@ -938,8 +944,12 @@ QnControlBar* CQnMainFrame::barForCommand(uint32_t id) const {
     case ID_VIEW_CONTRAST_BAR: return contrastBar_.data();
     case ID_VIEW_LUT_BAR: return lutBar_.data();
     case ID_VIEW_ORDER_BAR: return orderBar_.data();
-    default: return nullptr;
+    default: break;
   }
+  const ZVtoolbarRow* rows = ZVtoolbarTable();
+  for (int i = 0; i < ZV_TOOLBAR_COUNT; ++i)
+    if (rows[i].barId == id) return toolbars_[size_t(i)];
+  return nullptr;
 }
 
 bool CQnMainFrame::toggleBar(QnControlBar* bar) {

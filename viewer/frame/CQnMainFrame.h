@@ -78,6 +78,10 @@ class CQnMainFrame : public QnMDIFrame {
   void Shutdown();
   bool ShutdownDone() const { return shutdownDone_; }
   void ApplyStartupBarSettings();
+  // The visibility of the toolbars, the dialog bars and the status bar, kept from one run to the next
+  // under the bar-state keys of the program key.
+  void SaveBarVisibility() const;
+  void LoadBarVisibility();
   void ResetConfigurationSections(int kind);
 
   // Series windows.

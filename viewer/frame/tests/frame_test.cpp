@@ -5,6 +5,7 @@
 #include "CSeriesDoc.h"
 #include "FrameTestApp.h"
 #include "QnApp.h"
+#include "QnUIconfig.h"
 #include "ZVcineViewList.h"
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -410,4 +412,38 @@ TEST_F(FrameTest, TheViewMenuShowsAndHidesEachToolbarAndTheShownOnesWrapIntoLine
     lines.insert(b->y());
   }
   EXPECT_GE(lines.size(), 3u);
+}
+
+// The bars shown or hidden at the end of one run are so at the start of the next, although the
+// program suppresses every other settings write.
+TEST_F(StoreFixture, TheBarsShownAtExitAreShownAtTheNextStart) {
+  QnUIconfig::Factory::Instance().SetWriteSuppressed(true);
+  auto run = [](const std::function<void(CQnMainFrame*)>& body) {
+    QnWinApp app(QStringLiteral("QnZV"));
+    auto* f = new CQnMainFrame();
+    EXPECT_TRUE(f->LoadFrame());
+    f->resize(1200, 900);
+    f->show();
+    f->ApplyStartupBarSettings();
+    body(f);
+    f->Shutdown();
+    delete f;
+  };
+  run([](CQnMainFrame* f) {
+    EXPECT_FALSE(f->toolbar(ZV_TB_PROCESSING)->isVisibleTo(f));
+    EXPECT_TRUE(f->toolbar(ZV_TB_GRAPHIC)->isVisibleTo(f));
+    f->OnCmdMsg(ID_VIEW_TOOLBAR_PROCESSING, QnCmdCode::Command, nullptr);
+    f->OnCmdMsg(ID_VIEW_TOOLBAR_GRAPHIC, QnCmdCode::Command, nullptr);
+    f->OnCmdMsg(ID_VIEW_ORDER_BAR, QnCmdCode::Command, nullptr);
+  });
+  run([](CQnMainFrame* f) {
+    EXPECT_TRUE(f->toolbar(ZV_TB_PROCESSING)->isVisibleTo(f));
+    EXPECT_FALSE(f->toolbar(ZV_TB_GRAPHIC)->isVisibleTo(f));
+    EXPECT_TRUE(f->toolbar(ZV_TB_STANDARD)->isVisibleTo(f));
+    CheckState ui(ID_VIEW_ORDER_BAR);
+    f->OnCmdMsg(ID_VIEW_ORDER_BAR, QnCmdCode::Update, &ui);
+    EXPECT_EQ(ui.check, 1);
+  });
+  EXPECT_TRUE(QnUIconfig::Factory::Instance().IsWriteSuppressed());
+  QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
 }

@@ -1,4 +1,4 @@
-// Helpers of the viewer's widget tests (text overlays, bars, printing, the popup menu): the application
+// Helpers of the viewer's widget tests (text overlays, bars, printing): the application
 // with its resource libraries, a store in fresh folders, real files and their dcmdump values, and a frame
 // whose answers the test sets.
 #pragma once
@@ -27,7 +27,6 @@ namespace ttest {
 inline void ensureApp() {
   static QApplication* app = [] {
     IFstartCodecs();
-    // The measurement tests' helpers may have made the application of this process already.
     QApplication* a = qnzvtest::qtApp("viewer_tests");
     QString error;
     if (!qnzvtest::loadInstalledResources(&error)) ADD_FAILURE() << error.toStdString();

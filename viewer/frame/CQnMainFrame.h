@@ -144,6 +144,9 @@ class CQnMainFrame : public QnMDIFrame {
   const QStringList& HandedOverErrors() const { return handoverErrors_; }
   int HandedOverFailureCount() const { return handoverFailures_; }
   QMessageBox* HandedOverErrorBox() const { return handoverBox_; }
+  // A request that could not be carried out (one handed over, or the command line's): its text in the
+  // status bar and in the one box (not modal) that lists the failures.
+  void ReportRequestFailure(const QString& text) { reportHandedOverError(text); }
 
   // The background reader the frame starts and stops; null for none.
   static void InstallReader(std::unique_ptr<ZVframeReader> reader);

@@ -247,6 +247,25 @@ TEST_F(FileSetTest, AStartOnWhatCannotBeOpenedSaysWhy) {
   }
 }
 
+// A file whose pixels the viewer cannot decode opens its window and says why, once.
+TEST_F(FileSetTest, AnImageWithoutADecoderSaysSo) {
+  const fs::path corpus = qnzvtest::testdataDir();
+  QNZV_REQUIRE_TESTDATA(corpus);
+  const fs::path file = corpus / "tsyntax" / "MR_small_j2k_lossless.dcm";
+  app_ = std::make_unique<CQnZVApp>();
+  QString error;
+  ASSERT_EQ(app_->InitInstance({"Automated", QString::fromStdString(file.string())}, &error), CQnZVApp::Started)
+      << error.toStdString();
+  CQnMainFrame* f = app_->mainFrame();
+  ASSERT_TRUE(pumpUntil([&] { return !f->HandedOverErrors().isEmpty(); }));
+  const QString text = f->HandedOverErrors().last();
+  EXPECT_TRUE(text.contains(QString::fromStdString(file.string()))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QLatin1String("no decoder"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QLatin1String("JPEG 2000"))) << text.toStdString();
+  EXPECT_FALSE(f->children().empty());
+  EXPECT_EQ(f->HandedOverErrors().size(), 1);
+}
+
 // Every URI form opens its object: the series of the study, of the image, the patient's row.
 TEST_F(FileSetTest, EveryUriFormOpensItsObject) {
   const fs::path dicomdir = set_ / "DICOMDIR";

@@ -10,12 +10,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "BGNDpixelReader.h"
 #include "CDIBlayout.h"
 #include "DCODpresentationState.h"
+#include "CQnMainFrame.h"
 #include "DCdataset.h"
+#include "DCdictionary.h"
+#include "DCsyntax.h"
 #include "DCwrite.h"
 #include "OBobjects.h"
 #include "OBrecords.h"
@@ -123,6 +127,22 @@ void CSeriesDocument::OnFrameRead(CQnOriginalImage* image, ZVimageItem* item, in
     }
   }
   if (item_) item_->OnFrameArrived(frameIndex, status == 0 || status == -1 || status == 1);
+  if (status == -1 && item && !readFailureShown_) {
+    // A frame whose pixels cannot be read stays black: the user is told why rather than left to guess.
+    readFailureShown_ = true;
+    const DCcontext* root = item->Dataset() ? DCrootContext(item->Dataset()) : nullptr;
+    const char* syntax = root ? root->transferSyntax : nullptr;
+    const DCsyntaxKind kind = DCtransferSyntaxKind(syntax);
+    const bool decodable = !DCisEncapsulatedSyntax(syntax) || kind == DC_TS_RLE || kind == DC_TS_JPEG_LOSSY ||
+                           kind == DC_TS_JPEG_LOSSLESS || kind == DC_TS_JPEG_PRIVATE_LOSSLESS ||
+                           (syntax && std::strcmp(syntax, "1.2.840.10008.1.2.4.81") == 0);
+    const QString path = QString::fromStdString(item->Path());
+    const QString text =
+        decodable ? QStringLiteral("The pixels of %1 could not be read: the file is damaged or cut short.").arg(path)
+                  : QStringLiteral("The pixels of %1 cannot be shown: the viewer has no decoder for its transfer syntax, %2.")
+                        .arg(path, QString::fromLatin1(DCuidNameOf(syntax)));
+    if (CQnMainFrame* f = CQnMainFrame::instance()) f->ReportRequestFailure(text);
+  }
 }
 
 // ---- the placeholder view ----

@@ -46,6 +46,7 @@ class CSeriesDocument : public QnDocument, public ZVframeReceiver {
  private:
   SeriesItem* item_ = nullptr;
   CQnOriginalImage* loading_ = nullptr;
+  bool readFailureShown_ = false;  // one message per series, however many of its frames fail
 };
 
 class CSeriesChildFrame : public QnMDIChildFrame {

@@ -231,7 +231,6 @@ class SLconnection {
   bool Owns(const R* record) const {
     return ownsHeader(SLheader(record));
   }
-  bool ownsHeader(const OBheader* record) const;
   // -15 with the source and line of the check.
   int ReportInconsistent(QWidget* parent, int line, const char* source = "..\\SLconnection");
 
@@ -248,6 +247,7 @@ class SLconnection {
   bool inUpdate_ = false;
 
  private:
+  bool ownsHeader(const OBheader* record) const;
   // Image records read by LoadImageForModel (with their instance UIDs) since the last load list: the
   // next load list takes them as read, and forgets the others.
   std::vector<std::pair<const OBheader*, std::string>> readForModel_;

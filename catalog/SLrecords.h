@@ -8,19 +8,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "OB.h"
 
 // A record kind's structure and its header: every kind begins with its OBheader, so either names the
-// same record. For the callers that know a record's kind from its type tag.
+// same record. For the callers that know a record's kind from its type tag; anything that is no record
+// structure (a void* above all) is refused.
 template <class R>
+concept SLrecordKind = std::is_same_v<R, OBheader> || std::is_same_v<decltype(R::header), OBheader>;
+template <SLrecordKind R>
 OBheader* SLheader(R* record) { return reinterpret_cast<OBheader*>(record); }
-template <class R>
+template <SLrecordKind R>
 const OBheader* SLheader(const R* record) { return reinterpret_cast<const OBheader*>(record); }
-template <class R>
+template <SLrecordKind R>
 R* SLrecordAs(OBheader* header) { return reinterpret_cast<R*>(header); }
-template <class R>
+template <SLrecordKind R>
 const R* SLrecordAs(const OBheader* header) { return reinterpret_cast<const R*>(header); }
 
 // ---- display order (filled by the display settings) ----

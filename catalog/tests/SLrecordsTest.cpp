@@ -260,3 +260,27 @@ TEST(RecordFiles, PathsAndSortKeys) {
   EXPECT_STREQ(key, "");
   DBsetCurrentConnection(saved);
 }
+
+namespace {
+template <class T>
+constexpr bool takesHeader = requires(T* p) { SLheader(p); };
+template <class T>
+constexpr bool readsAs = requires(OBheader* h) { SLrecordAs<T>(h); };
+}  // namespace
+
+// A kind's structure and its header name one record; a pointer that is no record structure (void*
+// above all) is no record to these steps, so it cannot slip into a typed join unseen.
+TEST(RecordHeader, KindAndHeaderAreOneRecordAndNothingElseIsARecord) {
+  static_assert(takesHeader<_imageOB> && takesHeader<const _studyOB> && takesHeader<_presentationStateOB> &&
+                takesHeader<OBheader>);
+  static_assert(!takesHeader<void> && !takesHeader<const void> && !takesHeader<char> && !takesHeader<OBkey>);
+  static_assert(readsAs<_seriesOB> && !readsAs<void> && !readsAs<int>);
+  auto* series = DBallocSeries();
+  OBheader* header = SLheader(series);
+  EXPECT_EQ(static_cast<void*>(header), static_cast<void*>(series));
+  EXPECT_EQ(header->type, OB_TYPE_SERIES);
+  EXPECT_EQ(SLrecordAs<_seriesOB>(header), series);
+  const _seriesOB* view = series;
+  EXPECT_EQ(SLheader(view), header);
+  OBobjectFree(series);
+}

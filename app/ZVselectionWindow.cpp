@@ -59,9 +59,9 @@ bool ZVselectionWindow::OpenDraggedItems(const SLdesktopHost* desktop, int scree
 }
 void ZVselectionWindow::SetDesktopOption(int value) { SLsetDesktopOption(manager_, value); }
 bool ZVselectionWindow::GetCurrentStudy(_studyOB** study) {
-  void* chosen = nullptr;
+  _studyOB* chosen = nullptr;
   const bool ok = SLgetCurrentStudy(manager_, &chosen);
-  if (study) *study = static_cast<_studyOB*>(chosen);
+  if (study) *study = chosen;
   return ok;
 }
 void ZVselectionWindow::RefreshStudyOf(_studyOB* study) { SLrefreshStudyOfRecord(manager_, study); }

@@ -52,12 +52,12 @@ void takeTreeHeaders(SLconnectionDCD& connection, SLitem* treeSeries, SeriesItem
     if (it == tree.end()) it = tree.find("path:" + image->path);
     if (it == tree.end() || it->second->Has(SLitem::HeaderLoaded) || it->second->Has(SLitem::Loaded)) continue;
     SLitem* item = it->second;
-    void* model = nullptr;
+    _imageOB* model = nullptr;
     DCcontext* dataset = nullptr;
-    if (connection.LoadImageForModel(item->GetObject(), &model, &dataset) != 0) continue;
+    if (connection.LoadImageForModel(SLrecordAs<_imageOB>(item->GetObject()), &model, &dataset) != 0) continue;
     // The tree's load list finds the header read.
     item->SetBit(SLitem::HeaderLoaded, true);
-    if (model) image->TakeContent(ZVimageItem::FromDecoded(image->path, static_cast<_imageOB*>(model), dataset));
+    if (model) image->TakeContent(ZVimageItem::FromDecoded(image->path, model, dataset));
   }
 }
 }  // namespace
@@ -79,7 +79,7 @@ SLitem* ZVtreeItemFactory::NewItem() {
 }
 
 bool ZVtreeItemFactory::OpenSeries(SLconnectionDCD& connection, SLitem* treeSeries, int firstKey, int sortIndex) {
-  const auto* record = treeSeries ? static_cast<const _seriesOB*>(treeSeries->GetObject()) : nullptr;
+  const auto* record = treeSeries ? SLrecordAs<_seriesOB>(treeSeries->GetObject()) : nullptr;
   const std::string seriesUid = record ? record->seriesInstanceUid : "";
   if (seriesUid.empty()) return false;
   const std::string& folder = connection.Parameters().GetFolder();

@@ -103,25 +103,25 @@ struct Opened {
 
 // Lists every level; answers the images seen and keeps their keys when asked.
 // With `keys`, the patients stay for the caller to release (*kept).
-long listAll(SLconnection* c, std::vector<std::pair<void*, std::string>>* keys = nullptr, void** kept = nullptr) {
+long listAll(SLconnection* c, std::vector<std::pair<_seriesOB*, std::string>>* keys = nullptr, OBheader** kept = nullptr) {
   long images = 0;
-  void* patients = nullptr;
+  OBheader* patients = nullptr;
   int n = 0;
   c->QueryPatients(nullptr, &patients, &n, nullptr);
   for (auto* p = static_cast<OBheader*>(patients); p; p = p->next) {
-    void* studies = nullptr;
-    c->ListStudies(p, &studies, &n, nullptr);
+    OBheader* studies = nullptr;
+    c->ListStudies(SLrecordAs<_patientOB>(p), &studies, &n, nullptr);
     for (auto* s = static_cast<OBheader*>(studies); s; s = s->next) {
-      void* series = nullptr;
-      c->ListSeries(s, &series, &n, nullptr);
+      OBheader* series = nullptr;
+      c->ListSeries(SLrecordAs<_studyOB>(s), &series, &n, nullptr);
       for (auto* e = static_cast<OBheader*>(series); e; e = e->next) {
-        void* list = nullptr;
-        c->ListImages(e, &list, &n, nullptr);
+        OBheader* list = nullptr;
+        c->ListImages(SLrecordAs<_seriesOB>(e), &list, &n, nullptr);
         images += n;
         if (keys)
           for (auto* i = static_cast<OBheader*>(list); i; i = i->next) {
             char* k = c->GetObjectKey(i);
-            keys->emplace_back(e, k ? k : "");
+            keys->emplace_back(SLrecordAs<_seriesOB>(e), k ? k : "");
             std::free(k);
           }
       }
@@ -164,13 +164,13 @@ void BM_FetchEveryImage(benchmark::State& state) {
   theSet();
   for (auto _ : state) {
     Opened o;
-    std::vector<std::pair<void*, std::string>> keys;
-    void* patients = nullptr;
+    std::vector<std::pair<_seriesOB*, std::string>> keys;
+    OBheader* patients = nullptr;
     listAll(o.c, &keys, &patients);
     auto t = std::chrono::steady_clock::now();
     long fetched = 0;
     for (auto& [series, key] : keys) {
-      void* image = nullptr;
+      _imageOB* image = nullptr;
       if (o.c->FetchImage(series, key.c_str(), &image, nullptr) == 0) ++fetched;
     }
     double s = seconds(t);
@@ -199,7 +199,7 @@ void BM_DesktopExpandAll(benchmark::State& state) {
   for (auto _ : state) {
     Opened o;
     auto t = std::chrono::steady_clock::now();
-    void* patients = nullptr;
+    OBheader* patients = nullptr;
     int n = 0;
     o.c->QueryPatients(nullptr, &patients, &n, nullptr);
     double load = seconds(t);
@@ -208,7 +208,7 @@ void BM_DesktopExpandAll(benchmark::State& state) {
       CSLdesktop desktop;
       desktop.InitTree(nullptr);
       t = std::chrono::steady_clock::now();
-      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next) desktop.ShowPatient(p, true);
+      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next) desktop.ShowPatient(SLrecordAs<_patientOB>(p), true);
       double expand = seconds(t);
       for (auto* r = static_cast<SLitem*>(desktop.Tree().GetFirstItem()); r; r = r->Next())
         for (SLitem* st = r->FirstChild(); st; st = st->Next())
@@ -264,14 +264,14 @@ void BM_DesktopRefreshBigSeries(benchmark::State& state) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.folder.c_str());
-  void* patients = nullptr;
+  OBheader* patients = nullptr;
   int n = 0;
   c->QueryPatients(nullptr, &patients, &n, nullptr);
   {
     CSLdesktop desktop;
     desktop.InitTree(nullptr);
     auto t = std::chrono::steady_clock::now();
-    desktop.ShowPatient(patients, true);
+    desktop.ShowPatient(SLrecordAs<_patientOB>(patients), true);
     double fill = seconds(t);
     SLitem* series = desktop.Tree().GetFirstItem() ? static_cast<SLitem*>(desktop.Tree().GetFirstItem())->FirstChild() : nullptr;
     series = series ? series->FirstChild() : nullptr;

@@ -17,18 +17,15 @@
 
 namespace {
 
-OBheader* H(void* p) { return static_cast<OBheader*>(p); }
-const OBheader* H(const void* p) { return static_cast<const OBheader*>(p); }
-
-void clearOut(void** chain, int* count) {
+void clearOut(OBheader** chain, int* count) {
   if (chain) *chain = nullptr;
   if (count) *count = 0;
 }
 
 // Sorts a result chain of fresh records; -4 when the sort array cannot be made.
-int sortResult(SLconnection* c, void** chain, int (*compare)(const void*, const void*), QWidget* parent) {
+int sortResult(SLconnection* c, OBheader** chain, int (*compare)(const OBheader*, const OBheader*), QWidget* parent) {
   bool failed = false;
-  *chain = SLsortChain(H(*chain), compare, &failed);
+  *chain = SLsortChain(*chain, compare, &failed);
   return failed ? SLconnectionReportError(c, parent, SL_ERR_NO_MEMORY) : 0;
 }
 
@@ -41,10 +38,10 @@ SLconnectionSwitch::~SLconnectionSwitch() { DBsetCurrentConnection(saved_); }
 SLwaitBox::SLwaitBox(QWidget* parent, int stringId) : stringId_(stringId) {
   if (parent) cursor_ = new QnWaitCursor();
 }
-SLwaitBox::~SLwaitBox() { delete static_cast<QnWaitCursor*>(cursor_); }
+SLwaitBox::~SLwaitBox() { delete cursor_; }
 
-std::string SLdescribeRecord(const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+std::string SLdescribeRecord(const OBheader* record) {
+  auto* h = record;
   if (!h) return {};
   auto join = [](std::initializer_list<std::string> parts) {
     std::string out;
@@ -81,8 +78,8 @@ std::string SLdescribeRecord(const void* record) {
   }
 }
 
-void SLreleaseStudyList(void* chain) {
-  for (OBheader* s = H(chain); s;) {
+void SLreleaseStudyList(OBheader* chain) {
+  for (OBheader* s = chain; s;) {
     OBheader* next = s->next;
     _patientOB* p = reinterpret_cast<_studyOB*>(s)->patient;
     s->next = s->prev = nullptr;
@@ -101,7 +98,7 @@ int SLconnectionReportErrorV(SLconnection* c, QWidget* parent, int code, const s
   return code;
 }
 
-int SLconnectionReportRecordError(SLconnection* c, QWidget* parent, int code, const void* record) {
+int SLconnectionReportRecordError(SLconnection* c, QWidget* parent, int code, const OBheader* record) {
   return SLconnectionReportError(c, parent, code, SLdescribeRecord(record).c_str());
 }
 
@@ -144,24 +141,24 @@ void SLconnection::SetLastError(int code, const QString* text) {
   lastErrorText_ = text ? *text : QString();
 }
 
-bool SLconnection::Owns(const void* record) const {
-  return record && static_cast<const OBheader*>(record)->connectionId == static_cast<int16_t>(id_ & 0xFFFF);
+bool SLconnection::ownsHeader(const OBheader* record) const {
+  return record && record->connectionId == static_cast<int16_t>(id_ & 0xFFFF);
 }
 
 int SLconnection::ReportInconsistent(QWidget* parent, int line, const char* source) {
   return SLconnectionReportError(this, parent, SL_ERR_INCONSISTENT, source, line);
 }
 
-char* SLconnection::GetObjectKey(const void* record) const { return DBobjectGetKey(record); }
+char* SLconnection::GetObjectKey(const OBheader* record) const { return DBobjectGetKey(record); }
 
 SLconnectionTx* SLconnection::BeginTransaction() { return new (std::nothrow) SLconnectionTx(); }
 
-bool SLconnection::IsRecordLocked(void* record) { return Owns(record) ? DoIsRecordLocked(record) : false; }
+bool SLconnection::IsRecordLocked(OBheader* record) { return Owns(record) ? DoIsRecordLocked(record) : false; }
 
 bool SLconnection::IsDicomFormat(const char* format) const { return format && std::strcmp(format, "DICOM") == 0; }
 
 // ---------------------------------------------------------------- queries and listings
-int SLconnection::QueryPatients(SLquery* query, void** chain, int* count, QWidget* parent) {
+int SLconnection::QueryPatients(SLquery* query, OBheader** chain, int* count, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!chain || !count) return ReportInconsistent(parent, 600);
   clearOut(chain, count);
@@ -174,7 +171,7 @@ int SLconnection::QueryPatients(SLquery* query, void** chain, int* count, QWidge
   return st;
 }
 
-int SLconnection::QueryStudies(SLquery* query, void** chain, int* count, QWidget* parent) {
+int SLconnection::QueryStudies(SLquery* query, OBheader** chain, int* count, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!chain || !count) return ReportInconsistent(parent, 630);
   clearOut(chain, count);
@@ -187,29 +184,27 @@ int SLconnection::QueryStudies(SLquery* query, void** chain, int* count, QWidget
   return st;
 }
 
-int SLconnection::listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count,
-                               QWidget* parent, bool keepKeyObjects) {
+template <class P>
+int SLconnection::listChildren(P* parentRecord, int32_t childKind,
+                               int (SLconnection::*list)(P*, OBheader**, int*, QWidget*), OBheader** chain,
+                               int* count, QWidget* parent, bool keepKeyObjects, bool reports) {
   SLconnectionSwitch sw(id_);
   if (!chain || !count) return ReportInconsistent(parent, 698);
   clearOut(chain, count);
   if (!parentRecord) return ReportInconsistent(parent, 700);
   if (!Owns(parentRecord)) return ReportInconsistent(parent, 702);
-  OBheader* p = H(parentRecord);
+  OBheader* p = SLheader(parentRecord);
   int link = OBlinkTypeOf(p->type, childKind);
-  void** head = SLchildListHead(parentRecord, childKind);
+  OBheader** head = SLchildListHead(p, childKind);
   OBheader* result = nullptr;
   int n = 0, st = 0;
-  if (head && *head && link >= 0 && OBlinkTypeMatches(childKind, H(*head)->type)) {
+  if (head && *head && link >= 0 && OBlinkTypeMatches(childKind, (*head)->type)) {
     // The parent already holds the children (a find filled them): they are answered instead.
     std::vector<OBheader*> kids = SLcutChildren(p, link);
-    void* built = nullptr;
-    SLchainFromArray(&built, reinterpret_cast<void* const*>(kids.data()), static_cast<int>(kids.size()));
-    result = H(built);
+    SLchainFromArray(&result, kids.data(), static_cast<int>(kids.size()));
     n = static_cast<int>(kids.size());
   } else {
-    void* built = nullptr;
-    st = (this->*fn)(parentRecord, &built, &n, parent);
-    result = H(built);
+    st = (this->*list)(parentRecord, &result, &n, parent);
   }
   if (st == 0 && childKind == OB_TYPE_SERIES) {
     // Key objects, presentation states and reports are not image series.
@@ -232,7 +227,7 @@ int SLconnection::listChildren(void* parentRecord, int32_t childKind, ListFn fn,
     }
     result = kept;
   }
-  if (st == 0 && childKind == OB_TYPE_TEXT && fn == &SLconnection::DoListReports) {
+  if (st == 0 && childKind == OB_TYPE_TEXT && reports) {
     for (OBheader* c = result; c; c = c->next) {
       auto* t = reinterpret_cast<_textOB*>(c);
       if (!t->formatName[0]) OBcopyText(t->formatName, sizeof t->formatName, "ASCII");
@@ -252,9 +247,7 @@ int SLconnection::listChildren(void* parentRecord, int32_t childKind, ListFn fn,
     return fail(st);
   }
   if (n > 0 && !KeepsResultOrder()) {
-    void* sorted = result;
-    st = sortResult(this, &sorted, SLcompareRecords, parent);
-    result = H(sorted);
+    st = sortResult(this, &result, SLcompareRecords, parent);
     if (st != 0) {
       DBfreeList(result);
       return fail(st);
@@ -276,50 +269,50 @@ int SLconnection::listChildren(void* parentRecord, int32_t childKind, ListFn fn,
   return 0;
 }
 
-int SLconnection::ListOtherObjects(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListOtherObjects(_seriesOB* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_OTHER_OBJECT, &SLconnection::DoListOtherObjects, c, n, w);
 }
-int SLconnection::ListKeyImageNotes(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListKeyImageNotes(_seriesOB* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_KEY_IMAGE_NOTE, &SLconnection::DoListKeyImageNotes, c, n, w);
 }
-int SLconnection::ListReports(void* r, void** c, int* n, QWidget* w) {
-  return listChildren(r, OB_TYPE_TEXT, &SLconnection::DoListReports, c, n, w);
+int SLconnection::ListReports(_studyOB* r, OBheader** c, int* n, QWidget* w) {
+  return listChildren(r, OB_TYPE_TEXT, &SLconnection::DoListReports, c, n, w, false, true);
 }
-int SLconnection::ListTexts(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListTexts(OBheader* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_TEXT, &SLconnection::DoListTexts, c, n, w);
 }
-int SLconnection::ListImages(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListImages(_seriesOB* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_IMAGE, &SLconnection::DoListImages, c, n, w);
 }
-int SLconnection::ListSeries(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListSeries(_studyOB* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_SERIES, &SLconnection::DoListSeries, c, n, w);
 }
-int SLconnection::ListSeriesWithKeyObjects(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListSeriesWithKeyObjects(_studyOB* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_SERIES, &SLconnection::DoListSeries, c, n, w, true);
 }
-int SLconnection::ListStudies(void* r, void** c, int* n, QWidget* w) {
+int SLconnection::ListStudies(_patientOB* r, OBheader** c, int* n, QWidget* w) {
   return listChildren(r, OB_TYPE_STUDY, &SLconnection::DoListStudies, c, n, w);
 }
 
 // The base finds nothing.
-int SLconnection::DoQueryPatients(SLquery*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoQueryStudies(SLquery*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListOtherObjects(void*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListKeyImageNotes(void*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListReports(void*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListTexts(void*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListImages(void*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListSeries(void*, void**, int*, QWidget*) { return 0; }
-int SLconnection::DoListStudies(void*, void**, int*, QWidget*) { return 0; }
+int SLconnection::DoQueryPatients(SLquery*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoQueryStudies(SLquery*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListOtherObjects(_seriesOB*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListKeyImageNotes(_seriesOB*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListReports(_studyOB*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListTexts(OBheader*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListImages(_seriesOB*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListSeries(_studyOB*, OBheader**, int*, QWidget*) { return 0; }
+int SLconnection::DoListStudies(_patientOB*, OBheader**, int*, QWidget*) { return 0; }
 
 // ---------------------------------------------------------------- loading
-int SLconnection::LoadReport(void* record, std::string& text, QWidget* parent) {
+int SLconnection::LoadReport(_textOB* record, std::string& text, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   text.clear();
   bool a = false, b = false;
   int st = GetReportFile(record, text, &a, &b, parent);
   if (st != 0) return st;
-  if (GetRecordLevel(record) > 1024) return 0;
+  if (GetRecordLevel(SLheader(record)) > 1024) return 0;
   return DecodeReport(record, text, parent);
 }
 
@@ -340,7 +333,7 @@ int SLconnection::LoadQueryList(SLconnectionObserver* observer, SLqueryCompleteL
   return 0;
 }
 
-char* SLconnection::GetImageFilePath(void* record, char* buffer, size_t length) {
+char* SLconnection::GetImageFilePath(const OBheader* record, char* buffer, size_t length) {
   if (!buffer || length == 0) return buffer;
   buffer[0] = 0;
   if (!record) return buffer;
@@ -368,57 +361,60 @@ int SLconnection::LoadItem(SLconnectionObserver* observer, SLqueryComplete* entr
 
 int SLconnection::LoadItemHeader(SLqueryComplete* entry, QWidget* parent) {
   if (!entry || !entry->GetWithHeader()) return 0;
-  void* record = entry->GetObject();
+  OBheader* record = entry->GetObject();
   // An image the viewer opened meanwhile was read for it already.
   if (takeReadForModel(record)) return 0;
   if (GetRecordLevel(record) > 1024) return 0;
   SLcontextOB context;
-  if (record && OBisImageType(H(record)->type)) context.Take(record);
+  const bool image = record && OBisImageType(record->type);
+  if (image) context.Take(SLrecordAs<_imageOB>(record));
   DCcontext* header = nullptr;
   int st = ReadHeader(record, &header, parent);
   if (st == 0) {
     entry->SetHeader(header);
-    if (record && OBisImageType(H(record)->type)) context.Restore(record);
+    if (image) context.Restore(SLrecordAs<_imageOB>(record));
   } else {
     DCdeleteContext(&header);
   }
   return st;
 }
 
-int SLconnection::LoadImageForModel(void* record, void** model, DCcontext** dataset) {
+int SLconnection::LoadImageForModel(_imageOB* record, _imageOB** model, DCcontext** dataset) {
   *model = nullptr;
   *dataset = nullptr;
-  if (!record || !OBisImageType(H(record)->type) || GetRecordLevel(record) > 1024) return -1;
+  if (!record || !OBisImageType(SLheader(record)->type) || GetRecordLevel(SLheader(record)) > 1024) return -1;
   SLconnectionSwitch sw(id_);
   SLcontextOB context;
   context.Take(record);
   const int st = ReadHeaderForModel(record, model, dataset);
   if (st == 0) {
     context.Restore(record);
-    readForModel_.emplace_back(record, static_cast<const _imageOB*>(record)->instanceUid);
+    readForModel_.emplace_back(SLheader(record), record->instanceUid);
   }
   return st;
 }
 
-bool SLconnection::takeReadForModel(const void* record) {
-  if (!record || !OBisImageType(H(record)->type)) return false;
-  const std::string uid = static_cast<const _imageOB*>(record)->instanceUid;
+bool SLconnection::takeReadForModel(const OBheader* record) {
+  if (!record || !OBisImageType(record->type)) return false;
+  const std::string uid = SLrecordAs<_imageOB>(record)->instanceUid;
   auto it = std::find(readForModel_.begin(), readForModel_.end(), std::make_pair(record, uid));
   if (it == readForModel_.end()) return false;
   readForModel_.erase(it);
   return true;
 }
 
-int SLconnection::GetReportFile(void*, std::string& text, bool*, bool*, QWidget*) {
+int SLconnection::GetReportFile(_textOB*, std::string& text, bool*, bool*, QWidget*) {
   text.clear();
   return 0;
 }
-int SLconnection::PrepareItem(void*, bool*, bool*, QWidget*) { return 0; }
-int SLconnection::DecodeReport(void*, const std::string&, QWidget*) { return 0; }
-int SLconnection::ReadHeader(void*, DCcontext**, QWidget*) { return 0; }
+int SLconnection::PrepareItem(OBheader*, bool*, bool*, QWidget*) { return 0; }
+int SLconnection::DecodeReport(_textOB*, const std::string&, QWidget*) { return 0; }
+int SLconnection::ReadHeader(OBheader*, DCcontext**, QWidget*) { return 0; }
 
 // ---------------------------------------------------------------- changes
-int SLconnection::runChange(void* record, bool allowed, int refused, int waitString, RecordFn fn, QWidget* parent) {
+template <class R>
+int SLconnection::runChange(R* record, bool allowed, int refused, int waitString, int (SLconnection::*fn)(R*, QWidget*),
+                            QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!record) return ReportInconsistent(parent, 1000);
   if (!Owns(record)) return ReportInconsistent(parent, 1002);
@@ -427,7 +423,7 @@ int SLconnection::runChange(void* record, bool allowed, int refused, int waitStr
   return (this->*fn)(record, parent);
 }
 
-int SLconnection::ModifyReport(void* record, const char* path, QWidget* parent) {
+int SLconnection::ModifyReport(_textOB* record, const char* path, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!record) return ReportInconsistent(parent, 1000);
   if (!Owns(record)) return ReportInconsistent(parent, 1002);
@@ -436,115 +432,118 @@ int SLconnection::ModifyReport(void* record, const char* path, QWidget* parent) 
   SLwaitBox box(parent, 3416);
   return DoModifyReport(record, path, parent);
 }
-int SLconnection::ModifyImage(void* r, QWidget* w) {
+int SLconnection::ModifyImage(_imageOB* r, QWidget* w) {
   if (Owns(r)) {
     SLlinkImageSeries(r);
     SLlinkImageInfo(r);
   }
   return runChange(r, CanModify(OB_TYPE_IMAGE), -38, 3239, &SLconnection::DoModifyImage, w);
 }
-int SLconnection::ModifySeries(void* r, QWidget* w) {
+int SLconnection::ModifySeries(_seriesOB* r, QWidget* w) {
   if (Owns(r)) {
     SLlinkSeriesStudy(r);
     SLlinkSeriesInfo(r);
   }
   return runChange(r, CanModify(OB_TYPE_SERIES), -37, 3238, &SLconnection::DoModifySeries, w);
 }
-int SLconnection::ModifyStudy(void* r, QWidget* w) {
+int SLconnection::ModifyStudy(_studyOB* r, QWidget* w) {
   if (Owns(r)) SLlinkStudyPatient(r);
   return runChange(r, CanModify(OB_TYPE_STUDY), -36, 3237, &SLconnection::DoModifyStudy, w);
 }
-int SLconnection::ModifyPatient(void* r, QWidget* w) {
+int SLconnection::ModifyPatient(_patientOB* r, QWidget* w) {
   return runChange(r, CanModify(OB_TYPE_PATIENT), -35, 3236, &SLconnection::DoModifyPatient, w);
 }
-int SLconnection::UpdateReport(void* r, QWidget* w) {
+int SLconnection::UpdateReport(_textOB* r, QWidget* w) {
   return runChange(r, CanUpdate(OB_TYPE_TEXT), -67, 3419, &SLconnection::DoUpdateReport, w);
 }
-int SLconnection::UpdateImage(void* r, QWidget* w) {
+int SLconnection::UpdateImage(_imageOB* r, QWidget* w) {
   return runChange(r, CanUpdate(OB_TYPE_IMAGE), -40, 3241, &SLconnection::DoUpdateImage, w);
 }
-int SLconnection::UpdateStudy(void* r, QWidget* w) {
+int SLconnection::UpdateStudy(_studyOB* r, QWidget* w) {
   return runChange(r, CanUpdate(OB_TYPE_STUDY), -40, 3241, &SLconnection::DoUpdateStudy, w);
 }
-int SLconnection::UpdatePatient(void* r, QWidget* w) {
+int SLconnection::UpdatePatient(_patientOB* r, QWidget* w) {
   return runChange(r, CanUpdate(OB_TYPE_PATIENT), -39, 3240, &SLconnection::DoUpdatePatient, w);
 }
-int SLconnection::DeletePresentationState(void* r, QWidget* w) {
+int SLconnection::DeletePresentationState(_presentationStateOB* r, QWidget* w) {
   return runChange(r, CanDelete(92), -46, 3235, &SLconnection::DoDeletePresentationState, w);
 }
-int SLconnection::DeleteOtherObject(void* r, QWidget* w) {
+int SLconnection::DeleteOtherObject(_otherObjectOB* r, QWidget* w) {
   return runChange(r, CanDelete(OB_TYPE_OTHER_OBJECT), -87, 3727, &SLconnection::DoDeleteOtherObject, w);
 }
-int SLconnection::DeleteText(void* r, QWidget* w) {
+int SLconnection::DeleteText(_textOB* r, QWidget* w) {
   return runChange(r, CanDelete(OB_TYPE_TEXT), -61, 3245, &SLconnection::DoDeleteText, w);
 }
-int SLconnection::DeleteImage(void* r, QWidget* w) {
+int SLconnection::DeleteImage(_imageOB* r, QWidget* w) {
   return runChange(r, CanDelete(OB_TYPE_IMAGE), -46, 3235, &SLconnection::DoDeleteImage, w);
 }
-int SLconnection::DeleteSeries(void* r, QWidget* w) {
+int SLconnection::DeleteSeries(_seriesOB* r, QWidget* w) {
   return runChange(r, CanDelete(OB_TYPE_SERIES), -45, 3234, &SLconnection::DoDeleteSeries, w);
 }
-int SLconnection::DeleteStudy(void* r, QWidget* w) {
+int SLconnection::DeleteStudy(_studyOB* r, QWidget* w) {
   return runChange(r, CanDelete(OB_TYPE_STUDY), -44, 3233, &SLconnection::DoDeleteStudy, w);
 }
-int SLconnection::DeletePatient(void* r, QWidget* w) {
+int SLconnection::DeletePatient(_patientOB* r, QWidget* w) {
   return runChange(r, CanDelete(OB_TYPE_PATIENT), -43, 3232, &SLconnection::DoDeletePatient, w);
 }
-int SLconnection::ChangeReportStatus(void* r, QWidget* w) {
+int SLconnection::ChangeReportStatus(_textOB* r, QWidget* w) {
   SLconnectionSwitch sw(id_);
   if (!CanChangeStatus(OB_TYPE_TEXT)) return SLconnectionReportRecordError(this, w, -83, r);
   return DoChangeReportStatus(r, w);
 }
-int SLconnection::ChangeStudyStatus(void* r, QWidget* w) {
+int SLconnection::ChangeStudyStatus(_studyOB* r, QWidget* w) {
   SLconnectionSwitch sw(id_);
   if (!CanChangeStatus(OB_TYPE_STUDY)) return SLconnectionReportRecordError(this, w, -81, r);
   int st = DoChangeStudyStatus(r, w);
   return st != 0 ? SLconnectionReportRecordError(this, w, -82, r) : 0;
 }
-int SLconnection::TagImage(int mode, void* r, QWidget* w, double a, double b) {
+int SLconnection::TagImage(int mode, _imageOB* r, QWidget* w, double a, double b) {
   SLconnectionSwitch sw(id_);
   if (!CanTag(OB_TYPE_IMAGE)) return SLconnectionReportRecordError(this, w, -85, r);
   return DoTagImage(mode, r, w, a, b);
 }
-int SLconnection::UntagImage(void* r, QWidget* w) {
+int SLconnection::UntagImage(_imageOB* r, QWidget* w) {
   SLconnectionSwitch sw(id_);
   if (!CanTag(OB_TYPE_IMAGE)) return SLconnectionReportRecordError(this, w, -85, r);
   return DoUntagImage(r, w);
 }
 
-int SLconnection::DoModifyReport(void* r, const char*, QWidget* w) { return SLconnectionReportRecordError(this, w, -68, r); }
-int SLconnection::DoModifyImage(void* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -47, r); }
-int SLconnection::DoModifySeries(void* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -34, r); }
-int SLconnection::DoModifyStudy(void* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -28, r); }
-int SLconnection::DoModifyPatient(void* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -27, r); }
-int SLconnection::DoUpdateReport(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE REPORT"); }
-int SLconnection::DoUpdateImage(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE IMAGE"); }
-int SLconnection::DoUpdateStudy(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE STUDY"); }
-int SLconnection::DoUpdatePatient(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE PATIENT"); }
-int SLconnection::DoDeletePresentationState(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE PS"); }
-int SLconnection::DoDeleteOtherObject(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE OTHEROBJECT"); }
-int SLconnection::DoDeleteText(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE TEXT"); }
-int SLconnection::DoDeleteImage(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE IMAGE"); }
-int SLconnection::DoDeleteSeries(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE SERIES"); }
-int SLconnection::DoDeleteStudy(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE STUDY"); }
-int SLconnection::DoDeletePatient(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE PATIENT"); }
-int SLconnection::DoChangeReportStatus(void*, QWidget* w) {
+int SLconnection::DoModifyReport(_textOB* r, const char*, QWidget* w) { return SLconnectionReportRecordError(this, w, -68, r); }
+int SLconnection::DoModifyImage(_imageOB* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -47, r); }
+int SLconnection::DoModifySeries(_seriesOB* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -34, r); }
+int SLconnection::DoModifyStudy(_studyOB* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -28, r); }
+int SLconnection::DoModifyPatient(_patientOB* r, QWidget* w) { return SLconnectionReportRecordError(this, w, -27, r); }
+int SLconnection::DoUpdateReport(_textOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE REPORT"); }
+int SLconnection::DoUpdateImage(_imageOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE IMAGE"); }
+int SLconnection::DoUpdateStudy(_studyOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE STUDY"); }
+int SLconnection::DoUpdatePatient(_patientOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "UPDATE PATIENT"); }
+int SLconnection::DoDeletePresentationState(_presentationStateOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE PS"); }
+int SLconnection::DoDeleteOtherObject(_otherObjectOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE OTHEROBJECT"); }
+int SLconnection::DoDeleteText(_textOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE TEXT"); }
+int SLconnection::DoDeleteImage(_imageOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE IMAGE"); }
+int SLconnection::DoDeleteSeries(_seriesOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE SERIES"); }
+int SLconnection::DoDeleteStudy(_studyOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE STUDY"); }
+int SLconnection::DoDeletePatient(_patientOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "DELETE PATIENT"); }
+int SLconnection::DoChangeReportStatus(_textOB*, QWidget* w) {
   return SLconnectionReportError(this, w, -13, "CHANGE REPORT STATUS");
 }
-int SLconnection::DoChangeStudyStatus(void*, QWidget* w) {
+int SLconnection::DoChangeStudyStatus(_studyOB*, QWidget* w) {
   return SLconnectionReportError(this, w, -13, "CHANGE STUDY STATUS");
 }
-int SLconnection::DoTagImage(int, void*, QWidget* w, double, double) { return SLconnectionReportError(this, w, -13, "TAG IMAGE"); }
-int SLconnection::DoUntagImage(void*, QWidget* w) { return SLconnectionReportError(this, w, -13, "TAG IMAGE"); }
+int SLconnection::DoTagImage(int, _imageOB*, QWidget* w, double, double) { return SLconnectionReportError(this, w, -13, "TAG IMAGE"); }
+int SLconnection::DoUntagImage(_imageOB*, QWidget* w) { return SLconnectionReportError(this, w, -13, "TAG IMAGE"); }
 
 // ---------------------------------------------------------------- fetches and finds
-int SLconnection::fetchBelow(void* parentRecord, const char* key, void** out, int notFound, FetchFn fn, QWidget* parent) {
-  void* found = nullptr;
+template <class P, class C>
+int SLconnection::fetchBelow(P* parentRecord, const char* key, C** out, int notFound,
+                             int (SLconnection::*fn)(P*, const char*, C**, QWidget*), QWidget* parent) {
+  C* found = nullptr;
   int st = (this->*fn)(parentRecord, key, &found, parent);
   if (st == 0 && (!found || DBlistCount(found) != 1)) {
     st = SLconnectionReportRecordError(this, parent, notFound, parentRecord);
   }
-  if (st == 0 && parentRecord && SLlinkRecords(parentRecord, found) != 0) st = ReportInconsistent(parent, 1620);
+  if (st == 0 && parentRecord && SLlinkRecords(SLheader(parentRecord), SLheader(found)) != 0)
+    st = ReportInconsistent(parent, 1620);
   if (st != 0) {
     DBfreeList(found);
     return st;
@@ -553,51 +552,51 @@ int SLconnection::fetchBelow(void* parentRecord, const char* key, void** out, in
   return 0;
 }
 
-int SLconnection::FetchReport(void* study, const char* key, void** out, QWidget* parent) {
+int SLconnection::FetchReport(_studyOB* study, const char* key, _textOB** out, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!out) return ReportInconsistent(parent, 1520);
   *out = nullptr;
-  auto* s = static_cast<_studyOB*>(study);
+  auto* s = study;
   if (!s || s->header.type != OB_TYPE_STUDY || !Owns(s)) return ReportInconsistent(parent, 1525);
   if (!s->patient || !Owns(s->patient)) return ReportInconsistent(parent, 1526);
   return fetchBelow(study, key, out, -60, &SLconnection::DoFetchReport, parent);
 }
 
-int SLconnection::FetchImage(void* series, const char* key, void** out, QWidget* parent) {
+int SLconnection::FetchImage(_seriesOB* series, const char* key, _imageOB** out, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!out) return ReportInconsistent(parent, 1610);
   *out = nullptr;
-  auto* s = static_cast<_seriesOB*>(series);
+  auto* s = series;
   if (!s || s->header.type != OB_TYPE_SERIES || !Owns(s)) return ReportInconsistent(parent, 1613);
   if (!s->study || !Owns(s->study)) return ReportInconsistent(parent, 1614);
   return fetchBelow(series, key, out, -32, &SLconnection::DoFetchImage, parent);
 }
 
-int SLconnection::FetchSeries(void* study, const char* key, void** out, QWidget* parent) {
+int SLconnection::FetchSeries(_studyOB* study, const char* key, _seriesOB** out, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!out) return ReportInconsistent(parent, 1580);
   *out = nullptr;
-  auto* s = static_cast<_studyOB*>(study);
+  auto* s = study;
   if (!s || s->header.type != OB_TYPE_STUDY || !Owns(s)) return ReportInconsistent(parent, 1583);
   if (!s->patient || !Owns(s->patient)) return ReportInconsistent(parent, 1584);
   return fetchBelow(study, key, out, -31, &SLconnection::DoFetchSeries, parent);
 }
 
-int SLconnection::FetchStudy(void* patient, const char* key, void** out, QWidget* parent) {
+int SLconnection::FetchStudy(_patientOB* patient, const char* key, _studyOB** out, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!out) return ReportInconsistent(parent, 1550);
   *out = nullptr;
-  auto* p = static_cast<OBheader*>(patient);
+  OBheader* p = SLheader(patient);
   if (!p || p->type != OB_TYPE_PATIENT || !Owns(p)) return ReportInconsistent(parent, 1554);
   return fetchBelow(patient, key, out, -30, &SLconnection::DoFetchStudy, parent);
 }
 
-int SLconnection::FetchPatient(const char* key, void** out, QWidget* parent) {
+int SLconnection::FetchPatient(const char* key, _patientOB** out, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!out) return ReportInconsistent(parent, 1500);
   *out = nullptr;
   if (!key) return ReportInconsistent(parent, 1502);
-  void* found = nullptr;
+  _patientOB* found = nullptr;
   int st = DoFetchPatient(key, &found, parent);
   if (st == 0 && (!found || DBlistCount(found) != 1)) st = SLconnectionReportError(this, parent, -29, key);
   if (st != 0) {
@@ -608,32 +607,40 @@ int SLconnection::FetchPatient(const char* key, void** out, QWidget* parent) {
   return 0;
 }
 
-int SLconnection::FindByQuery(SLquery*, void** patient, QWidget* parent) {
+int SLconnection::FindByQuery(SLquery*, _patientOB** patient, QWidget* parent) {
   if (patient) *patient = nullptr;
   return SLconnectionReportError(this, parent, -30, "");
 }
-int SLconnection::FindByStudyUid(const char* uid, void** patient, QWidget* parent) {
+int SLconnection::FindByStudyUid(const char* uid, _patientOB** patient, QWidget* parent) {
   if (patient) *patient = nullptr;
   return SLconnectionReportError(this, parent, -30, uid);
 }
-int SLconnection::FindBySeriesUid(const char* uid, void** patient, QWidget* parent) {
+int SLconnection::FindBySeriesUid(const char* uid, _patientOB** patient, QWidget* parent) {
   if (patient) *patient = nullptr;
   return SLconnectionReportError(this, parent, -31, uid);
 }
-int SLconnection::FindByImageUid(const char* uid, void** patient, QWidget* parent) {
+int SLconnection::FindByImageUid(const char* uid, _patientOB** patient, QWidget* parent) {
   if (patient) *patient = nullptr;
   return SLconnectionReportError(this, parent, -32, uid);
 }
-int SLconnection::FindPatientByQuery(SLquery*, void** patient, QWidget* parent) {
+int SLconnection::FindPatientByQuery(SLquery*, _patientOB** patient, QWidget* parent) {
   if (patient) *patient = nullptr;
   return SLconnectionReportError(this, parent, -29, "");
 }
 
-int SLconnection::DoFetchReport(void*, const char* key, void**, QWidget* w) { return SLconnectionReportError(this, w, -14, key); }
-int SLconnection::DoFetchImage(void*, const char* key, void**, QWidget* w) { return SLconnectionReportError(this, w, -14, key); }
-int SLconnection::DoFetchSeries(void*, const char* key, void**, QWidget* w) { return SLconnectionReportError(this, w, -14, key); }
-int SLconnection::DoFetchStudy(void*, const char* key, void**, QWidget* w) { return SLconnectionReportError(this, w, -14, key); }
-int SLconnection::DoFetchPatient(const char* key, void**, QWidget* w) { return SLconnectionReportError(this, w, -14, key); }
+int SLconnection::DoFetchReport(_studyOB*, const char* key, _textOB**, QWidget* w) {
+  return SLconnectionReportError(this, w, -14, key);
+}
+int SLconnection::DoFetchImage(_seriesOB*, const char* key, _imageOB**, QWidget* w) {
+  return SLconnectionReportError(this, w, -14, key);
+}
+int SLconnection::DoFetchSeries(_studyOB*, const char* key, _seriesOB**, QWidget* w) {
+  return SLconnectionReportError(this, w, -14, key);
+}
+int SLconnection::DoFetchStudy(_patientOB*, const char* key, _studyOB**, QWidget* w) {
+  return SLconnectionReportError(this, w, -14, key);
+}
+int SLconnection::DoFetchPatient(const char* key, _patientOB**, QWidget* w) { return SLconnectionReportError(this, w, -14, key); }
 
 // ---------------------------------------------------------------- adding files
 int SLconnection::BeginUpdate(QWidget* parent) {
@@ -653,18 +660,18 @@ int SLconnection::EndUpdate(QWidget* parent) {
 int SLconnection::AddDicomFile(const char* path, bool deleteAfter, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   SLdecoderDCM decoder;
-  void* image = nullptr;
+  _imageOB* image = nullptr;
   int st = decoder.DecodeFile(path, &image, parent);
   if (st != 0) return st;
   if (!image) return SLconnectionReportError(this, parent, SL_ERR_NO_IMAGE, path);
   st = AddImage(image, path, deleteAfter, parent);
-  SLfreeDecodedFamily(image);
+  SLfreeDecodedFamily(SLheader(image));
   return st;
 }
 
-int SLconnection::AddImage(void* image, const char* path, bool deleteAfter, QWidget* parent) {
+int SLconnection::AddImage(_imageOB* image, const char* path, bool deleteAfter, QWidget* parent) {
   SLconnectionSwitch sw(id_);
-  auto* i = static_cast<_imageOB*>(image);
+  auto* i = image;
   if (!i || !Owns(i)) return ReportInconsistent(parent, 1738);
   if (!CanModify(OB_TYPE_IMAGE)) return SLconnectionReportRecordError(this, parent, -38, image);
   if (!i->series || !Owns(i->series)) return ReportInconsistent(parent, 1746);
@@ -678,9 +685,10 @@ int SLconnection::AddImage(void* image, const char* path, bool deleteAfter, QWid
   return st;
 }
 
-int SLconnection::AddPresentationState(void* record, const char* path, int mode, bool deleteAfter, QWidget* parent) {
+int SLconnection::AddPresentationState(_presentationStateOB* record, const char* path, int mode, bool deleteAfter,
+                                       QWidget* parent) {
   SLconnectionSwitch sw(id_);
-  auto* r = static_cast<_otherObjectOB*>(record);
+  auto* r = record;
   if (!r || !Owns(r)) return ReportInconsistent(parent, 1895);
   if (!CanModify(92)) return SLconnectionReportRecordError(this, parent, -38, record);
   if (!r->series || !Owns(r->series)) return ReportInconsistent(parent, 1904);
@@ -691,7 +699,7 @@ int SLconnection::AddPresentationState(void* record, const char* path, int mode,
   return st;
 }
 
-int SLconnection::ModifyReportFromFile(void* record, const char* path, bool deleteAfter, QWidget* parent) {
+int SLconnection::ModifyReportFromFile(_textOB* record, const char* path, bool deleteAfter, QWidget* parent) {
   int st = ModifyReport(record, path, parent);
   if (st == 0 && deleteAfter && path) ::unlink(path);
   return st;
@@ -702,7 +710,7 @@ int SLconnection::AddFileOfFormat(const char* format, const char* path, bool del
   return SLconnectionReportError(this, parent, -59, path ? path : "", format ? format : "");
 }
 
-int SLconnection::DoAddFile(void*, const char* path, QWidget* w) { return SLconnectionReportError(this, w, -33, path ? path : ""); }
-int SLconnection::DoAddPresentationState(void*, const char* path, int, QWidget* w) {
+int SLconnection::DoAddFile(_imageOB*, const char* path, QWidget* w) { return SLconnectionReportError(this, w, -33, path ? path : ""); }
+int SLconnection::DoAddPresentationState(_presentationStateOB*, const char* path, int, QWidget* w) {
   return SLconnectionReportError(this, w, -33, path ? path : "");
 }

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "QnResources.h"
+#include "SLrecords.h"
 
 class QWidget;
+class QnWaitCursor;
 class SLconnParam;
 class SLquery;
 class SLqueryComplete;
@@ -74,28 +76,29 @@ class SLconnection {
   virtual bool IsListedModality(const char* modality) const;
 
   // ---- queries and listings ----
-  int QueryPatients(SLquery* query, void** chain, int* count, QWidget* parent);
-  int QueryStudies(SLquery* query, void** chain, int* count, QWidget* parent);
-  int ListOtherObjects(void* parentRecord, void** chain, int* count, QWidget* parent);
-  int ListKeyImageNotes(void* parentRecord, void** chain, int* count, QWidget* parent);
-  int ListReports(void* parentRecord, void** chain, int* count, QWidget* parent);
-  int ListTexts(void* parentRecord, void** chain, int* count, QWidget* parent);
-  int ListImages(void* parentRecord, void** chain, int* count, QWidget* parent);
-  int ListSeries(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int QueryPatients(SLquery* query, OBheader** chain, int* count, QWidget* parent);
+  int QueryStudies(SLquery* query, OBheader** chain, int* count, QWidget* parent);
+  int ListOtherObjects(_seriesOB* series, OBheader** chain, int* count, QWidget* parent);
+  int ListKeyImageNotes(_seriesOB* series, OBheader** chain, int* count, QWidget* parent);
+  int ListReports(_studyOB* study, OBheader** chain, int* count, QWidget* parent);
+  // The texts of a study or a series.
+  int ListTexts(OBheader* parentRecord, OBheader** chain, int* count, QWidget* parent);
+  int ListImages(_seriesOB* series, OBheader** chain, int* count, QWidget* parent);
+  int ListSeries(_studyOB* study, OBheader** chain, int* count, QWidget* parent);
   // The same, keeping the key object series ("KO"), whose notes the study desktop lists.
-  int ListSeriesWithKeyObjects(void* parentRecord, void** chain, int* count, QWidget* parent);
-  int ListStudies(void* parentRecord, void** chain, int* count, QWidget* parent);
+  int ListSeriesWithKeyObjects(_studyOB* study, OBheader** chain, int* count, QWidget* parent);
+  int ListStudies(_patientOB* patient, OBheader** chain, int* count, QWidget* parent);
 
   // ---- loading ----
   // The report file of a text record into `text`, decoded into the record.
-  int LoadReport(void* record, std::string& text, QWidget* parent);
+  int LoadReport(_textOB* record, std::string& text, QWidget* parent);
   int LoadQueryList(SLconnectionObserver* observer, SLqueryCompleteList* list, QWidget* parent, bool quiet);
-  virtual char* GetImageFilePath(void* record, char* buffer, size_t length);
+  virtual char* GetImageFilePath(const OBheader* record, char* buffer, size_t length);
   int LoadItem(SLconnectionObserver* observer, SLqueryComplete* entry, QWidget* parent, bool quiet);
   // Loads an image record's header as a load list does and makes, from the same read, the records and
   // dataset of the viewer's image model (*model, *dataset: the caller's). Quiet: a failure is left to
   // the load list, which reads the file again and names it. -1 where the connection reads no files.
-  int LoadImageForModel(void* record, void** model, DCcontext** dataset);
+  int LoadImageForModel(_imageOB* record, _imageOB** model, DCcontext** dataset);
 
   // ---- capabilities ----
   virtual bool CanModify(int32_t) { return false; }
@@ -108,51 +111,52 @@ class SLconnection {
 
   // ---- changes ----
   // `path`: the file that replaces the report's (may be null).
-  int ModifyReport(void* record, const char* path, QWidget* parent);
-  int ModifyImage(void* record, QWidget* parent);
-  int ModifySeries(void* record, QWidget* parent);
-  int ModifyStudy(void* record, QWidget* parent);
-  int ModifyPatient(void* record, QWidget* parent);
-  int UpdateReport(void* record, QWidget* parent);
-  int UpdateImage(void* record, QWidget* parent);
-  int UpdateStudy(void* record, QWidget* parent);
-  int UpdatePatient(void* record, QWidget* parent);
-  int DeletePresentationState(void* record, QWidget* parent);
-  int DeleteOtherObject(void* record, QWidget* parent);
-  int DeleteText(void* record, QWidget* parent);
-  int DeleteImage(void* record, QWidget* parent);
-  int DeleteSeries(void* record, QWidget* parent);
-  int DeleteStudy(void* record, QWidget* parent);
-  int DeletePatient(void* record, QWidget* parent);
-  int ChangeReportStatus(void* record, QWidget* parent);
-  int ChangeStudyStatus(void* record, QWidget* parent);
-  int TagImage(int mode, void* record, QWidget* parent, double a, double b);
-  int UntagImage(void* record, QWidget* parent);
-  virtual bool IsRecordLocked(void* record);
-  virtual int32_t GetRecordLevel(const void* record) const { return record ? 0 : 1024; }
+  int ModifyReport(_textOB* record, const char* path, QWidget* parent);
+  int ModifyImage(_imageOB* record, QWidget* parent);
+  int ModifySeries(_seriesOB* record, QWidget* parent);
+  int ModifyStudy(_studyOB* record, QWidget* parent);
+  int ModifyPatient(_patientOB* record, QWidget* parent);
+  int UpdateReport(_textOB* record, QWidget* parent);
+  int UpdateImage(_imageOB* record, QWidget* parent);
+  int UpdateStudy(_studyOB* record, QWidget* parent);
+  int UpdatePatient(_patientOB* record, QWidget* parent);
+  int DeletePresentationState(_presentationStateOB* record, QWidget* parent);
+  int DeleteOtherObject(_otherObjectOB* record, QWidget* parent);
+  int DeleteText(_textOB* record, QWidget* parent);
+  int DeleteImage(_imageOB* record, QWidget* parent);
+  int DeleteSeries(_seriesOB* record, QWidget* parent);
+  int DeleteStudy(_studyOB* record, QWidget* parent);
+  int DeletePatient(_patientOB* record, QWidget* parent);
+  int ChangeReportStatus(_textOB* record, QWidget* parent);
+  int ChangeStudyStatus(_studyOB* record, QWidget* parent);
+  int TagImage(int mode, _imageOB* record, QWidget* parent, double a, double b);
+  int UntagImage(_imageOB* record, QWidget* parent);
+  virtual bool IsRecordLocked(OBheader* record);
+  virtual int32_t GetRecordLevel(const OBheader* record) const { return record ? 0 : 1024; }
   virtual void BeginBatch() {}
   virtual void EndBatch() {}
   // The record's object key, newly allocated (free()).
-  virtual char* GetObjectKey(const void* record) const;
+  virtual char* GetObjectKey(const OBheader* record) const;
 
   // ---- fetches and finds ----
-  int FetchReport(void* study, const char* key, void** out, QWidget* parent);
-  int FetchImage(void* series, const char* key, void** out, QWidget* parent);
-  int FetchSeries(void* study, const char* key, void** out, QWidget* parent);
-  int FetchStudy(void* patient, const char* key, void** out, QWidget* parent);
-  int FetchPatient(const char* key, void** out, QWidget* parent);
-  virtual int FindByQuery(SLquery* query, void** patient, QWidget* parent);
-  virtual int FindByStudyUid(const char* uid, void** patient, QWidget* parent);
-  virtual int FindBySeriesUid(const char* uid, void** patient, QWidget* parent);
-  virtual int FindByImageUid(const char* uid, void** patient, QWidget* parent);
-  virtual int FindPatientByQuery(SLquery* query, void** patient, QWidget* parent);
+  int FetchReport(_studyOB* study, const char* key, _textOB** out, QWidget* parent);
+  int FetchImage(_seriesOB* series, const char* key, _imageOB** out, QWidget* parent);
+  int FetchSeries(_studyOB* study, const char* key, _seriesOB** out, QWidget* parent);
+  int FetchStudy(_patientOB* patient, const char* key, _studyOB** out, QWidget* parent);
+  int FetchPatient(const char* key, _patientOB** out, QWidget* parent);
+  virtual int FindByQuery(SLquery* query, _patientOB** patient, QWidget* parent);
+  virtual int FindByStudyUid(const char* uid, _patientOB** patient, QWidget* parent);
+  virtual int FindBySeriesUid(const char* uid, _patientOB** patient, QWidget* parent);
+  virtual int FindByImageUid(const char* uid, _patientOB** patient, QWidget* parent);
+  virtual int FindPatientByQuery(SLquery* query, _patientOB** patient, QWidget* parent);
 
   // ---- adding files ----
   int BeginUpdate(QWidget* parent);
   virtual int AddDicomFile(const char* path, bool deleteAfter, QWidget* parent);
-  int AddImage(void* image, const char* path, bool deleteAfter, QWidget* parent);
-  int ModifyReportFromFile(void* record, const char* path, bool deleteAfter, QWidget* parent);
-  int AddPresentationState(void* record, const char* path, int mode, bool deleteAfter, QWidget* parent);
+  int AddImage(_imageOB* image, const char* path, bool deleteAfter, QWidget* parent);
+  int ModifyReportFromFile(_textOB* record, const char* path, bool deleteAfter, QWidget* parent);
+  int AddPresentationState(_presentationStateOB* record, const char* path, int mode, bool deleteAfter,
+                           QWidget* parent);
   int EndUpdate(QWidget* parent);
   virtual bool IsDicomFormat(const char* format) const;
   virtual int AddFileOfFormat(const char* format, const char* path, bool deleteAfter, QWidget* parent);
@@ -163,8 +167,8 @@ class SLconnection {
   virtual int LoadItemHeader(SLqueryComplete* entry, QWidget* parent);
 
   // The two reserved operations reached through the record functions.
-  virtual void ReloadRecord(void*, int) {}
-  virtual int Reserved31(void*) { return 0; }
+  virtual void ReloadRecord(OBheader*, int) {}
+  virtual int Reserved31(OBheader*) { return 0; }
 
   // ---- last error ----
   int GetLastError() const { return lastError_; }
@@ -173,57 +177,60 @@ class SLconnection {
 
  protected:
   // ---- implementations ----
-  virtual int DoQueryPatients(SLquery*, void** chain, int* count, QWidget*);
-  virtual int DoQueryStudies(SLquery*, void** chain, int* count, QWidget*);
-  virtual int DoListOtherObjects(void*, void** chain, int* count, QWidget*);
-  virtual int DoListKeyImageNotes(void*, void** chain, int* count, QWidget*);
-  virtual int DoListReports(void*, void** chain, int* count, QWidget*);
-  virtual int DoListTexts(void*, void** chain, int* count, QWidget*);
-  virtual int DoListImages(void*, void** chain, int* count, QWidget*);
-  virtual int DoListSeries(void*, void** chain, int* count, QWidget*);
-  virtual int DoListStudies(void*, void** chain, int* count, QWidget*);
-  virtual int DoModifyReport(void* record, const char* path, QWidget* parent);
-  virtual int DoModifyImage(void* record, QWidget* parent);
-  virtual int DoModifySeries(void* record, QWidget* parent);
-  virtual int DoModifyStudy(void* record, QWidget* parent);
-  virtual int DoModifyPatient(void* record, QWidget* parent);
-  virtual int DoUpdateReport(void* record, QWidget* parent);
-  virtual int DoUpdateImage(void* record, QWidget* parent);
-  virtual int DoUpdateStudy(void* record, QWidget* parent);
-  virtual int DoUpdatePatient(void* record, QWidget* parent);
-  virtual int DoDeletePresentationState(void* record, QWidget* parent);
-  virtual int DoDeleteOtherObject(void* record, QWidget* parent);
-  virtual int DoDeleteText(void* record, QWidget* parent);
-  virtual int DoDeleteImage(void* record, QWidget* parent);
-  virtual int DoDeleteSeries(void* record, QWidget* parent);
-  virtual int DoDeleteStudy(void* record, QWidget* parent);
-  virtual int DoDeletePatient(void* record, QWidget* parent);
-  virtual int DoChangeReportStatus(void* record, QWidget* parent);
-  virtual int DoChangeStudyStatus(void* record, QWidget* parent);
-  virtual int DoTagImage(int mode, void* record, QWidget* parent, double a, double b);
-  virtual int DoUntagImage(void* record, QWidget* parent);
-  virtual bool DoIsRecordLocked(void*) { return false; }
-  virtual int DoFetchReport(void* study, const char* key, void** out, QWidget* parent);
-  virtual int DoFetchImage(void* series, const char* key, void** out, QWidget* parent);
-  virtual int DoFetchSeries(void* study, const char* key, void** out, QWidget* parent);
-  virtual int DoFetchStudy(void* patient, const char* key, void** out, QWidget* parent);
-  virtual int DoFetchPatient(const char* key, void** out, QWidget* parent);
+  virtual int DoQueryPatients(SLquery*, OBheader** chain, int* count, QWidget*);
+  virtual int DoQueryStudies(SLquery*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListOtherObjects(_seriesOB*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListKeyImageNotes(_seriesOB*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListReports(_studyOB*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListTexts(OBheader*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListImages(_seriesOB*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListSeries(_studyOB*, OBheader** chain, int* count, QWidget*);
+  virtual int DoListStudies(_patientOB*, OBheader** chain, int* count, QWidget*);
+  virtual int DoModifyReport(_textOB* record, const char* path, QWidget* parent);
+  virtual int DoModifyImage(_imageOB* record, QWidget* parent);
+  virtual int DoModifySeries(_seriesOB* record, QWidget* parent);
+  virtual int DoModifyStudy(_studyOB* record, QWidget* parent);
+  virtual int DoModifyPatient(_patientOB* record, QWidget* parent);
+  virtual int DoUpdateReport(_textOB* record, QWidget* parent);
+  virtual int DoUpdateImage(_imageOB* record, QWidget* parent);
+  virtual int DoUpdateStudy(_studyOB* record, QWidget* parent);
+  virtual int DoUpdatePatient(_patientOB* record, QWidget* parent);
+  virtual int DoDeletePresentationState(_presentationStateOB* record, QWidget* parent);
+  virtual int DoDeleteOtherObject(_otherObjectOB* record, QWidget* parent);
+  virtual int DoDeleteText(_textOB* record, QWidget* parent);
+  virtual int DoDeleteImage(_imageOB* record, QWidget* parent);
+  virtual int DoDeleteSeries(_seriesOB* record, QWidget* parent);
+  virtual int DoDeleteStudy(_studyOB* record, QWidget* parent);
+  virtual int DoDeletePatient(_patientOB* record, QWidget* parent);
+  virtual int DoChangeReportStatus(_textOB* record, QWidget* parent);
+  virtual int DoChangeStudyStatus(_studyOB* record, QWidget* parent);
+  virtual int DoTagImage(int mode, _imageOB* record, QWidget* parent, double a, double b);
+  virtual int DoUntagImage(_imageOB* record, QWidget* parent);
+  virtual bool DoIsRecordLocked(OBheader*) { return false; }
+  virtual int DoFetchReport(_studyOB* study, const char* key, _textOB** out, QWidget* parent);
+  virtual int DoFetchImage(_seriesOB* series, const char* key, _imageOB** out, QWidget* parent);
+  virtual int DoFetchSeries(_studyOB* study, const char* key, _seriesOB** out, QWidget* parent);
+  virtual int DoFetchStudy(_patientOB* patient, const char* key, _studyOB** out, QWidget* parent);
+  virtual int DoFetchPatient(const char* key, _patientOB** out, QWidget* parent);
   virtual int DoBeginUpdate(QWidget*) { return 0; }
-  virtual int DoAddFile(void* image, const char* path, QWidget* parent);
-  virtual int DoAddPresentationState(void* record, const char* path, int mode, QWidget* parent);
+  virtual int DoAddFile(_imageOB* image, const char* path, QWidget* parent);
+  virtual int DoAddPresentationState(_presentationStateOB* record, const char* path, int mode, QWidget* parent);
   virtual int DoEndUpdate(QWidget*) { return 0; }
-  virtual int GetReportFile(void* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent);
-  virtual int PrepareItem(void* record, bool* failed, bool* withHeader, QWidget* parent);
-  virtual int DecodeReport(void* record, const std::string& text, QWidget* parent);
-  virtual int ReadHeader(void* record, DCcontext** header, QWidget* parent);
-  virtual int ReadHeaderForModel(void*, void** model, DCcontext** dataset) {
+  virtual int GetReportFile(_textOB* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent);
+  virtual int PrepareItem(OBheader* record, bool* failed, bool* withHeader, QWidget* parent);
+  virtual int DecodeReport(_textOB* record, const std::string& text, QWidget* parent);
+  virtual int ReadHeader(OBheader* record, DCcontext** header, QWidget* parent);
+  virtual int ReadHeaderForModel(_imageOB*, _imageOB** model, DCcontext** dataset) {
     *model = nullptr;
     *dataset = nullptr;
     return -1;
   }
 
   // True for a record that carries this connection's id.
-  bool Owns(const void* record) const;
+  template <class R>
+  bool Owns(const R* record) const {
+    return ownsHeader(SLheader(record));
+  }
   // -15 with the source and line of the check.
   int ReportInconsistent(QWidget* parent, int line, const char* source = "..\\SLconnection");
 
@@ -240,17 +247,22 @@ class SLconnection {
   bool inUpdate_ = false;
 
  private:
+  bool ownsHeader(const OBheader* record) const;
   // Image records read by LoadImageForModel (with their instance UIDs) since the last load list: the
   // next load list takes them as read, and forgets the others.
-  std::vector<std::pair<const void*, std::string>> readForModel_;
-  bool takeReadForModel(const void* record);
-  using ListFn = int (SLconnection::*)(void*, void**, int*, QWidget*);
-  int listChildren(void* parentRecord, int32_t childKind, ListFn fn, void** chain, int* count, QWidget* parent,
-                   bool keepKeyObjects = false);
-  using RecordFn = int (SLconnection::*)(void*, QWidget*);
-  int runChange(void* record, bool allowed, int refused, int waitString, RecordFn fn, QWidget* parent);
-  using FetchFn = int (SLconnection::*)(void*, const char*, void**, QWidget*);
-  int fetchBelow(void* parentRecord, const char* key, void** out, int notFound, FetchFn fn, QWidget* parent);
+  std::vector<std::pair<const OBheader*, std::string>> readForModel_;
+  bool takeReadForModel(const OBheader* record);
+  // `list` is the implementation operation that lists the parent's children; `reports` gives the texts
+  // listed the defaults of their format, type and status.
+  template <class P>
+  int listChildren(P* parentRecord, int32_t childKind, int (SLconnection::*list)(P*, OBheader**, int*, QWidget*),
+                   OBheader** chain, int* count, QWidget* parent, bool keepKeyObjects = false, bool reports = false);
+  template <class R>
+  int runChange(R* record, bool allowed, int refused, int waitString, int (SLconnection::*fn)(R*, QWidget*),
+                QWidget* parent);
+  template <class P, class C>
+  int fetchBelow(P* parentRecord, const char* key, C** out, int notFound,
+                 int (SLconnection::*fn)(P*, const char*, C**, QWidget*), QWidget* parent);
 };
 
 // The thread's current connection for the life of the object.
@@ -276,7 +288,7 @@ class SLwaitBox {
   int StringId() const { return stringId_; }
 
  private:
-  void* cursor_ = nullptr;
+  QnWaitCursor* cursor_ = nullptr;
   int stringId_;
 };
 
@@ -287,9 +299,13 @@ int SLconnectionReportError(SLconnection* connection, QWidget* parent, int code,
   return SLconnectionReportErrorV(connection, parent, code, std::vector<QnFmtArg>{qnArg(args)...});
 }
 // The same with the record's description as the only argument.
-int SLconnectionReportRecordError(SLconnection* connection, QWidget* parent, int code, const void* record);
+int SLconnectionReportRecordError(SLconnection* connection, QWidget* parent, int code, const OBheader* record);
+template <class R>
+int SLconnectionReportRecordError(SLconnection* connection, QWidget* parent, int code, const R* record) {
+  return SLconnectionReportRecordError(connection, parent, code, SLheader(record));
+}
 void SLconnectionSetLastError(SLconnection* connection, int code, const QString* text);
 // A short description of a record for messages: its kind's identifying fields joined by "  ".
-std::string SLdescribeRecord(const void* record);
+std::string SLdescribeRecord(const OBheader* record);
 // Releases a chain of studies answered by QueryStudies, with each study's own patient.
-void SLreleaseStudyList(void* chain);
+void SLreleaseStudyList(OBheader* chain);

@@ -34,15 +34,14 @@ namespace {
 
 constexpr const char* kSource = "..\\SLconnectionDCD";
 
-OBheader* H(void* p) { return static_cast<OBheader*>(p); }
-
 // A chain of fresh records being built in order.
 struct ChainBuilder {
   OBheader* head = nullptr;
   OBheader* tail = nullptr;
   int count = 0;
-  void add(void* record) {
-    OBheader* r = H(record);
+  template <class R>
+  void add(R* record) {
+    OBheader* r = SLheader(record);
     r->next = nullptr;
     r->prev = tail;
     if (tail) tail->next = r;
@@ -50,7 +49,7 @@ struct ChainBuilder {
     tail = r;
     ++count;
   }
-  void answer(void** chain, int* n) {
+  void answer(OBheader** chain, int* n) {
     *chain = head;
     *n = count;
   }
@@ -60,14 +59,14 @@ struct ChainBuilder {
 template <class Node, class Make>
 bool addChildren(ChainBuilder& out, Node* node, int32_t type, Make make) {
   for (DCDcore* c = node ? node->firstChildOfType(type) : nullptr; c; c = c->nextOfType(type)) {
-    void* r = make(c);
+    auto* r = make(c);
     if (!r) return false;
     out.add(r);
   }
   return true;
 }
 
-std::string uidOf(const void* record, int32_t id) {
+std::string uidOf(const OBheader* record, int32_t id) {
   char buffer[65] = {0};
   OBrecordGetText(record, id, buffer, sizeof buffer);
   return buffer;
@@ -274,11 +273,11 @@ bool SLconnectionDCD::CanModify(int32_t kind) {
   return m && m->isKnownRecordType(name);
 }
 
-std::string SLconnectionDCD::PatientKeyOf(const void* patient) {
+std::string SLconnectionDCD::PatientKeyOf(const _patientOB* patient) {
   if (!patient) return {};
   DCDcore* probe = DCDnewRecord("PATIENT");
   if (!probe) return {};
-  SLrecordPatientToDicomDir(static_cast<const _patientOB*>(patient), probe);
+  SLrecordPatientToDicomDir(patient, probe);
   const char* k = probe->keyText();
   std::string key = keyForm(k);
   probe->release();
@@ -297,7 +296,7 @@ const std::vector<DCDcore*>* SLconnectionDCD::patientsWithKey(const std::string&
   return it == patientIndex_.end() ? nullptr : &it->second;
 }
 
-DCDcore* SLconnectionDCD::FindPatientRecords(DCDcore* previous, const void* patient, QWidget* parent) {
+DCDcore* SLconnectionDCD::FindPatientRecords(DCDcore* previous, const _patientOB* patient, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m || !patient) return nullptr;
   const std::vector<DCDcore*>* all = patientsWithKey(PatientKeyOf(patient));
@@ -307,9 +306,9 @@ DCDcore* SLconnectionDCD::FindPatientRecords(DCDcore* previous, const void* pati
   return it == all->end() || it + 1 == all->end() ? nullptr : *(it + 1);
 }
 
-DCDcore* SLconnectionDCD::findStudy(const void* study, DCDcore** patientOut, QWidget* parent) {
+DCDcore* SLconnectionDCD::findStudy(const _studyOB* study, DCDcore** patientOut, QWidget* parent) {
   if (patientOut) *patientOut = nullptr;
-  auto* s = static_cast<const _studyOB*>(study);
+  auto* s = study;
   if (!s || !s->patient) return nullptr;
   std::string uid = s->studyInstanceUid;
   for (DCDcore* p = FindPatientRecords(nullptr, s->patient, parent); p; p = FindPatientRecords(p, s->patient, parent)) {
@@ -321,8 +320,8 @@ DCDcore* SLconnectionDCD::findStudy(const void* study, DCDcore** patientOut, QWi
   return nullptr;
 }
 
-DCDcore* SLconnectionDCD::findSeries(const void* series, QWidget* parent) {
-  auto* s = static_cast<const _seriesOB*>(series);
+DCDcore* SLconnectionDCD::findSeries(const _seriesOB* series, QWidget* parent) {
+  auto* s = series;
   if (!s || !s->study) return nullptr;
   return childWith(findStudy(s->study, nullptr, parent), DCD_SERIES, DCtags::SeriesInstanceUID,
                    s->seriesInstanceUid);
@@ -346,7 +345,7 @@ bool SLconnectionDCD::ParseObjectKey(const char* key, std::string& value) {
 }
 
 // ---------------------------------------------------------------- queries
-int SLconnectionDCD::DoQueryPatients(SLquery*, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoQueryPatients(SLquery*, OBheader** chain, int* count, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SLconnectionReportError(this, nullptr, SL_ERR_LOAD_FILE_SET, folder());
   m->clearQuery();
@@ -359,7 +358,7 @@ int SLconnectionDCD::DoQueryPatients(SLquery*, void** chain, int* count, QWidget
   return 0;
 }
 
-int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoQueryStudies(SLquery*, OBheader** chain, int* count, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SLconnectionReportError(this, nullptr, SL_ERR_LOAD_FILE_SET, folder());
   m->clearQuery();
@@ -374,8 +373,8 @@ int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget*
         more = true;
         break;
       }
-      auto* patient = static_cast<_patientOB*>(SLdicomDirPatientToRecord(p));
-      auto* study = static_cast<_studyOB*>(SLdicomDirStudyToRecord(s));
+      auto* patient = SLdicomDirPatientToRecord(p);
+      auto* study = SLdicomDirStudyToRecord(s);
       if (!patient || !study) {
         if (patient) OBobjectFree(patient);
         if (study) OBobjectFree(study);
@@ -394,7 +393,7 @@ int SLconnectionDCD::DoQueryStudies(SLquery*, void** chain, int* count, QWidget*
 }
 
 // ---------------------------------------------------------------- listings
-int SLconnectionDCD::DoListStudies(void* patient, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoListStudies(_patientOB* patient, OBheader** chain, int* count, QWidget* parent) {
   SLwaitBox box(parent, 3005);
   ChainBuilder out;
   for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent))
@@ -404,7 +403,7 @@ int SLconnectionDCD::DoListStudies(void* patient, void** chain, int* count, QWid
   return 0;
 }
 
-int SLconnectionDCD::DoListSeries(void* study, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoListSeries(_studyOB* study, OBheader** chain, int* count, QWidget* parent) {
   SLwaitBox box(parent, 3013);
   ChainBuilder out;
   DCDcore* st = findStudy(study, nullptr, parent);
@@ -414,7 +413,7 @@ int SLconnectionDCD::DoListSeries(void* study, void** chain, int* count, QWidget
   return 0;
 }
 
-int SLconnectionDCD::DoListImages(void* series, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoListImages(_seriesOB* series, OBheader** chain, int* count, QWidget* parent) {
   ChainBuilder out;
   DCDcore* se = findSeries(series, parent);
   if (!addChildren(out, se, DCD_IMAGE, [&](DCDcore* i) { return SLdicomDirImageToRecord(folder(), i); }))
@@ -423,10 +422,10 @@ int SLconnectionDCD::DoListImages(void* series, void** chain, int* count, QWidge
   return 0;
 }
 
-int SLconnectionDCD::DoListKeyImageNotes(void* series, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoListKeyImageNotes(_seriesOB* series, OBheader** chain, int* count, QWidget* parent) {
   // The key object documents of the series' study, wherever their KO series lies.
   ChainBuilder out;
-  auto* s = static_cast<_seriesOB*>(series);
+  auto* s = series;
   DCDcore* st = s ? findStudy(s->study, nullptr, parent) : nullptr;
   for (DCDcore* se = st ? st->firstChildOfType(DCD_SERIES) : nullptr; se; se = se->nextOfType(DCD_SERIES)) {
     const char* modality = se->textField(DCtags::Modality);
@@ -438,22 +437,22 @@ int SLconnectionDCD::DoListKeyImageNotes(void* series, void** chain, int* count,
   return 0;
 }
 
-int SLconnectionDCD::DoListReports(void* study, void** chain, int* count, QWidget* parent) {
+int SLconnectionDCD::DoListReports(_studyOB* study, OBheader** chain, int* count, QWidget* parent) {
   SLwaitBox box(parent, 3008);
   ChainBuilder out;
   DCDcore* st = findStudy(study, nullptr, parent);
   for (DCDcore* rr = st ? st->firstChildOfType(DCD_RESULTS) : nullptr; rr; rr = rr->nextOfType(DCD_RESULTS)) {
-    auto* results = static_cast<_resultsOB*>(SLdicomDirResultsToRecord(rr));
+    auto* results = SLdicomDirResultsToRecord(rr);
     if (!results) {
       SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
       break;
     }
     int made = 0;
     for (DCDcore* in = rr->firstChildOfType(DCD_INTERPRETATION); in; in = in->nextOfType(DCD_INTERPRETATION)) {
-      void* interp = SLdicomDirInterpretationToRecord(in);
-      void* text = interp ? SLdicomDirTextToRecord(folder(), in) : nullptr;
+      auto* interp = SLdicomDirInterpretationToRecord(in);
+      auto* text = interp ? SLdicomDirTextToRecord(folder(), in) : nullptr;
       if (!interp || !text || OBcreateLink(31, results, interp) != OB_OK) {
-        if (interp && !static_cast<_interpretationOB*>(interp)->results) OBobjectFree(interp);
+        if (interp && !interp->results) OBobjectFree(interp);
         if (text) OBobjectFree(text);
         SLconnectionReportError(this, nullptr, SL_ERR_NO_MEMORY);
         break;
@@ -470,7 +469,7 @@ int SLconnectionDCD::DoListReports(void* study, void** chain, int* count, QWidge
 }
 
 // ---------------------------------------------------------------- finds
-int SLconnectionDCD::FindByStudyUid(const char* uid, void** patientOut, QWidget* parent) {
+int SLconnectionDCD::FindByStudyUid(const char* uid, _patientOB** patientOut, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!patientOut) return ReportInconsistent(parent, 900, kSource);
   *patientOut = nullptr;
@@ -481,8 +480,8 @@ int SLconnectionDCD::FindByStudyUid(const char* uid, void** patientOut, QWidget*
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
     DCDcore* st = childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, u);
     if (!st) continue;
-    void* patient = SLdicomDirPatientToRecord(p);
-    void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
+    auto* patient = SLdicomDirPatientToRecord(p);
+    auto* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
     if (!study || OBcreateLink(2, patient, study) != OB_OK) {
       if (study) OBobjectFree(study);
       if (patient) OBobjectFree(patient);
@@ -494,7 +493,7 @@ int SLconnectionDCD::FindByStudyUid(const char* uid, void** patientOut, QWidget*
   return SLconnectionReportError(this, parent, -30, u.c_str());
 }
 
-int SLconnectionDCD::FindByQuery(SLquery* query, void** patientOut, QWidget* parent) {
+int SLconnectionDCD::FindByQuery(SLquery* query, _patientOB** patientOut, QWidget* parent) {
   if (patientOut) *patientOut = nullptr;
   if (!query || query->GetLevel() != 2) return SLconnectionReportError(this, parent, -30, query ? query->GetValue() : "");
   if (query->GetKind() == 2) return FindByStudyUid(query->GetValue(), patientOut, parent);
@@ -512,7 +511,7 @@ int SLconnectionDCD::FindByQuery(SLquery* query, void** patientOut, QWidget* par
   return SLconnectionReportError(this, parent, -30, query->GetValue());
 }
 
-int SLconnectionDCD::FindPatientByQuery(SLquery* query, void** patientOut, QWidget* parent) {
+int SLconnectionDCD::FindPatientByQuery(SLquery* query, _patientOB** patientOut, QWidget* parent) {
   if (patientOut) *patientOut = nullptr;
   const char* value = query ? query->GetValue() : "";
   if (!patientOut || !query || query->GetLevel() != 1) return SLconnectionReportError(this, parent, -29, value);
@@ -522,7 +521,7 @@ int SLconnectionDCD::FindPatientByQuery(SLquery* query, void** patientOut, QWidg
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
     const char* id = p->textField(DCtags::PatientID);
     if (!id || std::strcmp(id, value) != 0) continue;
-    void* patient = SLdicomDirPatientToRecord(p);
+    auto* patient = SLdicomDirPatientToRecord(p);
     if (!patient) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
     *patientOut = patient;
     return 0;
@@ -530,7 +529,7 @@ int SLconnectionDCD::FindPatientByQuery(SLquery* query, void** patientOut, QWidg
   return SLconnectionReportError(this, parent, -29, value);
 }
 
-int SLconnectionDCD::FindBySeriesUid(const char* uid, void** patientOut, QWidget* parent) {
+int SLconnectionDCD::FindBySeriesUid(const char* uid, _patientOB** patientOut, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!patientOut) return ReportInconsistent(parent, 930, kSource);
   *patientOut = nullptr;
@@ -542,14 +541,14 @@ int SLconnectionDCD::FindBySeriesUid(const char* uid, void** patientOut, QWidget
     for (DCDcore* st = p->firstChildOfType(DCD_STUDY); st; st = st->nextOfType(DCD_STUDY)) {
       DCDcore* se = childWith(st, DCD_SERIES, DCtags::SeriesInstanceUID, u);
       if (!se) continue;
-      void* patient = SLdicomDirPatientToRecord(p);
-      void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
-      void* series = study ? SLdicomDirSeriesToRecord(se) : nullptr;
+      auto* patient = SLdicomDirPatientToRecord(p);
+      auto* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
+      auto* series = study ? SLdicomDirSeriesToRecord(se) : nullptr;
       int r = series ? OBcreateLink(2, patient, study) : -1;
       if (r == OB_OK) r = OBcreateLink(3, study, series);
       if (r != OB_OK) {
-        if (series && !static_cast<_seriesOB*>(series)->study) OBobjectFree(series);
-        if (study && !static_cast<_studyOB*>(study)->patient) OBobjectFree(study);
+        if (series && !series->study) OBobjectFree(series);
+        if (study && !study->patient) OBobjectFree(study);
         if (patient) OBobjectFree(patient);
         return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
       }
@@ -559,7 +558,7 @@ int SLconnectionDCD::FindBySeriesUid(const char* uid, void** patientOut, QWidget
   return SLconnectionReportError(this, parent, -31, u.c_str());
 }
 
-int SLconnectionDCD::FindByImageUid(const char* uid, void** patientOut, QWidget* parent) {
+int SLconnectionDCD::FindByImageUid(const char* uid, _patientOB** patientOut, QWidget* parent) {
   SLconnectionSwitch sw(id_);
   if (!patientOut) return ReportInconsistent(parent, 960, kSource);
   *patientOut = nullptr;
@@ -572,17 +571,17 @@ int SLconnectionDCD::FindByImageUid(const char* uid, void** patientOut, QWidget*
       for (DCDcore* se = st->firstChildOfType(DCD_SERIES); se; se = se->nextOfType(DCD_SERIES)) {
         DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, u);
         if (!im) continue;
-        void* patient = SLdicomDirPatientToRecord(p);
-        void* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
-        void* series = study ? SLdicomDirSeriesToRecord(se) : nullptr;
-        void* image = series ? SLdicomDirImageToRecord(folder(), im) : nullptr;
+        auto* patient = SLdicomDirPatientToRecord(p);
+        auto* study = patient ? SLdicomDirStudyToRecord(st) : nullptr;
+        auto* series = study ? SLdicomDirSeriesToRecord(se) : nullptr;
+        auto* image = series ? SLdicomDirImageToRecord(folder(), im) : nullptr;
         int r = image ? OBcreateLink(2, patient, study) : -1;
         if (r == OB_OK) r = OBcreateLink(3, study, series);
         if (r == OB_OK) r = OBcreateLink(5, series, image);
         if (r != OB_OK) {
-          if (image && !static_cast<_imageOB*>(image)->series) OBobjectFree(image);
-          if (series && !static_cast<_seriesOB*>(series)->study) OBobjectFree(series);
-          if (study && !static_cast<_studyOB*>(study)->patient) OBobjectFree(study);
+          if (image && !image->series) OBobjectFree(image);
+          if (series && !series->study) OBobjectFree(series);
+          if (study && !study->patient) OBobjectFree(study);
           if (patient) OBobjectFree(patient);
           return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
         }
@@ -593,7 +592,7 @@ int SLconnectionDCD::FindByImageUid(const char* uid, void** patientOut, QWidget*
 }
 
 // ---------------------------------------------------------------- fetches
-int SLconnectionDCD::DoFetchPatient(const char* key, void** out, QWidget* parent) {
+int SLconnectionDCD::DoFetchPatient(const char* key, _patientOB** out, QWidget* parent) {
   SLwaitBox box(parent, 3004);
   std::string value;
   if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1154, kSource);
@@ -601,7 +600,7 @@ int SLconnectionDCD::DoFetchPatient(const char* key, void** out, QWidget* parent
   if (!m) return SL_ERR_LOAD_FILE_SET;
   for (DCDcore* p = m->firstChildOfType(DCD_PATIENT); p; p = p->nextOfType(DCD_PATIENT)) {
     if (!sameKey(p->keyText(), keyForm(value.c_str()))) continue;
-    void* r = SLdicomDirPatientToRecord(p);
+    auto* r = SLdicomDirPatientToRecord(p);
     if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
     *out = r;
     return 0;
@@ -609,13 +608,13 @@ int SLconnectionDCD::DoFetchPatient(const char* key, void** out, QWidget* parent
   return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
 }
 
-int SLconnectionDCD::DoFetchStudy(void* patient, const char* key, void** out, QWidget* parent) {
+int SLconnectionDCD::DoFetchStudy(_patientOB* patient, const char* key, _studyOB** out, QWidget* parent) {
   SLwaitBox box(parent, 3005);
   std::string value;
   if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1177, kSource);
   for (DCDcore* p = FindPatientRecords(nullptr, patient, parent); p; p = FindPatientRecords(p, patient, parent)) {
     if (DCDcore* st = childWith(p, DCD_STUDY, DCtags::StudyInstanceUID, value)) {
-      void* r = SLdicomDirStudyToRecord(st);
+      auto* r = SLdicomDirStudyToRecord(st);
       if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
       *out = r;
       return 0;
@@ -624,29 +623,29 @@ int SLconnectionDCD::DoFetchStudy(void* patient, const char* key, void** out, QW
   return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
 }
 
-int SLconnectionDCD::DoFetchSeries(void* study, const char* key, void** out, QWidget* parent) {
+int SLconnectionDCD::DoFetchSeries(_studyOB* study, const char* key, _seriesOB** out, QWidget* parent) {
   SLwaitBox box(parent, 3013);
-  auto* s = static_cast<_studyOB*>(study);
+  auto* s = study;
   if (!s->patient) return ReportInconsistent(parent, 1210, kSource);
   std::string value;
   if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1215, kSource);
   DCDcore* st = findStudy(study, nullptr, parent);
   DCDcore* se = childWith(st, DCD_SERIES, DCtags::SeriesInstanceUID, value);
   if (!se) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, key);
-  void* r = SLdicomDirSeriesToRecord(se);
+  auto* r = SLdicomDirSeriesToRecord(se);
   if (!r) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   *out = r;
   return 0;
 }
 
-int SLconnectionDCD::DoFetchImage(void* series, const char* key, void** out, QWidget* parent) {
+int SLconnectionDCD::DoFetchImage(_seriesOB* series, const char* key, _imageOB** out, QWidget* parent) {
   SLwaitBox box(parent, 3015);
-  auto* s = static_cast<_seriesOB*>(series);
+  auto* s = series;
   if (!s->study || !s->study->patient) return ReportInconsistent(parent, 1252, kSource);
   std::string value;
   if (!ParseObjectKey(key, value)) return ReportInconsistent(parent, 1257, kSource);
   const _studyOB* study = s->study;
-  void* found = nullptr;
+  _imageOB* found = nullptr;
   bool held = false;
   for (DCDcore* p = FindPatientRecords(nullptr, study->patient, parent); p;
        p = FindPatientRecords(p, study->patient, parent)) {
@@ -656,7 +655,7 @@ int SLconnectionDCD::DoFetchImage(void* series, const char* key, void** out, QWi
     DCDcore* se = childWith(st, DCD_SERIES, DCtags::SeriesInstanceUID, s->seriesInstanceUid);
     DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, value);
     if (!im) continue;
-    void* r = SLdicomDirImageToRecord(folder(), im);
+    auto* r = SLdicomDirImageToRecord(folder(), im);
     if (!r) {
       if (found) OBobjectFree(found);
       return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
@@ -670,9 +669,9 @@ int SLconnectionDCD::DoFetchImage(void* series, const char* key, void** out, QWi
   return 0;
 }
 
-int SLconnectionDCD::DoFetchReport(void* study, const char* key, void** out, QWidget* parent) {
+int SLconnectionDCD::DoFetchReport(_studyOB* study, const char* key, _textOB** out, QWidget* parent) {
   SLwaitBox box(parent, 3013);
-  auto* s = static_cast<_studyOB*>(study);
+  auto* s = study;
   if (!s->patient) return ReportInconsistent(parent, 1301, kSource);
   std::string k = key ? key : "";
   size_t slash = k.find('/');
@@ -687,15 +686,15 @@ int SLconnectionDCD::DoFetchReport(void* study, const char* key, void** out, QWi
   if (!rr) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, first.c_str());
   DCDcore* in = childWith(rr, DCD_INTERPRETATION, DCD_TAG_FILE_SOP_INSTANCE, interpretationUid);
   if (!in) return SLconnectionReportError(this, parent, SL_ERR_NOT_FOUND, second.c_str());
-  void* results = SLdicomDirResultsToRecord(rr);
-  void* interp = results ? SLdicomDirInterpretationToRecord(in) : nullptr;
-  void* text = interp ? SLdicomDirTextToRecord(folder(), in) : nullptr;
+  auto* results = SLdicomDirResultsToRecord(rr);
+  auto* interp = results ? SLdicomDirInterpretationToRecord(in) : nullptr;
+  auto* text = interp ? SLdicomDirTextToRecord(folder(), in) : nullptr;
   int r = text ? OBcreateLink(31, results, interp) : -1;
   if (r == OB_OK) r = OBcreateLink(32, interp, text);
   if (r == OB_OK) r = OBcreateLink(30, study, results);
   if (r != OB_OK) {
     if (text) OBobjectFree(text);
-    if (interp && !static_cast<_interpretationOB*>(interp)->results) OBobjectFree(interp);
+    if (interp && !interp->results) OBobjectFree(interp);
     if (results) OBobjectFree(results);
     return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
   }
@@ -736,7 +735,7 @@ int storeFields(DCDdicomdir* m, const DCDcore* fresh, const std::string& patient
 
 }  // namespace
 
-int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
+int SLconnectionDCD::DoModifyPatient(_patientOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SLconnectionReportRecordError(this, parent, -27, record);
   DCDcore* fresh = DCDnewRecord("PATIENT");
@@ -756,9 +755,9 @@ int SLconnectionDCD::DoModifyPatient(void* record, QWidget* parent) {
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -27, record);
 }
 
-int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
+int SLconnectionDCD::DoModifyStudy(_studyOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
-  auto* s = static_cast<_studyOB*>(record);
+  auto* s = record;
   if (!m || !s->patient) return SLconnectionReportRecordError(this, parent, -28, record);
   DCDcore* fresh = DCDnewRecord("STUDY");
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
@@ -773,9 +772,9 @@ int SLconnectionDCD::DoModifyStudy(void* record, QWidget* parent) {
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -28, record);
 }
 
-int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
+int SLconnectionDCD::DoModifySeries(_seriesOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
-  auto* s = static_cast<_seriesOB*>(record);
+  auto* s = record;
   if (!m || !s->study || !s->study->patient) return SLconnectionReportRecordError(this, parent, -34, record);
   DCDcore* fresh = DCDnewRecord("SERIES");
   if (!fresh) return SLconnectionReportError(this, parent, SL_ERR_NO_MEMORY);
@@ -791,8 +790,8 @@ int SLconnectionDCD::DoModifySeries(void* record, QWidget* parent) {
   return st == DCD_OK ? 0 : SLconnectionReportRecordError(this, parent, -34, record);
 }
 
-int SLconnectionDCD::DoModifyReport(void* record, const char* path, QWidget* parent) {
-  auto* t = static_cast<_textOB*>(record);
+int SLconnectionDCD::DoModifyReport(_textOB* record, const char* path, QWidget* parent) {
+  auto* t = record;
   DCDdicomdir* m = GetModel(parent, true);
   _interpretationOB* in = t->interpretation;
   _resultsOB* results = in ? in->results : nullptr;
@@ -814,7 +813,7 @@ int SLconnectionDCD::DoModifyReport(void* record, const char* path, QWidget* par
   return 0;
 }
 
-int SLconnectionDCD::DoDeletePatient(void* record, QWidget* parent) {
+int SLconnectionDCD::DoDeletePatient(_patientOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   if (!m) return SLconnectionReportRecordError(this, parent, -17, record);
   bool any = false;
@@ -830,7 +829,7 @@ int SLconnectionDCD::DoDeletePatient(void* record, QWidget* parent) {
   return any ? 0 : SLconnectionReportRecordError(this, parent, -17, record);
 }
 
-int SLconnectionDCD::DoDeleteStudy(void* record, QWidget* parent) {
+int SLconnectionDCD::DoDeleteStudy(_studyOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   DCDcore* st = m ? findStudy(record, nullptr, parent) : nullptr;
   int rc = st ? m->deleteRecord(st) : DCD_NO_PARENT;
@@ -840,7 +839,7 @@ int SLconnectionDCD::DoDeleteStudy(void* record, QWidget* parent) {
   return 0;
 }
 
-int SLconnectionDCD::DoDeleteSeries(void* record, QWidget* parent) {
+int SLconnectionDCD::DoDeleteSeries(_seriesOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
   DCDcore* se = m ? findSeries(record, parent) : nullptr;
   int rc = se ? m->deleteRecord(se) : DCD_NO_PARENT;
@@ -850,9 +849,9 @@ int SLconnectionDCD::DoDeleteSeries(void* record, QWidget* parent) {
   return 0;
 }
 
-int SLconnectionDCD::DoDeleteImage(void* record, QWidget* parent) {
+int SLconnectionDCD::DoDeleteImage(_imageOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
-  auto* i = static_cast<_imageOB*>(record);
+  auto* i = record;
   DCDcore* se = m && i->series ? findSeries(i->series, parent) : nullptr;
   DCDcore* im = childWith(se, DCD_IMAGE, DCD_TAG_FILE_SOP_INSTANCE, i->instanceUid);
   int rc = im ? m->deleteRecord(im) : DCD_NO_PARENT;
@@ -862,9 +861,9 @@ int SLconnectionDCD::DoDeleteImage(void* record, QWidget* parent) {
   return 0;
 }
 
-int SLconnectionDCD::DoDeleteText(void* record, QWidget* parent) {
+int SLconnectionDCD::DoDeleteText(_textOB* record, QWidget* parent) {
   DCDdicomdir* m = GetModel(parent, true);
-  auto* t = static_cast<_textOB*>(record);
+  auto* t = record;
   _interpretationOB* in = t->interpretation;
   _resultsOB* results = in ? in->results : nullptr;
   _studyOB* study = results && results->study ? results->study : t->study;
@@ -932,7 +931,7 @@ int SLconnectionDCD::AddReportFile(const char* path, QWidget* parent) {
   return DoAddFile(nullptr, path, parent);
 }
 
-int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
+int SLconnectionDCD::DoAddFile(_imageOB*, const char* path, QWidget* parent) {
   const char* source = path ? path : "";
   DCDdicomdir* m = GetModel(parent, true);
   if (!m || !path) return SLconnectionReportError(this, parent, -33, source);
@@ -952,12 +951,12 @@ int SLconnectionDCD::DoAddFile(void*, const char* path, QWidget* parent) {
 }
 
 // ---------------------------------------------------------------- files
-int SLconnectionDCD::ReadHeader(void* record, DCcontext** header, QWidget* parent) {
+int SLconnectionDCD::ReadHeader(OBheader* record, DCcontext** header, QWidget* parent) {
   if (header) *header = nullptr;
   char path[4096];
   GetImageFilePath(record, path, sizeof path);
   SLdecoderDCM decoder;
-  void* image = record;
+  _imageOB* image = SLrecordAs<_imageOB>(record);
   int st = decoder.DecodeFile(path, &image, parent);
   if (st == 0) {
     if (header) *header = decoder.GetHeader();
@@ -968,24 +967,24 @@ int SLconnectionDCD::ReadHeader(void* record, DCcontext** header, QWidget* paren
   return st;
 }
 
-int SLconnectionDCD::ReadHeaderForModel(void* record, void** model, DCcontext** dataset) {
+int SLconnectionDCD::ReadHeaderForModel(_imageOB* record, _imageOB** model, DCcontext** dataset) {
   char path[4096];
-  GetImageFilePath(record, path, sizeof path);
+  GetImageFilePath(SLheader(record), path, sizeof path);
   SLdecoderDCM decoder;
-  void* image = record;
+  _imageOB* image = record;
   // Quiet: a failure is named by the load list that reads the file again.
   return decoder.DecodeFileForModel(path, &image, model, dataset, nullptr);
 }
 
-int SLconnectionDCD::GetReportFile(void* record, std::string& text, bool*, bool*, QWidget*) {
+int SLconnectionDCD::GetReportFile(_textOB* record, std::string& text, bool*, bool*, QWidget*) {
   char path[4096];
-  SLtextFilePath(record, path, sizeof path);
+  SLtextFilePath(SLheader(record), path, sizeof path);
   text = path;
   return 0;
 }
 
-int SLconnectionDCD::DecodeReport(void* record, const std::string& text, QWidget* parent) {
+int SLconnectionDCD::DecodeReport(_textOB* record, const std::string& text, QWidget* parent) {
   SLcodecReport codec;
-  void* t = record;
+  _textOB* t = record;
   return codec.DecodeFile(text.c_str(), &t, parent);
 }

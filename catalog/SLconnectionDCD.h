@@ -38,12 +38,12 @@ class SLconnectionDCD : public SLconnection {
   bool CanDelete(int32_t kind) override { return CanModify(kind); }
   bool CanAddFiles(int32_t kind) override { return CanModify(kind); }
 
-  int FindByQuery(SLquery* query, void** patient, QWidget* parent) override;
+  int FindByQuery(SLquery* query, _patientOB** patient, QWidget* parent) override;
   // A patient-level query (Patient ID): the first patient record with that ID.
-  int FindPatientByQuery(SLquery* query, void** patient, QWidget* parent) override;
-  int FindByStudyUid(const char* uid, void** patient, QWidget* parent) override;
-  int FindBySeriesUid(const char* uid, void** patient, QWidget* parent) override;
-  int FindByImageUid(const char* uid, void** patient, QWidget* parent) override;
+  int FindPatientByQuery(SLquery* query, _patientOB** patient, QWidget* parent) override;
+  int FindByStudyUid(const char* uid, _patientOB** patient, QWidget* parent) override;
+  int FindBySeriesUid(const char* uid, _patientOB** patient, QWidget* parent) override;
+  int FindByImageUid(const char* uid, _patientOB** patient, QWidget* parent) override;
 
   // The model, made on first use; with `load` read once (null when the file set cannot be read).
   DCDdicomdir* GetModel(QWidget* parent, bool load);
@@ -55,44 +55,44 @@ class SLconnectionDCD : public SLconnection {
   int AddReportFile(const char* path, QWidget* parent);
   int EnsureLoaded(QWidget* parent);
   // The next PATIENT record after `previous` (from the first when null) with the patient's key.
-  DCDcore* FindPatientRecords(DCDcore* previous, const void* patient, QWidget* parent);
+  DCDcore* FindPatientRecords(DCDcore* previous, const _patientOB* patient, QWidget* parent);
   // The object key's value ("DICOMDIR.<n>.<kind>.<value>"); false for a key that does not parse.
   static bool ParseObjectKey(const char* key, std::string& value);
   // The patient key of a patient record in the key mode in force, as the file set builds it.
-  static std::string PatientKeyOf(const void* patient);
+  static std::string PatientKeyOf(const _patientOB* patient);
 
   // Studies a query answers at most.
   static constexpr int kMaxStudies = 1024;
 
  protected:
-  int DoQueryPatients(SLquery*, void** chain, int* count, QWidget*) override;
-  int DoQueryStudies(SLquery*, void** chain, int* count, QWidget*) override;
-  int DoListStudies(void* patient, void** chain, int* count, QWidget*) override;
-  int DoListSeries(void* study, void** chain, int* count, QWidget*) override;
-  int DoListImages(void* series, void** chain, int* count, QWidget*) override;
-  int DoListReports(void* study, void** chain, int* count, QWidget*) override;
-  int DoListKeyImageNotes(void* series, void** chain, int* count, QWidget*) override;
-  int DoFetchPatient(const char* key, void** out, QWidget* parent) override;
-  int DoFetchStudy(void* patient, const char* key, void** out, QWidget* parent) override;
-  int DoFetchSeries(void* study, const char* key, void** out, QWidget* parent) override;
-  int DoFetchImage(void* series, const char* key, void** out, QWidget* parent) override;
-  int DoFetchReport(void* study, const char* key, void** out, QWidget* parent) override;
-  int DoModifyPatient(void* record, QWidget* parent) override;
-  int DoModifyStudy(void* record, QWidget* parent) override;
-  int DoModifySeries(void* record, QWidget* parent) override;
-  int DoModifyReport(void* record, const char* path, QWidget* parent) override;
-  int DoDeletePatient(void* record, QWidget* parent) override;
-  int DoDeleteStudy(void* record, QWidget* parent) override;
-  int DoDeleteSeries(void* record, QWidget* parent) override;
-  int DoDeleteImage(void* record, QWidget* parent) override;
-  int DoDeleteText(void* record, QWidget* parent) override;
+  int DoQueryPatients(SLquery*, OBheader** chain, int* count, QWidget*) override;
+  int DoQueryStudies(SLquery*, OBheader** chain, int* count, QWidget*) override;
+  int DoListStudies(_patientOB* patient, OBheader** chain, int* count, QWidget*) override;
+  int DoListSeries(_studyOB* study, OBheader** chain, int* count, QWidget*) override;
+  int DoListImages(_seriesOB* series, OBheader** chain, int* count, QWidget*) override;
+  int DoListReports(_studyOB* study, OBheader** chain, int* count, QWidget*) override;
+  int DoListKeyImageNotes(_seriesOB* series, OBheader** chain, int* count, QWidget*) override;
+  int DoFetchPatient(const char* key, _patientOB** out, QWidget* parent) override;
+  int DoFetchStudy(_patientOB* patient, const char* key, _studyOB** out, QWidget* parent) override;
+  int DoFetchSeries(_studyOB* study, const char* key, _seriesOB** out, QWidget* parent) override;
+  int DoFetchImage(_seriesOB* series, const char* key, _imageOB** out, QWidget* parent) override;
+  int DoFetchReport(_studyOB* study, const char* key, _textOB** out, QWidget* parent) override;
+  int DoModifyPatient(_patientOB* record, QWidget* parent) override;
+  int DoModifyStudy(_studyOB* record, QWidget* parent) override;
+  int DoModifySeries(_seriesOB* record, QWidget* parent) override;
+  int DoModifyReport(_textOB* record, const char* path, QWidget* parent) override;
+  int DoDeletePatient(_patientOB* record, QWidget* parent) override;
+  int DoDeleteStudy(_studyOB* record, QWidget* parent) override;
+  int DoDeleteSeries(_seriesOB* record, QWidget* parent) override;
+  int DoDeleteImage(_imageOB* record, QWidget* parent) override;
+  int DoDeleteText(_textOB* record, QWidget* parent) override;
   int DoBeginUpdate(QWidget* parent) override;
   int DoEndUpdate(QWidget* parent) override;
-  int DoAddFile(void* image, const char* path, QWidget* parent) override;
-  int ReadHeader(void* record, DCcontext** header, QWidget* parent) override;
-  int ReadHeaderForModel(void* record, void** model, DCcontext** dataset) override;
-  int GetReportFile(void* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent) override;
-  int DecodeReport(void* record, const std::string& text, QWidget* parent) override;
+  int DoAddFile(_imageOB* image, const char* path, QWidget* parent) override;
+  int ReadHeader(OBheader* record, DCcontext** header, QWidget* parent) override;
+  int ReadHeaderForModel(_imageOB* record, _imageOB** model, DCcontext** dataset) override;
+  int GetReportFile(_textOB* record, std::string& text, bool* flag1, bool* flag2, QWidget* parent) override;
+  int DecodeReport(_textOB* record, const std::string& text, QWidget* parent) override;
 
  private:
   void freeModel();
@@ -101,8 +101,8 @@ class SLconnectionDCD : public SLconnection {
   const std::vector<DCDcore*>* patientsWithKey(const std::string& key);
   void modelChanged() { indexValid_ = false; }
   // The STUDY record of a study object record in the first matching patient record that holds it.
-  DCDcore* findStudy(const void* study, DCDcore** patient, QWidget* parent);
-  DCDcore* findSeries(const void* series, QWidget* parent);
+  DCDcore* findStudy(const _studyOB* study, DCDcore** patient, QWidget* parent);
+  DCDcore* findSeries(const _seriesOB* series, QWidget* parent);
   const char* folder() const { return params_.GetFolder().c_str(); }
   // A change the file set refused as a whole (read-only folder, lock held by another process) is
   // reported with its cause; 0 for any other status.

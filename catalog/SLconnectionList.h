@@ -38,6 +38,7 @@ class SLconnectionList {
   int32_t AddRef();
   // The release that brings the count to 0 disconnects and deletes every connection and the list.
   int32_t Release();
+  // Marks the list initialised; no connection factory serves this system, so the arguments go unused.
   bool Init(bool createDefault, void* userData);
 
   // A new temporary DICOMDIR connection for the folder, listed; null when it cannot be made (no

@@ -50,14 +50,14 @@ struct TempBeside {
 };
 
 // The model's family and dataset of a decode that is given up.
-void releaseModel(void** model, DCcontext** dataset) {
+void releaseModel(_imageOB** model, DCcontext** dataset) {
   if (model && *model) {
-    auto* image = static_cast<_imageOB*>(*model);
+    _imageOB* image = *model;
     _studyOB* study = image->series ? image->series->study : nullptr;
-    void* owner = study && study->patient ? static_cast<void*>(study->patient)
-                  : study                 ? static_cast<void*>(study)
-                  : image->series         ? static_cast<void*>(image->series)
-                                          : *model;
+    OBheader* owner = study && study->patient ? SLheader(study->patient)
+                      : study                 ? SLheader(study)
+                      : image->series         ? SLheader(image->series)
+                                              : SLheader(image);
     OBobjectFree(owner);
     *model = nullptr;
   }
@@ -94,13 +94,13 @@ int SLdecoderBase::ReportErrorV(QWidget* window, int code, const std::vector<QnF
   return code;
 }
 
-int SLdecoder::DecodeStream(BAstream*, void**, QWidget*) { return -1; }
-int SLdecoder::DecodeFile(const char*, void**, QWidget*) { return -1; }
-int SLdecoder::DecodeStreamToPatient(BAstream*, void** patient, QWidget*) {
+int SLdecoder::DecodeStream(BAstream*, _imageOB**, QWidget*) { return -1; }
+int SLdecoder::DecodeFile(const char*, _imageOB**, QWidget*) { return -1; }
+int SLdecoder::DecodeStreamToPatient(BAstream*, _patientOB** patient, QWidget*) {
   if (patient) *patient = nullptr;
   return -1;
 }
-int SLdecoder::DecodeFileToPatient(const char*, void** patient, QWidget*) {
+int SLdecoder::DecodeFileToPatient(const char*, _patientOB** patient, QWidget*) {
   if (patient) *patient = nullptr;
   return -1;
 }
@@ -111,15 +111,15 @@ SLdecoderDCM::~SLdecoderDCM() { FreeHeader(); }
 
 void SLdecoderDCM::FreeHeader() { DCdeleteContext(&header_); }
 
-int SLdecoderDCM::DecodeStream(BAstream* stream, void** record, QWidget* window) {
+int SLdecoderDCM::DecodeStream(BAstream* stream, _imageOB** record, QWidget* window) {
   return decode(stream, record, nullptr, nullptr, window);
 }
 
-int SLdecoderDCM::decode(BAstream* stream, void** record, void** model, DCcontext** dataset, QWidget* window) {
+int SLdecoderDCM::decode(BAstream* stream, _imageOB** record, _imageOB** model, DCcontext** dataset, QWidget* window) {
   if (model) *model = nullptr;
   if (dataset) *dataset = nullptr;
   if (!record) return ReportError(window, SL_ERR_DECODE_IMAGE, currentPath_.c_str());
-  void* given = *record;
+  _imageOB* given = *record;
   lastResult_ = 0;
   BAstream* buffered = stream ? BAstreamNewBuffered(stream) : nullptr;
   if (!buffered) return ReportError(window, SL_ERR_CANNOT_OPEN, currentPath_.c_str());
@@ -134,20 +134,22 @@ int SLdecoderDCM::decode(BAstream* stream, void** record, void** model, DCcontex
     BAstreamClose(buffered);
     return ReportError(window, SL_ERR_NO_MEMORY);
   }
-  void* top = given;
-  int st = DCODdecodeFile(config, header, &top);
-  bool ok = st == 0 && top && OBisImageType(static_cast<OBheader*>(top)->type);
+  // The decoder fills the given image or makes records of any kind, known by their type tag.
+  void* decoded = given;
+  int st = DCODdecodeFile(config, header, &decoded);
+  auto* top = static_cast<OBheader*>(decoded);
+  bool ok = st == 0 && top && OBisImageType(top->type);
   if (ok) {
     FreeHeader();
     void* fresh = nullptr;
     if (model && dataset && DCODdecodeDataset(config, &fresh) == 0 && fresh) {
-      *model = fresh;
+      *model = static_cast<_imageOB*>(fresh);
       *dataset = DCODdetachConfigDataset(config);
     } else {
       header_ = DCODdetachConfigDataset(config);
       if (header_) DCcloseStream(header_);
     }
-  } else if (st == 0 && top && top != given) {
+  } else if (st == 0 && top && top != SLheader(given)) {
     SLfreeDecodedFamily(top);
   }
   BAstreamClose(buffered);
@@ -158,20 +160,21 @@ int SLdecoderDCM::decode(BAstream* stream, void** record, void** model, DCcontex
     if (!given) *record = nullptr;
     return ReportError(window, SL_ERR_DECODE_IMAGE, currentPath_.c_str());
   }
-  if (!given) top = SLdropIncompleteImage(top);
-  if (!top) {
+  _imageOB* image = SLrecordAs<_imageOB>(top);
+  if (!given) image = SLdropIncompleteImage(image);
+  if (!image) {
     FreeHeader();
     releaseModel(model, dataset);
     *record = nullptr;
     return ReportError(window, SL_ERR_DECODE_IMAGE, currentPath_.c_str());
   }
-  if (!currentPath_.empty()) SLsetImageFilePath(top, currentPath_.c_str());
-  SLensureUIDs(top);
-  *record = top;
+  if (!currentPath_.empty()) SLsetImageFilePath(SLheader(image), currentPath_.c_str());
+  SLensureUIDs(image);
+  *record = image;
   return 0;
 }
 
-int SLdecoderDCM::DecodeFile(const char* path, void** record, QWidget* window) {
+int SLdecoderDCM::DecodeFile(const char* path, _imageOB** record, QWidget* window) {
   if (!path) return ReportError(window, SL_ERR_CANNOT_OPEN, "<NULL>");
   if (!*path) return ReportError(window, SL_ERR_CANNOT_OPEN, "<EMPTY>");
   BAstream* s = netStreamOpen(path, "rb");
@@ -183,7 +186,7 @@ int SLdecoderDCM::DecodeFile(const char* path, void** record, QWidget* window) {
   return st;
 }
 
-int SLdecoderDCM::DecodeFileForModel(const char* path, void** record, void** model, DCcontext** dataset,
+int SLdecoderDCM::DecodeFileForModel(const char* path, _imageOB** record, _imageOB** model, DCcontext** dataset,
                                      QWidget* window) {
   if (model) *model = nullptr;
   if (dataset) *dataset = nullptr;
@@ -198,26 +201,26 @@ int SLdecoderDCM::DecodeFileForModel(const char* path, void** record, void** mod
   return st;
 }
 
-int SLdecoderDCM::DecodeStreamToPatient(BAstream* stream, void** patient, QWidget* window) {
+int SLdecoderDCM::DecodeStreamToPatient(BAstream* stream, _patientOB** patient, QWidget* window) {
   if (!patient) return -1;
   *patient = nullptr;
-  void* image = nullptr;
+  _imageOB* image = nullptr;
   int st = DecodeStream(stream, &image, window);
   if (st == 0) *patient = SLbindDecodedImage(image);
   return st;
 }
 
-int SLdecoderDCM::DecodeFileToPatient(const char* path, void** patient, QWidget* window) {
+int SLdecoderDCM::DecodeFileToPatient(const char* path, _patientOB** patient, QWidget* window) {
   if (!patient) return -1;
   *patient = nullptr;
-  void* image = nullptr;
+  _imageOB* image = nullptr;
   int st = DecodeFile(path, &image, window);
   if (st == 0) *patient = SLbindDecodedImage(image);
   return st;
 }
 
 // ---------------------------------------------------------------- report codec
-int SLcodecReport::encode(void* text, BAstream* report, DCcontext** out, QWidget* window) {
+int SLcodecReport::encode(_textOB* text, BAstream* report, DCcontext** out, QWidget* window) {
   *out = nullptr;
   const char* path = currentPath_.c_str();
   if (!text || !report) return ReportError(window, SL_ERR_ENCODE_REPORT, path);
@@ -266,7 +269,7 @@ int SLcodecReport::encode(void* text, BAstream* report, DCcontext** out, QWidget
   return 0;
 }
 
-int SLcodecReport::EncodeStreams(void* text, BAstream* report, BAstream* dicom, QWidget* window) {
+int SLcodecReport::EncodeStreams(_textOB* text, BAstream* report, BAstream* dicom, QWidget* window) {
   if (!dicom) return ReportError(window, SL_ERR_ENCODE_REPORT, currentPath_.c_str());
   DCcontext* ctx = nullptr;
   int st = encode(text, report, &ctx, window);
@@ -281,7 +284,7 @@ int SLcodecReport::EncodeStreams(void* text, BAstream* report, BAstream* dicom, 
   return ok ? 0 : ReportError(window, SL_ERR_ENCODE_REPORT, currentPath_.c_str());
 }
 
-int SLcodecReport::EncodeFiles(void* text, const char* reportPath, const char* dicomPath, QWidget* window) {
+int SLcodecReport::EncodeFiles(_textOB* text, const char* reportPath, const char* dicomPath, QWidget* window) {
   if (!reportPath || !*reportPath) return ReportError(window, SL_ERR_CANNOT_OPEN, reportPath ? "<EMPTY>" : "<NULL>");
   if (!dicomPath || !*dicomPath) return ReportError(window, SL_ERR_CANNOT_OPEN, dicomPath ? "<EMPTY>" : "<NULL>");
   BAstream* in = netStreamOpen(reportPath, "rb");
@@ -299,9 +302,9 @@ int SLcodecReport::EncodeFiles(void* text, const char* reportPath, const char* d
   return st;
 }
 
-int SLcodecReport::DecodeStream(BAstream* stream, void** text, QWidget* window) {
+int SLcodecReport::DecodeStream(BAstream* stream, _textOB** text, QWidget* window) {
   if (!text) return ReportError(window, SL_ERR_DECODE_REPORT, currentPath_.c_str());
-  void* given = *text;
+  _textOB* given = *text;
   DCODconfig* config = nullptr;
   DCODheader* header = nullptr;
   DCODnewConfig(&config, DCOD_CFG_FLAG, 1, DCOD_CFG_STREAM, stream, DCOD_CFG_PRIVATE_DICTIONARY, 1, 0);
@@ -311,10 +314,11 @@ int SLcodecReport::DecodeStream(BAstream* stream, void** text, QWidget* window) 
     DCODdeleteHeader(&header);
     return ReportError(window, stream ? SL_ERR_NO_MEMORY : SL_ERR_DECODE_REPORT, currentPath_.c_str());
   }
-  void* top = given;
-  int st = DCODdecodeFile(config, header, &top);
-  bool ok = st == 0 && top && static_cast<OBheader*>(top)->type == OB_TYPE_TEXT;
-  if (!ok && st == 0 && top && top != given) SLfreeDecodedFamily(top);
+  void* decoded = given;
+  int st = DCODdecodeFile(config, header, &decoded);
+  auto* top = static_cast<OBheader*>(decoded);
+  bool ok = st == 0 && top && top->type == OB_TYPE_TEXT;
+  if (!ok && st == 0 && top && top != SLheader(given)) SLfreeDecodedFamily(top);
   DCODdeleteConfig(&config);
   DCODdeleteHeader(&header);
   BAstreamRewind(stream);
@@ -322,11 +326,11 @@ int SLcodecReport::DecodeStream(BAstream* stream, void** text, QWidget* window) 
     *text = given;
     return ReportError(window, SL_ERR_DECODE_REPORT, currentPath_.c_str());
   }
-  *text = top;
+  *text = SLrecordAs<_textOB>(top);
   return 0;
 }
 
-int SLcodecReport::DecodeFile(const char* path, void** text, QWidget* window) {
+int SLcodecReport::DecodeFile(const char* path, _textOB** text, QWidget* window) {
   if (!path || !*path) return ReportError(window, SL_ERR_CANNOT_OPEN, path ? "<EMPTY>" : "<NULL>");
   BAstream* s = netStreamOpen(path, "rb");
   if (!s) return ReportError(window, SL_ERR_CANNOT_OPEN, path);
@@ -337,7 +341,7 @@ int SLcodecReport::DecodeFile(const char* path, void** text, QWidget* window) {
   return st;
 }
 
-int SLcodecReport::ExtractStreams(void* text, BAstream* dicom, BAstream* report, QWidget* window) {
+int SLcodecReport::ExtractStreams(_textOB* text, BAstream* dicom, BAstream* report, QWidget* window) {
   if (!dicom || !report) return ReportError(window, SL_ERR_DECODE_REPORT, currentPath_.c_str());
   int st = text ? DCODdecodeObjectReport(text, dicom, report) : DCODdecodeReport(dicom, report);
   BAstreamRewind(dicom);
@@ -345,7 +349,7 @@ int SLcodecReport::ExtractStreams(void* text, BAstream* dicom, BAstream* report,
   return st == 0 ? 0 : ReportError(window, SL_ERR_DECODE_REPORT, currentPath_.c_str());
 }
 
-int SLcodecReport::ExtractFiles(void* text, const char* dicomPath, const char* reportPath, QWidget* window) {
+int SLcodecReport::ExtractFiles(_textOB* text, const char* dicomPath, const char* reportPath, QWidget* window) {
   if (!dicomPath || !*dicomPath) return ReportError(window, SL_ERR_CANNOT_OPEN, dicomPath ? "<EMPTY>" : "<NULL>");
   if (!reportPath || !*reportPath) return ReportError(window, SL_ERR_CANNOT_OPEN, reportPath ? "<EMPTY>" : "<NULL>");
   BAstream* in = netStreamOpen(dicomPath, "rb");
@@ -368,14 +372,14 @@ int SLcodecReport::ExtractFiles(void* text, const char* dicomPath, const char* r
   return st;
 }
 
-int SLcodecReport::CopyPlainFile(void*, BAstream* input, void*, QWidget* window) {
+int SLcodecReport::CopyPlainFile(_textOB*, BAstream* input, BAstream*, QWidget* window) {
   if ((input && DCtestPart10(input) == DC_OK) || outputPath_.empty() ||
       netCopyFile(currentPath_.c_str(), outputPath_.c_str()) != 0)
     return ReportError(window, SL_ERR_DECODE_REPORT, currentPath_.c_str());
   return 0;
 }
 
-int SLreportCodec(void* text, const char* dicomPath, const char* reportPath, QWidget* window) {
+int SLreportCodec(_textOB* text, const char* dicomPath, const char* reportPath, QWidget* window) {
   SLcodecReport codec;
   return codec.ExtractFiles(text, dicomPath, reportPath, window);
 }

@@ -82,8 +82,7 @@ const ContextField kImageFields[] = {{0x2000, true, 3069}, {-1, false, 0}};
 const ContextField* const kContextFields[4] = {kPatientFields, kStudyFields, kSeriesFields, kImageFields};
 
 // The records of an image's chain, in the context's kind order; null where missing.
-void chainOf(const void* imageRecord, const void* out[4]) {
-  auto* image = static_cast<const _imageOB*>(imageRecord);
+void chainOf(const _imageOB* image, const void* out[4]) {
   out[0] = out[1] = out[2] = out[3] = nullptr;
   if (!image) return;
   out[3] = image;
@@ -97,7 +96,7 @@ void chainOf(const void* imageRecord, const void* out[4]) {
 }  // namespace
 
 // ---------------------------------------------------------------- record context
-void SLcontextOB::Take(const void* image) {
+void SLcontextOB::Take(const _imageOB* image) {
   for (auto& kind : values_)
     for (auto& e : kind) e = Entry();
   const void* records[4];
@@ -118,7 +117,7 @@ void SLcontextOB::Take(const void* image) {
   }
 }
 
-void SLcontextOB::Restore(void* image) const {
+void SLcontextOB::Restore(_imageOB* image) const {
   const void* records[4];
   chainOf(image, records);
   for (int k = 0; k < 4; ++k) {
@@ -133,7 +132,7 @@ void SLcontextOB::Restore(void* image) const {
   }
 }
 
-bool SLcontextOB::ListDifferences(const void* image, QString& out) const {
+bool SLcontextOB::ListDifferences(const _imageOB* image, QString& out) const {
   out.clear();
   const void* records[4];
   chainOf(image, records);
@@ -259,7 +258,7 @@ _imageOB* SLdicomDirImageToRecord(const char* folder, DCDcore* r) {
   setText(info, 0x13003, text(r, DCD_TAG_FILE_SYNTAX));
   // A File ID that leads out of the folder gives the image no file.
   std::string path;
-  if (resolveFile(folder, r, path) && SLsetImageFilePath(image, path.c_str()) != 0) {
+  if (resolveFile(folder, r, path) && SLsetImageFilePath(SLheader(image), path.c_str()) != 0) {
     OBobjectFree(image);
     return nullptr;
   }
@@ -327,7 +326,7 @@ int SLdicomDirTextFileToRecord(const char* folder, DCDcore* r, _textOB* t) {
   setText(t->importInfo, 0x13002, text(r, DCD_TAG_FILE_SOP_CLASS));
   setText(t->importInfo, 0x13003, text(r, DCD_TAG_FILE_SYNTAX));
   std::string path;
-  if (resolveFile(folder, r, path) && SLsetTextFilePath(t, path.c_str()) != 0) return -4;
+  if (resolveFile(folder, r, path) && SLsetTextFilePath(SLheader(t), path.c_str()) != 0) return -4;
   return 0;
 }
 

@@ -28,12 +28,12 @@ class SLcontextOB {
   SLcontextOB& operator=(const SLcontextOB&) = delete;
 
   // Keeps the listed fields of the image, its series, study and patient (those that exist).
-  virtual void Take(const void* image);
+  virtual void Take(const _imageOB* image);
   // Writes the kept values back: texts that are not empty, integers above 0.
-  virtual void Restore(void* image) const;
+  virtual void Restore(_imageOB* image) const;
   // One line per field whose kept and current values are both set and differ, image first; true
   // when nothing differs.
-  virtual bool ListDifferences(const void* image, QString& out) const;
+  virtual bool ListDifferences(const _imageOB* image, QString& out) const;
 
  protected:
   struct Entry {
@@ -47,9 +47,9 @@ class SLcontextOB {
 // A report's context keeps nothing.
 class SLcontextReport : public SLcontextOB {
  public:
-  void Take(const void*) override {}
-  void Restore(void*) const override {}
-  bool ListDifferences(const void*, QString& out) const override {
+  void Take(const _imageOB*) override {}
+  void Restore(_imageOB*) const override {}
+  bool ListDifferences(const _imageOB*, QString& out) const override {
     out.clear();
     return true;
   }

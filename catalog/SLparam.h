@@ -24,6 +24,7 @@ class SLconnParam {
   virtual bool Read(int32_t) { return false; }
   virtual bool Write(int32_t) { return false; }
   virtual QString Describe() const = 0;
+  // A reserved slot; every parameter kind here answers null.
   virtual void* Reserved6() const = 0;
   virtual bool AcceptsUri(const SLuriParser&) const { return false; }
   int32_t GetNumber() const { return number_; }

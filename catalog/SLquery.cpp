@@ -40,23 +40,23 @@ int32_t SLquery::GetObjectType() const {
 
 namespace {
 
-const _seriesOB* seriesOf(const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+const _seriesOB* seriesOf(const OBheader* record) {
+  auto* h = record;
   if (!h) return nullptr;
   if (h->type == OB_TYPE_SERIES) return reinterpret_cast<const _seriesOB*>(h);
   if (OBisImageType(h->type)) return reinterpret_cast<const _imageOB*>(h)->series;
   return nullptr;
 }
-const _studyOB* studyOf(const void* record) {
+const _studyOB* studyOf(const OBheader* record) {
   const _seriesOB* s = seriesOf(record);
   return s ? s->study : nullptr;
 }
-const _patientOB* patientOf(const void* record) {
+const _patientOB* patientOf(const OBheader* record) {
   const _studyOB* s = studyOf(record);
   return s ? s->patient : nullptr;
 }
-std::string instanceOf(const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+std::string instanceOf(const OBheader* record) {
+  auto* h = record;
   if (!h) return {};
   char buffer[65] = {0};
   OBrecordGetText(h, 0x2000, buffer, sizeof buffer);
@@ -65,13 +65,13 @@ std::string instanceOf(const void* record) {
 
 }  // namespace
 
-SLqueryComplete::SLqueryComplete(void* record) : object_(record) {
-  auto* h = static_cast<OBheader*>(record);
+SLqueryComplete::SLqueryComplete(OBheader* record) : object_(record) {
+  auto* h = record;
   if (!h) return;
   if (OBisImageType(h->type)) {
-    SLrefImageChain(h);
+    SLrefImageChain(SLrecordAs<_imageOB>(h));
   } else if (h->type == OB_TYPE_SERIES) {
-    SLrefChain(h);
+    SLrefChain(SLrecordAs<_seriesOB>(h));
   } else {
     DBaddRef(h);
   }
@@ -79,10 +79,10 @@ SLqueryComplete::SLqueryComplete(void* record) : object_(record) {
 
 SLqueryComplete::~SLqueryComplete() {
   DCdeleteContext(&header_);
-  auto* h = static_cast<OBheader*>(object_);
+  auto* h = object_;
   if (!h) return;
   if (OBisImageType(h->type)) {
-    SLreleaseImageChain(h);
+    SLreleaseImageChain(SLrecordAs<_imageOB>(h));
   } else if (h->type == OB_TYPE_SERIES) {
     auto* s = reinterpret_cast<_seriesOB*>(h);
     _studyOB* st = s->study;
@@ -126,12 +126,13 @@ std::string SLqueryComplete::GetSeriesUID() const {
 }
 std::string SLqueryComplete::GetInstanceUID() const { return instanceOf(object_); }
 
-SLqueryRetrieve::SLqueryRetrieve(const void* image) : SLqueryComplete(nullptr) {
+SLqueryRetrieve::SLqueryRetrieve(const _imageOB* image) : SLqueryComplete(nullptr) {
   withHeader_ = false;
-  if (const _patientOB* p = patientOf(image)) patientId_ = p->patientId;
-  if (const _studyOB* s = studyOf(image)) studyUid_ = s->studyInstanceUid;
-  if (const _seriesOB* s = seriesOf(image)) seriesUid_ = s->seriesInstanceUid;
-  instanceUid_ = instanceOf(image);
+  const OBheader* record = SLheader(image);
+  if (const _patientOB* p = patientOf(record)) patientId_ = p->patientId;
+  if (const _studyOB* s = studyOf(record)) studyUid_ = s->studyInstanceUid;
+  if (const _seriesOB* s = seriesOf(record)) seriesUid_ = s->seriesInstanceUid;
+  instanceUid_ = instanceOf(record);
 }
 
 SLqueryCompleteList::SLqueryCompleteList() { results_.reserve(10); }
@@ -146,8 +147,8 @@ int32_t SLqueryCompleteList::Release() {
   return n;
 }
 
-SLqueryCompleteSeries::SLqueryCompleteSeries(const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+SLqueryCompleteSeries::SLqueryCompleteSeries(const _seriesOB* record) {
+  auto* h = SLheader(record);
   if (!h || h->type != OB_TYPE_SERIES) return;
   auto* s = reinterpret_cast<const _seriesOB*>(h);
   description_ = s->description[0] ? s->description : s->scanningSequence;

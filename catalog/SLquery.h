@@ -8,6 +8,9 @@
 #include <vector>
 
 struct DCcontext;
+struct OBheader;
+struct _imageOB;
+struct _seriesOB;
 class SLitem;
 
 class SLquery {
@@ -35,7 +38,7 @@ class SLquery {
 // One result, reference counted; holds its record and the chain above it with one reference each.
 class SLqueryComplete {
  public:
-  explicit SLqueryComplete(void* record);
+  explicit SLqueryComplete(OBheader* record);
   SLqueryComplete(const SLqueryComplete&) = delete;
   SLqueryComplete& operator=(const SLqueryComplete&) = delete;
 
@@ -56,7 +59,7 @@ class SLqueryComplete {
   bool GetWithHeader() const { return withHeader_; }
   void SetWithHeader(bool on) { withHeader_ = on; }
 
-  void* GetObject() const { return object_; }
+  OBheader* GetObject() const { return object_; }
   int32_t GetResult() const { return loadResult_; }
   void SetResult(int32_t status) { loadResult_ = status; }
   // The DICOM header of the load, owned by the result until taken.
@@ -67,7 +70,7 @@ class SLqueryComplete {
  protected:
   virtual ~SLqueryComplete();
   int32_t refCount_ = 1;
-  void* object_ = nullptr;
+  OBheader* object_ = nullptr;
   int32_t reserved_ = 0;
   int32_t loadResult_ = 0;
   bool failed_ = false, withHeader_ = true, handled_ = false, cancelled_ = false;
@@ -77,7 +80,7 @@ class SLqueryComplete {
 // A result made from an image record that keeps only its identifiers.
 class SLqueryRetrieve : public SLqueryComplete {
  public:
-  explicit SLqueryRetrieve(const void* image);
+  explicit SLqueryRetrieve(const _imageOB* image);
   std::string GetPatientID() const override { return patientId_; }
   std::string GetStudyUID() const override { return studyUid_; }
   std::string GetSeriesUID() const override { return seriesUid_; }
@@ -90,7 +93,7 @@ class SLqueryRetrieve : public SLqueryComplete {
 // A result bound to a tree item; cancelling it forgets the item.
 class SLqueryCompleteItem : public SLqueryComplete {
  public:
-  SLqueryCompleteItem(void* record, SLitem* item) : SLqueryComplete(record), item_(item) {}
+  SLqueryCompleteItem(OBheader* record, SLitem* item) : SLqueryComplete(record), item_(item) {}
   void SetCancelled(bool on) override {
     SLqueryComplete::SetCancelled(on);
     if (on) item_ = nullptr;
@@ -135,7 +138,7 @@ class SLqueryCompleteList {
 // A list for the images of one series, with the series' identifying texts.
 class SLqueryCompleteSeries : public SLqueryCompleteList {
  public:
-  explicit SLqueryCompleteSeries(const void* series);
+  explicit SLqueryCompleteSeries(const _seriesOB* series);
   virtual const std::string& GetDescription() const { return description_; }
   const std::string& GetPatientID() const { return patientId_; }
   const std::string& GetPatientName() const { return patientName_; }
@@ -149,7 +152,7 @@ class SLqueryCompleteSeries : public SLqueryCompleteList {
 
 class SLqueryRetrieveSeries : public SLqueryCompleteSeries {
  public:
-  explicit SLqueryRetrieveSeries(const void* series) : SLqueryCompleteSeries(series) {
+  explicit SLqueryRetrieveSeries(const _seriesOB* series) : SLqueryCompleteSeries(series) {
     listKind_ = 2;
     retrieve_ = true;
   }

@@ -17,9 +17,6 @@ namespace {
 std::atomic<int> gSeriesOrder{0};
 std::atomic<bool> gStudyChrono{false};
 
-OBheader* H(void* p) { return static_cast<OBheader*>(p); }
-const OBheader* H(const void* p) { return static_cast<const OBheader*>(p); }
-
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 int compareNoCase(const char* a, const char* b) {
   a = a ? a : "";
@@ -112,9 +109,9 @@ int SLcompareDottedNumbers(const char* left, const char* right) {
   }
 }
 
-int SLcompareRecords(const void* left, const void* right) {
-  const OBheader* l = H(left);
-  const OBheader* r = H(right);
+int SLcompareRecords(const OBheader* left, const OBheader* right) {
+  const OBheader* l = left;
+  const OBheader* r = right;
   if (l == r) return 0;
   if (!l || !r) return l ? 1 : -1;
   int rl = rankOf(l), rr = rankOf(r);
@@ -155,9 +152,9 @@ int SLcompareRecords(const void* left, const void* right) {
   }
 }
 
-int SLcomparePatientsThenStudies(const void* leftStudy, const void* rightStudy) {
-  auto* a = static_cast<const _studyOB*>(leftStudy);
-  auto* b = static_cast<const _studyOB*>(rightStudy);
+int SLcomparePatientsThenStudies(const OBheader* leftStudy, const OBheader* rightStudy) {
+  auto* a = SLrecordAs<_studyOB>(leftStudy);
+  auto* b = SLrecordAs<_studyOB>(rightStudy);
   if (a == b) return 0;
   if (!a || !b) return a ? 1 : -1;
   bool pa = a->patient != nullptr, pb = b->patient != nullptr;
@@ -169,7 +166,7 @@ int SLcomparePatientsThenStudies(const void* leftStudy, const void* rightStudy) 
   return newestFirst(a->studyDate, a->studyTime, b->studyDate, b->studyTime);
 }
 
-OBheader* SLsortChain(OBheader* head, int (*compare)(const void*, const void*), bool* failed) {
+OBheader* SLsortChain(OBheader* head, int (*compare)(const OBheader*, const OBheader*), bool* failed) {
   if (failed) *failed = false;
   int n = DBlistCount(head);
   if (n < 2) return head;
@@ -190,13 +187,13 @@ OBheader* SLsortChain(OBheader* head, int (*compare)(const void*, const void*), 
 }
 
 // ---------------------------------------------------------------- chains
-void* SLchainAppend(void** head, void* record, void* tailHint) {
-  OBheader* r = H(record);
+OBheader* SLchainAppend(OBheader** head, OBheader* record, OBheader* tailHint) {
+  OBheader* r = record;
   if (!head || !r) return tailHint;
   r->next = nullptr;
-  OBheader* tail = H(tailHint);
+  OBheader* tail = tailHint;
   if (!tail && *head) {
-    tail = H(*head);
+    tail = *head;
     while (tail->next) tail = tail->next;
   }
   if (tail) {
@@ -209,12 +206,12 @@ void* SLchainAppend(void** head, void* record, void* tailHint) {
   return r;
 }
 
-void SLchainFromArray(void** head, void* const* array, int count) {
+void SLchainFromArray(OBheader** head, OBheader* const* array, int count) {
   if (!head) return;
   *head = nullptr;
   OBheader* tail = nullptr;
   for (int i = 0; array && i < count; ++i) {
-    OBheader* r = H(array[i]);
+    OBheader* r = array[i];
     if (!r) continue;
     r->prev = tail;
     r->next = nullptr;
@@ -224,21 +221,21 @@ void SLchainFromArray(void** head, void* const* array, int count) {
   }
 }
 
-void SLchainFree(void** head) {
+void SLchainFree(OBheader** head) {
   if (!head) return;
   DBfreeList(*head);
   *head = nullptr;
 }
 
-void* SLchainFindSameKey(void* head, const void* record) {
+OBheader* SLchainFindSameKey(OBheader* head, const OBheader* record) {
   if (!record) return nullptr;
   char* key = DBobjectGetKey(record);
   if (!key) return nullptr;
   OBheader* found = nullptr;
-  for (OBheader* h = H(head); h && !found; h = h->next) {
+  for (OBheader* h = head; h && !found; h = h->next) {
     if (h == record) continue;
     char* k = DBobjectGetKey(h);
-    if (k && std::strcmp(k, key) == 0 && (h->type == H(record)->type || (OBisImageType(h->type) && OBisImageType(H(record)->type))))
+    if (k && std::strcmp(k, key) == 0 && (h->type == record->type || (OBisImageType(h->type) && OBisImageType(record->type))))
       found = h;
     std::free(k);
   }
@@ -246,25 +243,25 @@ void* SLchainFindSameKey(void* head, const void* record) {
   return found;
 }
 
-bool SLchainContainsKey(void* head, const void* record) { return SLchainFindSameKey(head, record) != nullptr; }
+bool SLchainContainsKey(OBheader* head, const OBheader* record) { return SLchainFindSameKey(head, record) != nullptr; }
 
-void** SLchildListHead(void* record, int childType) {
-  OBheader* h = H(record);
+OBheader** SLchildListHead(OBheader* record, int childType) {
+  OBheader* h = record;
   if (!h) return nullptr;
   switch (h->type) {
-    case OB_TYPE_PATIENT: return reinterpret_cast<void**>(&reinterpret_cast<_patientOB*>(h)->studies);
+    case OB_TYPE_PATIENT: return reinterpret_cast<OBheader**>(&reinterpret_cast<_patientOB*>(h)->studies);
     case OB_TYPE_SERIES: {
       auto* s = reinterpret_cast<_seriesOB*>(h);
-      if (childType == OB_TYPE_TEXT) return reinterpret_cast<void**>(&s->texts);
-      if (childType == OB_TYPE_OTHER_OBJECT) return reinterpret_cast<void**>(&s->others);
-      if (childType == OB_TYPE_KEY_IMAGE_NOTE) return reinterpret_cast<void**>(&s->keyImageNotes);
-      return reinterpret_cast<void**>(&s->images);
+      if (childType == OB_TYPE_TEXT) return reinterpret_cast<OBheader**>(&s->texts);
+      if (childType == OB_TYPE_OTHER_OBJECT) return reinterpret_cast<OBheader**>(&s->others);
+      if (childType == OB_TYPE_KEY_IMAGE_NOTE) return reinterpret_cast<OBheader**>(&s->keyImageNotes);
+      return reinterpret_cast<OBheader**>(&s->images);
     }
     case OB_TYPE_STUDY: {
       auto* s = reinterpret_cast<_studyOB*>(h);
-      if (childType == OB_TYPE_SERIES) return reinterpret_cast<void**>(&s->series);
-      if (childType == OB_TYPE_TEXT) return reinterpret_cast<void**>(&s->texts);
-      if (childType == OB_TYPE_STUDY_ITEM) return reinterpret_cast<void**>(&s->items);
+      if (childType == OB_TYPE_SERIES) return reinterpret_cast<OBheader**>(&s->series);
+      if (childType == OB_TYPE_TEXT) return reinterpret_cast<OBheader**>(&s->texts);
+      if (childType == OB_TYPE_STUDY_ITEM) return reinterpret_cast<OBheader**>(&s->items);
       return nullptr;
     }
     default: return nullptr;
@@ -361,7 +358,7 @@ void mergeInto(OBheader* known, OBheader* incoming);
 void mergeChain(OBheader* parent, int link, const std::vector<OBheader*>& incoming) {
   const OBlinkInfo& L = linkInfo(link);
   for (OBheader* c : incoming) {
-    OBheader* known = H(SLchainFindSameKey(ptrAt(parent, L.parentDown), c));
+    OBheader* known = SLchainFindSameKey(ptrAt(parent, L.parentDown), c);
     if (known) {
       mergeInto(known, c);
       OBobjectFree(c);
@@ -383,13 +380,13 @@ void mergeInto(OBheader* known, OBheader* incoming) {
   if (link >= 0) mergeChain(known, link, cutChildren(incoming, link));
 }
 
-void* internWith(void* record, void (*merge)(OBheader*, OBheader*)) {
-  OBheader* r = H(record);
+OBheader* internWith(OBheader* record, void (*merge)(OBheader*, OBheader*)) {
+  OBheader* r = record;
   if (!r) return nullptr;
   int link = childLinkOf(r->type);
   std::vector<OBheader*> children;
   if (link >= 0) children = cutChildren(r, link);
-  OBheader* known = H(DBobjectIntern(r));
+  OBheader* known = static_cast<OBheader*>(DBobjectIntern(r));
   if (!known) {
     for (OBheader* c : children) OBobjectFree(c);
     OBobjectFree(r);
@@ -415,9 +412,9 @@ bool SLisTreeLinkPair(int32_t parentType, int32_t childType) {
   return false;
 }
 
-int SLlinkRecords(void* parent, void* child) {
-  OBheader* p = H(parent);
-  OBheader* c = H(child);
+int SLlinkRecords(OBheader* parent, OBheader* child) {
+  OBheader* p = parent;
+  OBheader* c = child;
   if (!p || !c) return -1;
   if (p->type == OB_TYPE_TEXT && c->type == OB_TYPE_PRIVATE_DATA) {
     auto* pd = reinterpret_cast<_privateDataOB*>(c);
@@ -434,44 +431,44 @@ int SLlinkRecords(void* parent, void* child) {
   return OBcreateLink(link, p, c) == OB_OK ? 0 : -1;
 }
 
-void SLlinkImageInfo(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+void SLlinkImageInfo(_imageOB* image) {
+  auto* i = image;
   if (!i) return;
   if (i->importInfo) OBcreateLink(14, i->importInfo, i);
   for (OBheader* o = reinterpret_cast<OBheader*>(i->overlays); o; o = o->next)
     if (!o->chainOwner) OBcreateLink(11, i, o);
 }
-void SLlinkSeriesInfo(void* series) {
-  auto* s = static_cast<_seriesOB*>(series);
+void SLlinkSeriesInfo(_seriesOB* series) {
+  auto* s = series;
   if (!s) return;
   if (s->equipment) OBcreateLink(4, s->equipment, s);
   if (s->acqProtocol) OBcreateLink(21, s->acqProtocol, s);
 }
-void SLlinkStudyPatient(void* study) {
-  auto* s = static_cast<_studyOB*>(study);
+void SLlinkStudyPatient(_studyOB* study) {
+  auto* s = study;
   if (s && s->patient) OBcreateLink(2, s->patient, s);
 }
-void SLlinkTextStudy(void* text) {
-  auto* t = static_cast<_textOB*>(text);
+void SLlinkTextStudy(_textOB* text) {
+  auto* t = text;
   if (!t || !t->study) return;
   OBcreateLink(24, t->study, t);
   SLlinkStudyPatient(t->study);
 }
-void SLlinkSeriesStudy(void* series) {
-  auto* s = static_cast<_seriesOB*>(series);
+void SLlinkSeriesStudy(_seriesOB* series) {
+  auto* s = series;
   if (!s || !s->study) return;
   OBcreateLink(3, s->study, s);
   SLlinkStudyPatient(s->study);
 }
-void SLlinkImageSeries(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+void SLlinkImageSeries(_imageOB* image) {
+  auto* i = image;
   if (!i || !i->series) return;
   OBcreateLink(5, i->series, i);
   SLlinkSeriesStudy(i->series);
 }
 
-void SLrefChain(void* series) {
-  auto* s = static_cast<_seriesOB*>(series);
+void SLrefChain(_seriesOB* series) {
+  auto* s = series;
   if (!s) return;
   DBaddRef(s);
   if (s->study) {
@@ -479,15 +476,15 @@ void SLrefChain(void* series) {
     if (s->study->patient) DBaddRef(s->study->patient);
   }
 }
-void SLrefImageChain(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+void SLrefImageChain(_imageOB* image) {
+  auto* i = image;
   if (!i) return;
   DBaddRef(i);
   SLrefChain(i->series);
 }
 
-void SLreleaseImageChain(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+void SLreleaseImageChain(_imageOB* image) {
+  auto* i = image;
   if (!i) return;
   // Read the chain first: a parent released to zero clears its children's pointers to it.
   _seriesOB* s = i->series;
@@ -499,16 +496,16 @@ void SLreleaseImageChain(void* image) {
   if (p) OBobjectFree(p);
 }
 
-void* SLdropIncompleteImage(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+_imageOB* SLdropIncompleteImage(_imageOB* image) {
+  auto* i = image;
   if (!i) return nullptr;
   if (i->series && i->series->study && i->series->study->patient) return i;
-  SLfreeDecodedFamily(i);
+  SLfreeDecodedFamily(SLheader(i));
   return nullptr;
 }
 
-void* SLbindDecodedImage(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+_patientOB* SLbindDecodedImage(_imageOB* image) {
+  auto* i = image;
   if (!i || !i->series || !i->series->study || !i->series->study->patient) return nullptr;
   _seriesOB* s = i->series;
   _studyOB* st = s->study;
@@ -519,8 +516,8 @@ void* SLbindDecodedImage(void* image) {
   return p;
 }
 
-void SLfreeDecodedFamily(void* record) {
-  OBheader* top = H(record);
+void SLfreeDecodedFamily(OBheader* record) {
+  OBheader* top = record;
   if (!top) return;
   if (OBisImageType(top->type)) {
     auto* i = reinterpret_cast<_imageOB*>(top);
@@ -542,18 +539,25 @@ void SLfreeDecodedFamily(void* record) {
 }
 
 // ---------------------------------------------------------------- merging
-void* SLinternImage(void* image) { return internWith(image, moveImageSubs); }
-void* SLinternText(void* text) { return internWith(text, moveTextSubs); }
-void* SLinternOtherObject(void* record) { return internWith(record, nullptr); }
-void* SLinternInterpretation(void* record) { return internWith(record, nullptr); }
-void* SLinternResults(void* record) { return internWith(record, nullptr); }
-void* SLinternKeyImageNote(void* record) { return internWith(record, nullptr); }
-void* SLinternSeries(void* series) { return internWith(series, moveSeriesSubs); }
-void* SLinternStudy(void* study) { return internWith(study, nullptr); }
-void* SLinternPatient(void* patient) { return internWith(patient, nullptr); }
+namespace {
+template <class R>
+R* intern(R* record, void (*merge)(OBheader*, OBheader*)) {
+  return SLrecordAs<R>(internWith(SLheader(record), merge));
+}
+}  // namespace
 
-void* SLinternStudyChain(void* firstStudy) {
-  auto* first = static_cast<_studyOB*>(firstStudy);
+_imageOB* SLinternImage(_imageOB* image) { return intern(image, moveImageSubs); }
+_textOB* SLinternText(_textOB* text) { return intern(text, moveTextSubs); }
+_otherObjectOB* SLinternOtherObject(_otherObjectOB* record) { return intern(record, nullptr); }
+_interpretationOB* SLinternInterpretation(_interpretationOB* record) { return intern(record, nullptr); }
+_resultsOB* SLinternResults(_resultsOB* record) { return intern(record, nullptr); }
+_keyImageNoteOB* SLinternKeyImageNote(_keyImageNoteOB* record) { return intern(record, nullptr); }
+_seriesOB* SLinternSeries(_seriesOB* series) { return intern(series, moveSeriesSubs); }
+_studyOB* SLinternStudy(_studyOB* study) { return intern(study, nullptr); }
+_patientOB* SLinternPatient(_patientOB* patient) { return intern(patient, nullptr); }
+
+_studyOB* SLinternStudyChain(_studyOB* firstStudy) {
+  auto* first = firstStudy;
   if (!first || !first->patient) return nullptr;
   _patientOB* patient = first->patient;
   // The studies leave the patient, which is interned alone; then they join the kept patient.
@@ -571,7 +575,7 @@ void* SLinternStudyChain(void* firstStudy) {
     }
   }
   // The caller's reference to the patient becomes its reference to the kept one.
-  auto* kept = static_cast<_patientOB*>(SLinternPatient(patient));
+  _patientOB* kept = SLinternPatient(patient);
   if (!kept) {
     for (OBheader* s : studies) OBobjectFree(s);
     return nullptr;
@@ -635,9 +639,9 @@ int joinAndSet(OBheader* h, const char* folder, const char* name) {
 
 }  // namespace
 
-char* SLimageFilePath(const void* record, char* buffer, size_t size) {
+char* SLimageFilePath(const OBheader* record, char* buffer, size_t size) {
   copyCut(buffer, size, "");
-  const OBheader* h = H(record);
+  const OBheader* h = record;
   if (!h || !buffer) return buffer;
   int kind = DBconnectionKind(h->connectionId);
   if (kind == 0) {
@@ -651,9 +655,9 @@ char* SLimageFilePath(const void* record, char* buffer, size_t size) {
   return buffer;
 }
 
-char* SLobjectFileText(const void* record, char* buffer, size_t size) {
+char* SLobjectFileText(const OBheader* record, char* buffer, size_t size) {
   copyCut(buffer, size, "");
-  const OBheader* h = H(record);
+  const OBheader* h = record;
   if (!h || !buffer) return buffer;
   int kind = DBconnectionKind(h->connectionId);
   if (kind == 0) {
@@ -666,9 +670,9 @@ char* SLobjectFileText(const void* record, char* buffer, size_t size) {
   return buffer;
 }
 
-char* SLtextFilePath(const void* text, char* buffer, size_t size) {
+char* SLtextFilePath(const OBheader* text, char* buffer, size_t size) {
   copyCut(buffer, size, "");
-  const OBheader* h = H(text);
+  const OBheader* h = text;
   if (!h || !buffer || h->type != OB_TYPE_TEXT) return buffer;
   if (DBconnectionKind(h->connectionId) == 0) {
     char* id = DBgetTextId(h);
@@ -681,17 +685,17 @@ char* SLtextFilePath(const void* text, char* buffer, size_t size) {
   return buffer;
 }
 
-int SLsetImageFilePath(void* image, const char* path) { return setFileOf(H(image), path); }
-int SLsetImageFilePath(void* image, const char* folder, const char* name) { return joinAndSet(H(image), folder, name); }
-int SLsetTextFilePath(void* text, const char* path) {
-  return text && H(text)->type == OB_TYPE_TEXT ? setFileOf(H(text), path) : -1;
+int SLsetImageFilePath(OBheader* image, const char* path) { return setFileOf(image, path); }
+int SLsetImageFilePath(OBheader* image, const char* folder, const char* name) { return joinAndSet(image, folder, name); }
+int SLsetTextFilePath(OBheader* text, const char* path) {
+  return text && text->type == OB_TYPE_TEXT ? setFileOf(text, path) : -1;
 }
-int SLsetTextFilePath(void* text, const char* folder, const char* name) {
-  return text && H(text)->type == OB_TYPE_TEXT ? joinAndSet(H(text), folder, name) : -1;
+int SLsetTextFilePath(OBheader* text, const char* folder, const char* name) {
+  return text && text->type == OB_TYPE_TEXT ? joinAndSet(text, folder, name) : -1;
 }
 
-int SLensureUIDs(void* image) {
-  auto* i = static_cast<_imageOB*>(image);
+int SLensureUIDs(_imageOB* image) {
+  auto* i = image;
   if (!i) return -1;
   if (!i->instanceUid[0]) OBcopyText(i->instanceUid, sizeof i->instanceUid, DBcreateUID());
   if (!i->series || !i->series->study) return -1;
@@ -716,8 +720,8 @@ void SLdateToSortKey(const char* date, char* out) {
   }
 }
 
-int SLreloadThroughConnection(void* record) {
-  OBheader* h = H(record);
+int SLreloadThroughConnection(OBheader* record) {
+  OBheader* h = record;
   if (!h) return SL_ERR_INCONSISTENT;
   SLconnectionList* list = SLconnectionList::GetInstance();
   SLconnection* c = list ? list->FindById(h->connectionId) : nullptr;
@@ -726,8 +730,8 @@ int SLreloadThroughConnection(void* record) {
   return 0;
 }
 
-int SLconnectionCall31(void* record) {
-  OBheader* h = H(record);
+int SLconnectionCall31(OBheader* record) {
+  OBheader* h = record;
   if (!h) return SL_ERR_INCONSISTENT;
   SLconnectionList* list = SLconnectionList::GetInstance();
   SLconnection* c = list ? list->FindById(h->connectionId) : nullptr;

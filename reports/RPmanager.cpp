@@ -464,7 +464,7 @@ int RPmanager::storeInto(int formatIndex, const char* path, _studyOB* study, con
   _textOB* family = newReportFamily(study, formatName ? formatName : "DEFAULT", name);
   char* dicom = family ? BAfileTempName(BAtempFolder().c_str(), "qnreport-store-") : nullptr;
   if (!dicom) {
-    if (family) SLfreeDecodedFamily(family);
+    if (family) SLfreeDecodedFamily(SLheader(family));
     storeProblem_ = "no temporary file can be made in " + BAtempFolder();
     return -1;
   }
@@ -480,7 +480,7 @@ int RPmanager::storeInto(int formatIndex, const char* path, _studyOB* study, con
   }
   ::unlink(dicom);
   std::free(dicom);
-  SLfreeDecodedFamily(family);
+  SLfreeDecodedFamily(SLheader(family));
   if (st != 0) return st;
   // The new report opens in its format's viewer, from a read-only copy as stored reports open.
   lastOpened_.clear();

@@ -348,8 +348,8 @@ bool SLeditColumns(int level, QnUIscrolledTreeHeader* header, QWidget* parent) {
 }
 
 // ---------------------------------------------------------------- texts
-int SLlevelOfRecord(const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+int SLlevelOfRecord(const OBheader* record) {
+  auto* h = record;
   if (!h) return -1;
   if (OBisImageType(h->type)) return SLlevelImage;
   switch (h->type) {
@@ -370,9 +370,9 @@ int SLlevelOfRecord(const void* record) {
   }
 }
 
-bool SLpatientColumnText(const void* record, std::string& text, int id) {
+bool SLpatientColumnText(const _patientOB* record, std::string& text, int id) {
   text.clear();
-  auto* p = static_cast<const _patientOB*>(record);
+  auto* p = record;
   if (!p || p->header.type != OB_TYPE_PATIENT) return false;
   int studies = 0, series = 0, images = 0;
   switch (id) {
@@ -417,9 +417,9 @@ bool SLpatientColumnText(const void* record, std::string& text, int id) {
   return true;
 }
 
-bool SLstudyColumnText(const void* record, std::string& text, int id) {
+bool SLstudyColumnText(const _studyOB* record, std::string& text, int id) {
   text.clear();
-  auto* s = static_cast<const _studyOB*>(record);
+  auto* s = record;
   if (!s || s->header.type != OB_TYPE_STUDY) return false;
   switch (id) {
     case 11:
@@ -584,22 +584,22 @@ bool imageText(const _imageOB* i, int id, std::string& text) {
 
 }  // namespace
 
-bool SLcolumnTextById(const void* record, int id, std::string& text) {
+bool SLcolumnTextById(const OBheader* record, int id, std::string& text) {
   text.clear();
-  auto* h = static_cast<const OBheader*>(record);
+  auto* h = record;
   if (!h) {
     text = "*** VOID ***";
     return true;
   }
   bool ok = false;
-  if (h->type == OB_TYPE_PATIENT) return SLpatientColumnText(record, text, id);
-  if (h->type == OB_TYPE_STUDY) return SLstudyColumnText(record, text, id);
+  if (h->type == OB_TYPE_PATIENT) return SLpatientColumnText(SLrecordAs<_patientOB>(record), text, id);
+  if (h->type == OB_TYPE_STUDY) return SLstudyColumnText(SLrecordAs<_studyOB>(record), text, id);
   if (h->type == OB_TYPE_SERIES)
-    ok = seriesText(static_cast<const _seriesOB*>(record), id, text);
+    ok = seriesText(SLrecordAs<_seriesOB>(record), id, text);
   else if (OBisImageType(h->type))
-    ok = imageText(static_cast<const _imageOB*>(record), id, text);
+    ok = imageText(SLrecordAs<_imageOB>(record), id, text);
   else if (h->type == OB_TYPE_TEXT && !OBtextIsSR(record)) {
-    auto* t = static_cast<const _textOB*>(record);
+    auto* t = SLrecordAs<_textOB>(record);
     ok = true;
     switch (id) {
       case 52:
@@ -624,7 +624,7 @@ bool SLcolumnTextById(const void* record, int id, std::string& text) {
         ok = false;
     }
   } else if (h->type == OB_TYPE_KEY_IMAGE_NOTE) {
-    auto* k = static_cast<const _keyImageNoteOB*>(record);
+    auto* k = SLrecordAs<_keyImageNoteOB>(record);
     ok = true;
     switch (id) {
       case 61:
@@ -650,8 +650,8 @@ bool SLcolumnTextById(const void* record, int id, std::string& text) {
     }
   } else if (h->type == OB_TYPE_TEXT || h->type == OB_TYPE_OTHER_OBJECT) {
     if (id == 67) {
-      text = h->type == OB_TYPE_TEXT ? static_cast<const _textOB*>(record)->instanceUid
-                                     : static_cast<const _otherObjectOB*>(record)->instanceUid;
+      text = h->type == OB_TYPE_TEXT ? SLrecordAs<_textOB>(record)->instanceUid
+                                     : SLrecordAs<_otherObjectOB>(record)->instanceUid;
       ok = true;
     }
   }
@@ -659,7 +659,7 @@ bool SLcolumnTextById(const void* record, int id, std::string& text) {
   return ok;
 }
 
-bool SLcolumnText(const void* record, int columnIndex, std::string& text) {
+bool SLcolumnText(const OBheader* record, int columnIndex, std::string& text) {
   text.clear();
   if (!record) {
     text = "*** VOID ***";
@@ -673,7 +673,7 @@ bool SLcolumnText(const void* record, int columnIndex, std::string& text) {
   return true;
 }
 
-std::string SLrecordDescription(const void* record, const char* separator) {
+std::string SLrecordDescription(const OBheader* record, const char* separator) {
   int level = SLlevelOfRecord(record);
   if (level < 0) return {};
   std::string out, t;
@@ -685,9 +685,9 @@ std::string SLrecordDescription(const void* record, const char* separator) {
   return out;
 }
 
-int SLcompareByColumn(const void* left, const void* right, const SLsortingParam& sorting) {
-  auto* l = static_cast<const _patientOB*>(left);
-  auto* r = static_cast<const _patientOB*>(right);
+int SLcompareByColumn(const _patientOB* left, const _patientOB* right, const SLsortingParam& sorting) {
+  auto* l = left;
+  auto* r = right;
   int c = 0;
   if (sorting.column == 4 || sorting.column == 6) {
     char a[16] = "", b[16] = "";

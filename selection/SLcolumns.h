@@ -8,6 +8,9 @@
 #include <vector>
 
 class QnUIscrolledTreeHeader;
+struct OBheader;
+struct _patientOB;
+struct _studyOB;
 
 struct SLcolumnHeaderDef {
   int32_t id;
@@ -114,14 +117,16 @@ inline void SLapplyOtherColumns(QnUIscrolledTreeHeader* h) { SLapplyColumns(SLle
 bool SLeditColumns(int level, QnUIscrolledTreeHeader* header, class QWidget* parent);
 
 // The tree level of a record (-1 for none).
-int SLlevelOfRecord(const void* record);
+int SLlevelOfRecord(const OBheader* record);
 // The text of a record's column, the index counting in the set of its level; true when the column exists.
-bool SLcolumnText(const void* record, int columnIndex, std::string& text);
+bool SLcolumnText(const OBheader* record, int columnIndex, std::string& text);
 // The text of a column id for any record kind.
-bool SLcolumnTextById(const void* record, int columnId, std::string& text);
-bool SLpatientColumnText(const void* record, std::string& text, int columnId);
-bool SLstudyColumnText(const void* record, std::string& text, int columnId);
-std::string SLrecordDescription(const void* record, const char* separator);
+bool SLcolumnTextById(const OBheader* record, int columnId, std::string& text);
+// False for a record of another kind.
+bool SLpatientColumnText(const _patientOB* record, std::string& text, int columnId);
+bool SLstudyColumnText(const _studyOB* record, std::string& text, int columnId);
+std::string SLrecordDescription(const OBheader* record, const char* separator);
 
-int SLcompareByColumn(const void* left, const void* right, const SLsortingParam& sorting);
+// Two patients by the sorting's column.
+int SLcompareByColumn(const _patientOB* left, const _patientOB* right, const SLsortingParam& sorting);
 SLsortingParam SLsortFromHeader(const QnUIscrolledTreeHeader* header);

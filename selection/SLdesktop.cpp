@@ -103,7 +103,7 @@ struct CSLdesktop::FetchWalk {
         if (c->GetObject()) byKey.emplace(keyOf(c->GetObject()), c);
   }
   // A child that holds the record's object: it gets the fresh record and ExpandMarkA.
-  SLitem* Found(void* record) {
+  SLitem* Found(OBheader* record) {
     if (byKey.empty()) return nullptr;
     auto it = byKey.find(keyOf(record));
     if (it == byKey.end()) return nullptr;
@@ -113,7 +113,7 @@ struct CSLdesktop::FetchWalk {
     return c;
   }
   // A new child for a record the parent record holds.
-  SLitem* Add(void* record, bool insertRows) {
+  SLitem* Add(OBheader* record, bool insertRows) {
     int position = -1;
     if (!append) {
       if (!orderBuilt) {
@@ -121,7 +121,7 @@ struct CSLdesktop::FetchWalk {
         orderBuilt = true;
       }
       auto at = std::upper_bound(order.begin(), order.end(), record,
-                                 [](void* r, SLitem* c) { return SLcompareRecords(r, c->GetObject()) < 0; });
+                                 [](OBheader* r, SLitem* c) { return SLcompareRecords(r, c->GetObject()) < 0; });
       position = int(at - order.begin());
       if (at == order.end()) position = -1;
     }
@@ -133,7 +133,7 @@ struct CSLdesktop::FetchWalk {
     }
     if (item && orderBuilt) {
       auto at = std::upper_bound(order.begin(), order.end(), record,
-                                 [](void* r, SLitem* c) { return SLcompareRecords(r, c->GetObject()) < 0; });
+                                 [](OBheader* r, SLitem* c) { return SLcompareRecords(r, c->GetObject()) < 0; });
       order.insert(at, item);
     }
     return item;
@@ -369,7 +369,7 @@ bool CSLdesktop::BeginDrag(int pane, int row) {
   auto* item = static_cast<SLitem*>(tree_.GetItemData(row, pane));
   if (!item || !item->IsSelected()) return false;
   dragLevel_ = typeOf(item);
-  auto source = std::make_shared<CSLoleDataSource>(static_cast<void*>(host_));
+  auto source = std::make_shared<CSLoleDataSource>(host_);
   source->DelayRenderData(CSLoleDataSource::kFormatDrag);
   RunDrag(source);
   return true;
@@ -440,7 +440,7 @@ void CSLdesktop::OnContextMenu(SLitem* item, QPoint panePoint, int pane) {
 }
 
 // ---------------------------------------------------------------- items
-QnUIscrolledTreeHeader* CSLdesktop::SetOfRecord(const void* record) const {
+QnUIscrolledTreeHeader* CSLdesktop::SetOfRecord(const OBheader* record) const {
   if (!record) return nullptr;
   if (isImage(record)) return columnSets_[SLlevelImage];
   switch (H(record)->type) {
@@ -461,7 +461,7 @@ QnUIscrolledTreeHeader* CSLdesktop::SetOfRecord(const void* record) const {
   }
 }
 
-SLitem* CSLdesktop::AddItem(SLitem* parent, void* record, bool append, bool insertRows) {
+SLitem* CSLdesktop::AddItem(SLitem* parent, OBheader* record, bool append, bool insertRows) {
   QnUIscrolledTreeHeader* set = SetOfRecord(record);
   factory_->SetPendingObject(record);
   const int icon = SLdisplayConfig::ItemIcon(record);
@@ -495,12 +495,12 @@ bool CSLdesktop::FetchStudies(SLitem* patient, bool append) {
   SLconnection* c = patient->GetConnection();
   if (!c) return false;
   WaitCursor wait;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
-  if (c->ListStudies(patient->GetObject(), &chain, &n, this) != 0) return true;
+  if (c->ListStudies(SLrecordAs<_patientOB>(patient->GetObject()), &chain, &n, this) != 0) return true;
   FetchWalk walk(this, patient, append, {patient});
-  for (auto* s = static_cast<_studyOB*>(chain); s; s = nextOf(s))
-    if (!walk.Found(s) && !walk.Add(s, true)) break;
+  for (auto* s = SLrecordAs<_studyOB>(chain); s; s = nextOf(s))
+    if (!walk.Found(SLheader(s)) && !walk.Add(SLheader(s), true)) break;
   return true;
 }
 
@@ -508,25 +508,25 @@ bool CSLdesktop::FetchSeries(SLitem* study, bool append) {
   SLconnection* c = study->GetConnection();
   if (!c) return true;
   WaitCursor wait;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
-  if (c->ListSeriesWithKeyObjects(study->GetObject(), &chain, &n, this) != 0) return true;
+  if (c->ListSeriesWithKeyObjects(SLrecordAs<_studyOB>(study->GetObject()), &chain, &n, this) != 0) return true;
   FetchWalk walk(this, study, append, {study});
-  for (auto* s = static_cast<_seriesOB*>(chain); s; s = nextOf(s)) {
+  for (auto* s = SLrecordAs<_seriesOB>(chain); s; s = nextOf(s)) {
     if (std::strcmp(s->modality, "KO") == 0) {
       // A key object series shows its notes under the study instead.
-      void* notes = nullptr;
+      OBheader* notes = nullptr;
       int nn = 0;
       if (c->ListKeyImageNotes(s, &notes, &nn, this) != 0) continue;
-      for (auto* k = static_cast<_keyImageNoteOB*>(notes); k; k = nextOf(k))
-        if (!walk.Found(k)) {
-          SLitem* item = walk.Add(k, true);
+      for (auto* k = SLrecordAs<_keyImageNoteOB>(notes); k; k = nextOf(k))
+        if (!walk.Found(SLheader(k))) {
+          SLitem* item = walk.Add(SLheader(k), true);
           if (!item) break;
           tree_.SetItemButton(item, 0, false);
         }
       continue;
     }
-    if (!walk.Found(s) && !walk.Add(s, true)) break;
+    if (!walk.Found(SLheader(s)) && !walk.Add(SLheader(s), true)) break;
   }
   return true;
 }
@@ -536,13 +536,13 @@ bool CSLdesktop::FetchReports(SLitem* study, bool append) {
   SLconnection* c = study->GetConnection();
   if (!c) return true;
   WaitCursor wait;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
-  if (c->ListReports(study->GetObject(), &chain, &n, this) != 0) return true;
+  if (c->ListReports(SLrecordAs<_studyOB>(study->GetObject()), &chain, &n, this) != 0) return true;
   FetchWalk walk(this, study, append, {study});
-  for (auto* t = static_cast<_textOB*>(chain); t; t = nextOf(t))
-    if (!walk.Found(t)) {
-      SLitem* item = walk.Add(t, true);
+  for (auto* t = SLrecordAs<_textOB>(chain); t; t = nextOf(t))
+    if (!walk.Found(SLheader(t))) {
+      SLitem* item = walk.Add(SLheader(t), true);
       if (!item) break;
       tree_.SetItemButton(item, 0, false);
     }
@@ -564,20 +564,22 @@ bool CSLdesktop::FetchImages(SLitem* series, bool append) {
     scopes.push_back(series);
   }
   FetchWalk walk(this, series, append, scopes);
-  auto run = [&](int (SLconnection::*list)(void*, void**, int*, QWidget*)) {
-    void* chain = nullptr;
+  // The series' images, then its texts, then its other objects.
+  auto run = [&](auto list, auto* parentRecord) {
+    OBheader* chain = nullptr;
     int n = 0;
-    if ((c->*list)(series->GetObject(), &chain, &n, this) != 0) return;
-    for (auto* r = static_cast<OBheader*>(chain); r; r = r->next) {
+    if ((c->*list)(parentRecord, &chain, &n, this) != 0) return;
+    for (OBheader* r = chain; r; r = r->next) {
       if (walk.Found(r)) continue;
       SLitem* item = walk.Add(r, false);
       if (!item) break;
       tree_.SetItemButton(item, 0, false);
     }
   };
-  run(&SLconnection::ListImages);
-  run(&SLconnection::ListTexts);
-  run(&SLconnection::ListOtherObjects);
+  auto* record = SLrecordAs<_seriesOB>(series->GetObject());
+  run(&SLconnection::ListImages, record);
+  run(&SLconnection::ListTexts, series->GetObject());
+  run(&SLconnection::ListOtherObjects, record);
   UpdateButton(series);
   return true;
 }
@@ -724,9 +726,9 @@ bool CSLdesktop::ReloadSeriesRows(SLitem* series) {
 
 namespace {
 // Drops the chain a record holds for a link so that the next listing asks the connection again.
-void clearChain(void* record, int link) {
+void clearChain(OBheader* record, int link) {
   if (!record) return;
-  for (OBheader* c : SLcutChildren(static_cast<OBheader*>(record), link)) OBobjectFree(c);
+  for (OBheader* c : SLcutChildren(record, link)) OBobjectFree(c);
 }
 }  // namespace
 
@@ -801,17 +803,17 @@ void CSLdesktop::Refresh(SLitem* item) {
 }
 
 // ---------------------------------------------------------------- show and find
-SLitem* CSLdesktop::FindRoot(const void* record) const {
+SLitem* CSLdesktop::FindRoot(const OBheader* record) const {
   for (auto* r = static_cast<SLitem*>(tree_.GetFirstItem()); r; r = r->Next())
     if (r->GetObject() == record) return r;
   return nullptr;
 }
 
-bool CSLdesktop::ShowPatient(void* patient, bool fetchNewSeries) {
+bool CSLdesktop::ShowPatient(_patientOB* patient, bool fetchNewSeries) {
   if (!patient) return false;
   const bool saved = fetchNewSeries_;
   fetchNewSeries_ = fetchNewSeries;
-  SLitem* root = FindRoot(patient);
+  SLitem* root = FindRoot(SLheader(patient));
   if (root) {
     if (!ExpandPatient(root, true)) {
       fetchNewSeries_ = saved;
@@ -819,7 +821,7 @@ bool CSLdesktop::ShowPatient(void* patient, bool fetchNewSeries) {
     }
   } else {
     DBaddRef(patient);
-    root = AddItem(nullptr, patient, false, true);
+    root = AddItem(nullptr, SLheader(patient), false, true);
     if (!root) {
       fetchNewSeries_ = saved;
       return false;
@@ -834,9 +836,9 @@ bool CSLdesktop::ShowPatient(void* patient, bool fetchNewSeries) {
   return true;
 }
 
-bool CSLdesktop::ShowStudy(void* studyRecord, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex,
+bool CSLdesktop::ShowStudy(_studyOB* studyRecord, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex,
                            int firstKey) {
-  auto* st = static_cast<_studyOB*>(studyRecord);
+  auto* st = studyRecord;
   if (!st || !st->patient) return false;
   const bool saved = fetchNewSeries_;
   fetchNewSeries_ = fetchNewSeries;
@@ -846,10 +848,10 @@ bool CSLdesktop::ShowStudy(void* studyRecord, bool fetchNewSeries, bool open, bo
     ~Restore() { f = v; }
   } restore{fetchNewSeries_, saved};
   bool patientNew = false;
-  SLitem* root = FindRoot(st->patient);
+  SLitem* root = FindRoot(SLheader(st->patient));
   if (!root) {
     DBaddRef(st->patient);
-    root = AddItem(nullptr, st->patient, false, true);
+    root = AddItem(nullptr, SLheader(st->patient), false, true);
     if (!root) return false;
     root->SetBit(SLitem::ChildrenLoaded, true);
     patientNew = true;
@@ -857,11 +859,11 @@ bool CSLdesktop::ShowStudy(void* studyRecord, bool fetchNewSeries, bool open, bo
   root->OpenRows();
   SLitem* study = nullptr;
   for (SLitem* c = root->FirstChild(); c; c = c->Next())
-    if (c->GetObject() == studyRecord) study = c;
+    if (c->GetObject() == SLheader(studyRecord)) study = c;
   const bool found = study != nullptr;
   if (!study) {
     DBaddRef(studyRecord);
-    study = AddItem(root, studyRecord, false, true);
+    study = AddItem(root, SLheader(studyRecord), false, true);
     if (!study) return false;
   }
   bool ok = ExpandStudy(study, found);
@@ -966,7 +968,7 @@ SLitem* CSLdesktop::FindByQueryInConnection(const SLquery& query, SLconnection* 
   return nullptr;
 }
 
-SLitem* CSLdesktop::FindItemOfRecord(const void* record) const {
+SLitem* CSLdesktop::FindItemOfRecord(const OBheader* record) const {
   if (!record) return nullptr;
   int depth = 5;
   switch (H(record)->type) {
@@ -1053,7 +1055,7 @@ void CSLdesktop::CollectSelected(std::vector<SLitem*>& out, int32_t type, int pa
   }
 }
 
-void CSLdesktop::CollectSelectedRecords(std::vector<void*>& out, int32_t type, int pane) const {
+void CSLdesktop::CollectSelectedRecords(std::vector<OBheader*>& out, int32_t type, int pane) const {
   std::vector<SLitem*> items;
   CollectSelected(items, type, pane);
   out.clear();
@@ -1072,12 +1074,12 @@ bool CSLdesktop::Retrieve(SLitem* item) {
   SLconnection* c = item->GetConnection();
   if (!c) return false;
   SLitem* series = t == OB_TYPE_SERIES ? item : item->Parent();
-  auto* list = new SLqueryRetrieveSeries(series ? series->GetObject() : nullptr);
+  auto* list = new SLqueryRetrieveSeries(series ? SLrecordAs<_seriesOB>(series->GetObject()) : nullptr);
   if (t == OB_TYPE_IMAGE) {
-    list->Add(new SLqueryRetrieve(item->GetObject()));
+    list->Add(new SLqueryRetrieve(SLrecordAs<_imageOB>(item->GetObject())));
   } else {
     for (SLitem* i = item->FirstChild(); i; i = i->Next())
-      if (typeOf(i) == OB_TYPE_IMAGE) list->Add(new SLqueryRetrieve(i->GetObject()));
+      if (typeOf(i) == OB_TYPE_IMAGE) list->Add(new SLqueryRetrieve(SLrecordAs<_imageOB>(i->GetObject())));
   }
   c->LoadQueryList(nullptr, list, this, false);
   list->Release();
@@ -1106,7 +1108,8 @@ void CSLdesktop::SortRows() {
   SLsortingParam sorting = SLsortFromHeader(tree_.GetPaneHeader(0));
   tree_.SortItems(
       [](CQnUIscrolledTreeItem* a, CQnUIscrolledTreeItem* b, void* data) {
-        return SLcompareByColumn(static_cast<SLitem*>(a)->GetObject(), static_cast<SLitem*>(b)->GetObject(),
+        return SLcompareByColumn(SLrecordAs<_patientOB>(static_cast<SLitem*>(a)->GetObject()),
+                                 SLrecordAs<_patientOB>(static_cast<SLitem*>(b)->GetObject()),
                                  *static_cast<SLsortingParam*>(data));
       },
       &sorting, 0);
@@ -1259,7 +1262,7 @@ bool CSLdesktop::OpenSeries(SLitem* series, bool taggedOnly) {
   for (SLitem* i = series->FirstChild(); i; i = i->Next())
     if (typeOf(i) == OB_TYPE_IMAGE && !i->Has(SLitem::Marked) && !i->Has(SLitem::Loaded)) images.push_back(i);
   for (SLitem* i : images) i->SetBit(SLitem::LoadRequested, true);
-  auto* list = new SLqueryCompleteSeries(series->GetObject());
+  auto* list = new SLqueryCompleteSeries(SLrecordAs<_seriesOB>(series->GetObject()));
   std::vector<SLitem*> ready;
   for (SLitem* i : images) {
     if (i->Has(SLitem::HeaderLoaded)) {
@@ -1344,7 +1347,7 @@ bool CSLdesktop::OpenImage(SLitem* image, bool taggedOnly) {
       FinishImageLoad(image, true);
     }
   } else {
-    auto* list = new SLqueryCompleteSeries(series ? series->GetObject() : nullptr);
+    auto* list = new SLqueryCompleteSeries(series ? SLrecordAs<_seriesOB>(series->GetObject()) : nullptr);
     if (OBimageIsTagged(image->GetObject()) || !taggedOnly) {
       if (series && !series->Open()) {
         list->Release();
@@ -1369,7 +1372,7 @@ bool CSLdesktop::OpenReport(SLitem* report) {
   if (!c || !IsNotSelecting()) return false;
   if (!report->Has(SLitem::HeaderLoaded)) {
     std::string text;
-    if (c->LoadReport(report->GetObject(), text, this) != 0) {
+    if (c->LoadReport(SLrecordAs<_textOB>(report->GetObject()), text, this) != 0) {
       report->UpdateIcon();
       RefreshItem(report, false);
       return false;
@@ -1403,7 +1406,7 @@ bool CSLdesktop::OpenKeyImageNote(SLitem* note) {
   }
   const std::string studyUid = study->GetUIDText();
   std::map<std::string, std::set<std::string>> refs;
-  auto* k = static_cast<_keyImageNoteOB*>(note->GetObject());
+  auto* k = SLrecordAs<_keyImageNoteOB>(note->GetObject());
   for (auto* r = k->references; r; r = nextOf(r)) {
     if (!r->seriesInstanceUid[0] || !r->referencedSopInstanceUid[0]) continue;
     if (r->studyInstanceUid[0] && studyUid != r->studyInstanceUid) continue;

@@ -78,21 +78,21 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
   QnUIscrolledTreeHeader* ColumnSet(int level) const { return columnSets_[size_t(level)]; }
 
   // ---- filling and searching ----
-  bool ShowPatient(void* patient, bool fetchNewSeries);
-  bool ShowStudy(void* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey);
+  bool ShowPatient(_patientOB* patient, bool fetchNewSeries);
+  bool ShowStudy(_studyOB* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey);
   SLitem* FindItemByNumber(int32_t number) const;
   bool RevealItemByNumber(int32_t number);
   SLitem* FindImageByPath(const char* path, int32_t connectionId);
   SLitem* FindByUID(const char* uid, int32_t type, SLitem* start, bool reveal);
   SLitem* FindByQuery(const SLquery& query, SLitem* start, bool reveal);
   SLitem* FindByQueryInConnection(const SLquery& query, SLconnection* connection, bool reveal);
-  SLitem* FindItemOfRecord(const void* record) const;
+  SLitem* FindItemOfRecord(const OBheader* record) const;
   bool RemoveItem(SLitem* item);
   void RefreshItem(SLitem* item, bool repaintAll);
   void HideConnectionItems(SLconnection* connection);
   void CollapseToLevel(int32_t type);
   void CollectSelected(std::vector<SLitem*>& out, int32_t type, int pane) const;
-  void CollectSelectedRecords(std::vector<void*>& out, int32_t type, int pane) const;
+  void CollectSelectedRecords(std::vector<OBheader*>& out, int32_t type, int pane) const;
   bool Retrieve(SLitem* item);
 
   bool ExpandItem(SLitem* item, bool refetch);
@@ -191,13 +191,13 @@ class CSLdesktop : public QWidget, public SLconnectionObserver {
 
  private:
   struct FetchWalk;
-  SLitem* AddItem(SLitem* parent, void* record, bool append, bool insertRows);
-  QnUIscrolledTreeHeader* SetOfRecord(const void* record) const;
+  SLitem* AddItem(SLitem* parent, OBheader* record, bool append, bool insertRows);
+  QnUIscrolledTreeHeader* SetOfRecord(const OBheader* record) const;
   bool FetchStudies(SLitem* patient, bool append);
   bool FetchSeries(SLitem* study, bool append);
   bool FetchReports(SLitem* study, bool append);
   bool FetchImages(SLitem* series, bool append);
-  SLitem* FindRoot(const void* record) const;
+  SLitem* FindRoot(const OBheader* record) const;
   void Reveal(SLitem* item, bool alone);
   void MoveSplit(int y);
   void OnConfigChanged(intptr_t code);

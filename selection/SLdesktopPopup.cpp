@@ -23,10 +23,10 @@ const char* const kStudyStatus[] = {"CREATED",  "SCHEDULED", "ARRIVED", "CANCELL
                                     "VERIFIED", "REJECTED",  "READ",    "REPORTED",  "CLOSED"};
 const char* const kReportStatus[] = {"CREATED", "RECORDED", "TRANSCRIBED", "APPROVED"};
 
-SLconnection* connectionOf(const void* record) {
+SLconnection* connectionOf(const OBheader* record) {
   SLconnectionList* list = SLconnectionList::Peek();
   if (!record) return nullptr;
-  return nullptr != list ? list->FindById(static_cast<const OBheader*>(record)->connectionId) : nullptr;
+  return nullptr != list ? list->FindById(record->connectionId) : nullptr;
 }
 
 int count(const std::vector<SLitem*>& v) { return int(v.size()); }
@@ -98,31 +98,31 @@ uint32_t SLdesktopPopup::Run(int sub, const SLmenuState* table, int defaultId, Q
 }
 
 // ---------------------------------------------------------------- type menus
-int SLdesktopPopup::OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+int SLdesktopPopup::OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, OBheader* record,
                                   QPoint global) {
-  auto* h = static_cast<OBheader*>(record);
+  auto* h = record;
   if (!h) return 0;
-  if (OBisImageType(h->type)) return ImageMenu(host, desktop, item, record, global);
+  if (OBisImageType(h->type)) return ImageMenu(host, desktop, item, SLrecordAs<_imageOB>(h), global);
   switch (h->type) {
     case OB_TYPE_SERIES:
-      return SeriesMenu(host, desktop, item, record, global);
+      return SeriesMenu(host, desktop, item, SLrecordAs<_seriesOB>(h), global);
     case OB_TYPE_TEXT:
-      return OBtextIsSR(record) ? OtherObjectMenu(host, desktop, item, record, global)
-                                : ReportMenu(host, desktop, item, record, global);
+      return OBtextIsSR(record) ? OtherObjectMenu(host, desktop, item, h, global)
+                                : ReportMenu(host, desktop, item, SLrecordAs<_textOB>(h), global);
     case OB_TYPE_OTHER_OBJECT:
-      return OtherObjectMenu(host, desktop, item, record, global);
+      return OtherObjectMenu(host, desktop, item, h, global);
     case OB_TYPE_PATIENT:
-      return PatientMenu(host, desktop, item, record, global);
+      return PatientMenu(host, desktop, item, SLrecordAs<_patientOB>(h), global);
     case OB_TYPE_STUDY:
-      return StudyMenu(host, desktop, item, record, global);
+      return StudyMenu(host, desktop, item, SLrecordAs<_studyOB>(h), global);
     case OB_TYPE_KEY_IMAGE_NOTE:
-      return KeyImageNoteMenu(host, desktop, item, record, global);
+      return KeyImageNoteMenu(host, desktop, item, SLrecordAs<_keyImageNoteOB>(h), global);
     default:
       return 0;
   }
 }
 
-int SLdesktopPopup::PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void*,
+int SLdesktopPopup::PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _patientOB*,
                                 QPoint global) {
   const bool noTarget = !desktop || !item;
   Table table;
@@ -147,15 +147,15 @@ int SLdesktopPopup::PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem
   }
 }
 
-int SLdesktopPopup::StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+int SLdesktopPopup::StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _studyOB* record,
                               QPoint global) {
   std::vector<SLitem*> studies;
   if (desktop) desktop->CollectSelected(studies, OB_TYPE_STUDY, 1);
-  SLconnection* c = connectionOf(record);
+  SLconnection* c = connectionOf(SLheader(record));
   const bool noTarget = !desktop || !item;
   const int level = host ? host->ImageLevel() : 1;
   const SLmenuState status[] = {
-      {SLstudyStatusCommand(static_cast<_studyOB*>(record)->status), SLmenuCheck, 0}, {0, 0, 0}};
+      {SLstudyStatusCommand(record->status), SLmenuCheck, 0}, {0, 0, 0}};
   // The status submenu needs a second condition that no connection of this system meets.
   const bool statusKept = false && count(studies) == 1 && c && c->CanChangeStatus(OB_TYPE_STUDY);
   Table table;
@@ -202,7 +202,7 @@ int SLdesktopPopup::StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* 
   }
 }
 
-int SLdesktopPopup::SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void*, QPoint global) {
+int SLdesktopPopup::SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _seriesOB*, QPoint global) {
   std::vector<SLitem*> series;
   if (desktop) desktop->CollectSelected(series, OB_TYPE_SERIES, 1);
   const bool noTarget = !desktop || !item;
@@ -238,7 +238,7 @@ int SLdesktopPopup::SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem*
   }
 }
 
-int SLdesktopPopup::ImageMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
+int SLdesktopPopup::ImageMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, _imageOB*, QPoint global) {
   std::vector<SLitem*> images;
   if (desktop) desktop->CollectSelected(images, OB_TYPE_IMAGE, 1);
   Table table;
@@ -258,12 +258,12 @@ int SLdesktopPopup::ImageMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void
   }
 }
 
-int SLdesktopPopup::ReportMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void* record, QPoint global) {
+int SLdesktopPopup::ReportMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, _textOB* record, QPoint global) {
   std::vector<SLitem*> reports;
   if (desktop) desktop->CollectSelected(reports, OB_TYPE_TEXT, 1);
-  SLconnection* c = connectionOf(record);
+  SLconnection* c = connectionOf(SLheader(record));
   const SLmenuState status[] = {
-      {SLreportStatusCommand(static_cast<_textOB*>(record)->statusId), SLmenuCheck, 0}, {0, 0, 0}};
+      {SLreportStatusCommand(record->statusId), SLmenuCheck, 0}, {0, 0, 0}};
   const bool statusKept = false && count(reports) == 1 && c && c->CanChangeStatus(OB_TYPE_TEXT);
   Table table;
   if (statusKept)
@@ -286,7 +286,7 @@ int SLdesktopPopup::ReportMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, voi
   }
 }
 
-int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
+int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, _keyImageNoteOB*, QPoint global) {
   std::vector<SLitem*> notes;
   if (desktop) desktop->CollectSelected(notes, OB_TYPE_KEY_IMAGE_NOTE, 1);
   Table table;
@@ -305,7 +305,7 @@ int SLdesktopPopup::KeyImageNoteMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem
   }
 }
 
-int SLdesktopPopup::OtherObjectMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, void*, QPoint global) {
+int SLdesktopPopup::OtherObjectMenu(SLdesktopHost*, CSLdesktop* desktop, SLitem*, OBheader*, QPoint global) {
   Table table;
   table.remove({ID_SL_OBJECT_OPEN});
   const uint32_t cmd = Run(ObjectSub, table.end(), ID_SL_OBJECT_SHOW, global, desktop);
@@ -332,15 +332,16 @@ int SLdesktopPopup::ConnectionMenu(QWidget* window, SLconnection* connection, QP
 
 // ---------------------------------------------------------------- status changes
 namespace {
+template <class R>
 bool changeStatus(char* field, size_t size, const char* newName, int formatId, QWidget* manager,
-                  int (SLconnection::*change)(void*, QWidget*), void* record) {
+                  int (SLconnection::*change)(R*, QWidget*), R* record) {
   if (!newName || strcasecmp(field, newName) == 0) return false;
   std::string old = field;
   if (QnMessageBox(manager, QnResFormat(formatId, old.c_str(), newName), QnResString(3046),
                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return false;
   OBcopyText(field, size, newName);
-  SLconnection* c = connectionOf(record);
+  SLconnection* c = connectionOf(SLheader(record));
   if (!c || (c->*change)(record, manager) != 0) {
     OBcopyText(field, size, old.c_str());
     return false;
@@ -350,15 +351,15 @@ bool changeStatus(char* field, size_t size, const char* newName, int formatId, Q
 }
 }  // namespace
 
-bool SLdesktopPopup::ChangeStudyStatus(void* study, int command, QWidget* manager) {
-  auto* s = static_cast<_studyOB*>(study);
+bool SLdesktopPopup::ChangeStudyStatus(_studyOB* study, int command, QWidget* manager) {
+  auto* s = study;
   if (!s) return false;
   return changeStatus(s->status, sizeof s->status, SLstudyStatusName(command), 3597, manager,
                       &SLconnection::ChangeStudyStatus, study);
 }
 
-bool SLdesktopPopup::ChangeReportStatus(void* text, int command, QWidget* manager) {
-  auto* t = static_cast<_textOB*>(text);
+bool SLdesktopPopup::ChangeReportStatus(_textOB* text, int command, QWidget* manager) {
+  auto* t = text;
   if (!t) return false;
   return changeStatus(t->statusId, sizeof t->statusId, SLreportStatusName(command), 3599, manager,
                       &SLconnection::ChangeReportStatus, text);

@@ -247,8 +247,8 @@ int SLdisplayConfig::PatientIcon(int kind, bool open) {
   return base + (open ? 1 : 0);
 }
 
-int SLdisplayConfig::ItemIcon(const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+int SLdisplayConfig::ItemIcon(const OBheader* record) {
+  auto* h = record;
   if (!h) return -1;
   switch (h->type) {
     case OB_TYPE_SERIES:
@@ -271,7 +271,7 @@ int SLdisplayConfig::ItemIcon(const void* record) {
   }
 }
 
-int SLdisplayConfig::LoadingIcon(int32_t type, const void* record) {
+int SLdisplayConfig::LoadingIcon(int32_t type, const OBheader* record) {
   switch (type) {
     case OB_TYPE_SERIES:
       return 26;
@@ -284,13 +284,13 @@ int SLdisplayConfig::LoadingIcon(int32_t type, const void* record) {
   }
 }
 
-int SLdisplayConfig::LoadedIcon(int32_t type, const void* record) {
-  auto* h = static_cast<const OBheader*>(record);
+int SLdisplayConfig::LoadedIcon(int32_t type, const OBheader* record) {
+  auto* h = record;
   switch (type) {
     case OB_TYPE_SERIES: {
       int kind = h ? DBconnectionKind(h->connectionId) : 0;
       if (kind == 0 || kind == 7) {
-        auto* s = static_cast<const _seriesOB*>(record);
+        auto* s = SLrecordAs<_seriesOB>(record);
         for (const _imageOB* i = s->images; i; i = reinterpret_cast<const _imageOB*>(i->header.next))
           if (OBimageIsTagged(i)) return 29;
       }

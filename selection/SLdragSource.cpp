@@ -12,6 +12,6 @@ bool CSLoleDataSource::OnRenderData(uint32_t format, QByteArray& out) {
   return false;
 }
 
-void* CSLoleDataSource::ManagerOf(const QnDataObject& data) {
-  return data.GetObject(kFormatDrag, kManagerKind);
+SLdesktopHost* CSLoleDataSource::ManagerOf(const QnDataObject& data) {
+  return static_cast<SLdesktopHost*>(data.GetObject(kFormatDrag, kManagerKind));
 }

@@ -58,21 +58,21 @@ bool SLopenDraggedItems(CSLmanager* m, int sortIndex, int firstKey) {
 }
 bool SLdesktopLevelAction(CSLmanager* m, int sortIndex, int firstKey) { return SLopenDraggedItems(m, sortIndex, firstKey); }
 
-bool SLgetCurrentStudy(CSLmanager* m, void** study) {
+bool SLgetCurrentStudy(CSLmanager* m, _studyOB** study) {
   if (!study) return false;
   *study = nullptr;
   if (!m) return false;
-  void* chosen = m->ModalSelect(OB_TYPE_STUDY, 3119);
+  auto* chosen = SLrecordAs<_studyOB>(m->ModalSelect(OB_TYPE_STUDY, 3119));
   if (!chosen) return false;
   DBaddRef(chosen);
-  if (auto* patient = static_cast<_studyOB*>(chosen)->patient) DBaddRef(patient);
+  if (auto* patient = chosen->patient) DBaddRef(patient);
   *study = chosen;
   return true;
 }
 
 void SLrefreshStudyOfRecord(CSLmanager* m, const _studyOB* study) {
   if (!m || !m->Desktop() || !study) return;
-  if (SLitem* item = m->Desktop()->FindItemOfRecord(study)) m->Desktop()->RefreshStudy(item, false);
+  if (SLitem* item = m->Desktop()->FindItemOfRecord(SLheader(study))) m->Desktop()->RefreshStudy(item, false);
 }
 
 bool SLisStudyLevel(CSLmanager* m) { return m && m->IsStudyLevel(); }

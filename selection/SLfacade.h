@@ -37,10 +37,11 @@ bool SLselectItem(CSLmanager* manager, SLitem* item);
 bool SLselectItemOfType(CSLmanager* manager, const OBheader* record);
 bool SLopenDraggedItems(CSLmanager* manager, int sortIndex, int firstKey);
 // The modal choice of a study: true with the study (one more reference on it and on its patient).
-bool SLgetCurrentStudy(CSLmanager* manager, void** study);
+bool SLgetCurrentStudy(CSLmanager* manager, _studyOB** study);
 // Shows the study of the record again with its connection's current series and reports.
 void SLrefreshStudyOfRecord(CSLmanager* manager, const _studyOB* study);
 bool SLisStudyLevel(CSLmanager* manager);
+// The tree does not animate here: the option is ignored.
 void SLsetTreeOption(CSLmanager* manager, void* animation);
 void SLsetDesktopOption(CSLmanager* manager, int value);
 

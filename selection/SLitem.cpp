@@ -24,10 +24,10 @@ bool isImage(const void* r) { return r && OBisImageType(H(r)->type); }
 int32_t typeOf(const void* r) { return r ? H(r)->type : -1; }
 
 // Releases a record as the items hold them; a key image note also holds its series.
-void releaseRecord(void* record) {
+void releaseRecord(OBheader* record) {
   if (!record) return;
   if (H(record)->type == OB_TYPE_KEY_IMAGE_NOTE) {
-    auto* k = static_cast<_keyImageNoteOB*>(record);
+    auto* k = SLrecordAs<_keyImageNoteOB>(record);
     if (k->series) OBobjectFree(k->series);
   }
   OBobjectFree(record);
@@ -69,19 +69,19 @@ int SLitem::GetColumnText(int column, QString& text) {
 int SLitem::GetColumnImage(int) { return SLdisplayConfig::StatusImage(GetStatusBits()); }
 
 // ---------------------------------------------------------------- record
-void SLitem::SetObject(void* record) {
+void SLitem::SetObject(OBheader* record) {
   if (object_) releaseRecord(object_);
   object_ = nullptr;
   if (!record) return;
   DBaddRef(record);
   object_ = record;
   if (H(record)->type == OB_TYPE_KEY_IMAGE_NOTE) {
-    auto* k = static_cast<_keyImageNoteOB*>(record);
+    auto* k = SLrecordAs<_keyImageNoteOB>(record);
     if (k->series) DBaddRef(k->series);
   }
 }
 
-bool SLitem::IsSameObject(const void* record) const {
+bool SLitem::IsSameObject(const OBheader* record) const {
   if (!record || !object_) return false;
   char* a = DBobjectGetKey(object_);
   char* b = DBobjectGetKey(record);
@@ -91,7 +91,7 @@ bool SLitem::IsSameObject(const void* record) const {
   return same;
 }
 
-int SLitem::CompareObject(const void* record) const { return SLcompareRecords(object_, record); }
+int SLitem::CompareObject(const OBheader* record) const { return SLcompareRecords(object_, record); }
 int32_t SLitem::GetObjectType() const { return typeOf(object_); }
 
 // ---------------------------------------------------------------- rows
@@ -273,7 +273,7 @@ SLitem* SLitem::FindByItemNumber(int32_t number) {
   return nullptr;
 }
 
-SLitem* SLitem::FindByObject(const void* record, int depth) {
+SLitem* SLitem::FindByObject(const OBheader* record, int depth) {
   if (object_ == record) return this;
   if (depth <= 0) return nullptr;
   for (SLitem* c = FirstChild(); c; c = c->Next())
@@ -296,24 +296,24 @@ SLitem* SLitem::FindImageByFilePath(const char* path) {
 
 std::string SLitem::GetUIDText() const {
   if (!object_) return {};
-  if (GetObjectType() == OB_TYPE_SERIES) return static_cast<const _seriesOB*>(object_)->seriesInstanceUid;
-  if (GetObjectType() == OB_TYPE_STUDY) return static_cast<const _studyOB*>(object_)->studyInstanceUid;
-  if (isImage(object_)) return static_cast<const _imageOB*>(object_)->instanceUid;
+  if (GetObjectType() == OB_TYPE_SERIES) return SLrecordAs<_seriesOB>(object_)->seriesInstanceUid;
+  if (GetObjectType() == OB_TYPE_STUDY) return SLrecordAs<_studyOB>(object_)->studyInstanceUid;
+  if (isImage(object_)) return SLrecordAs<_imageOB>(object_)->instanceUid;
   return {};
 }
 
 std::string SLitem::GetQueryKey(const SLquery& query) const {
   switch (query.GetKind()) {
     case 1:
-      return GetObjectType() == OB_TYPE_PATIENT ? static_cast<const _patientOB*>(object_)->patientId : "";
+      return GetObjectType() == OB_TYPE_PATIENT ? SLrecordAs<_patientOB>(object_)->patientId : "";
     case 2:
     case 3:
     case 4:
       return GetUIDText();
     case 5:
-      return GetObjectType() == OB_TYPE_STUDY ? static_cast<const _studyOB*>(object_)->studyId : "";
+      return GetObjectType() == OB_TYPE_STUDY ? SLrecordAs<_studyOB>(object_)->studyId : "";
     case 6:
-      return GetObjectType() == OB_TYPE_STUDY ? static_cast<const _studyOB*>(object_)->accessionNumber : "";
+      return GetObjectType() == OB_TYPE_STUDY ? SLrecordAs<_studyOB>(object_)->accessionNumber : "";
     default:
       return {};
   }
@@ -355,18 +355,18 @@ void SLitem::SetCurrentChild(SLitem* child) { currentChild_ = child; }
 bool SLitem::IsDisplayable() const {
   if (GetObjectType() == OB_TYPE_SERIES) return currentChild_ != nullptr;
   if (!isImage(object_)) return false;
-  auto* i = static_cast<const _imageOB*>(object_);
+  auto* i = SLrecordAs<_imageOB>(object_);
   int samples = i->samplesPerPixel == 0 ? 1 : i->samplesPerPixel;
   return i->bitsAllocated > 0 && samples >= 0 && i->numberOfFrames > 0;
 }
 
 bool SLitem::FitsSeriesGroup(const SLitem* image) const {
   if (GetObjectType() != OB_TYPE_SERIES || !image || !isImage(image->object_)) return false;
-  auto* series = static_cast<const _seriesOB*>(object_);
-  auto* img = static_cast<const _imageOB*>(image->object_);
+  auto* series = SLrecordAs<_seriesOB>(object_);
+  auto* img = SLrecordAs<_imageOB>(image->object_);
   if (img->series != series) return false;
   if (!currentChild_ || currentChild_->object_ == image->object_) return true;
-  auto* cur = static_cast<const _imageOB*>(currentChild_->object_);
+  auto* cur = SLrecordAs<_imageOB>(currentChild_->object_);
   if (!cur || !isImage(cur)) return true;
   auto samples = [](const _imageOB* i) { return i->samplesPerPixel == 0 ? 1 : i->samplesPerPixel; };
   if (img->numberOfFrames > 1 || cur->numberOfFrames > 1) return false;

@@ -12,6 +12,7 @@
 #include "QnUIscrolledTree.h"
 
 struct DCcontext;
+struct OBheader;
 class SLconnection;
 class SLquery;
 class SLqueryCompleteList;
@@ -47,11 +48,11 @@ class SLitem : public CQnUIscrolledTreeItem {
   int GetColumnImage(int column) override;
 
   // ---- record ----
-  virtual void SetObject(void* record);
-  virtual void* GetObject() const { return object_; }
-  virtual bool IsSameObject(const void* record) const;
+  virtual void SetObject(OBheader* record);
+  virtual OBheader* GetObject() const { return object_; }
+  virtual bool IsSameObject(const OBheader* record) const;
   virtual bool IsSameItem(const SLitem* item) const { return item && IsSameObject(item->GetObject()); }
-  virtual int CompareObject(const void* record) const;
+  virtual int CompareObject(const OBheader* record) const;
   virtual int CompareItem(const SLitem* item) const {
     return CompareObject(item ? item->GetObject() : nullptr);
   }
@@ -73,6 +74,7 @@ class SLitem : public CQnUIscrolledTreeItem {
   virtual int GetImageIndex();
   virtual bool SetText(const char* text);
   virtual std::string GetText(size_t size = 261) const;
+  // True for a node that shows its information itself (the argument goes unused).
   virtual bool ShowInformation(void*) { return false; }
   virtual void SetHeader(DCcontext* header);
   virtual DCcontext* GetHeader() const { return header_; }
@@ -98,7 +100,7 @@ class SLitem : public CQnUIscrolledTreeItem {
   SLitem* FindPreviousOfSameType() const;
   int CountMarkedImages() const;
   SLitem* FindByItemNumber(int32_t number);
-  SLitem* FindByObject(const void* record, int depth);
+  SLitem* FindByObject(const OBheader* record, int depth);
   SLitem* FindImageByFilePath(const char* path);
   std::string GetUIDText() const;
   std::string GetQueryKey(const SLquery& query) const;
@@ -147,7 +149,7 @@ class SLitem : public CQnUIscrolledTreeItem {
   static int32_t LastItemNumber();
 
  private:
-  void* object_ = nullptr;
+  OBheader* object_ = nullptr;
   SLitem* currentChild_ = nullptr;
   DCcontext* header_ = nullptr;
   SLqueryCompleteList* attachedList_ = nullptr;
@@ -165,7 +167,8 @@ class TreeItem : public SLitem {
   SiblingT* GetNext() const { return static_cast<SiblingT*>(Next()); }
   SiblingT* GetPrevious() const { return static_cast<SiblingT*>(Previous()); }
   ChildT* GetFirstChild() const { return static_cast<ChildT*>(FirstChild()); }
-  RecordT GetRecord() const { return static_cast<RecordT>(GetObject()); }
+  // Every record kind begins with its header.
+  RecordT GetRecord() const { return reinterpret_cast<RecordT>(GetObject()); }
 };
 
 class SLitemFactory : public QnUIscrolledTreeItemFactory {
@@ -173,10 +176,10 @@ class SLitemFactory : public QnUIscrolledTreeItemFactory {
   ~SLitemFactory() override = default;
   CQnUIscrolledTreeItem* CreateItem() override { return Create(); }
   virtual SLitem* Create();
-  virtual void SetPendingObject(void* record) { pendingObject_ = record; }
+  virtual void SetPendingObject(OBheader* record) { pendingObject_ = record; }
   virtual SLitem* NewItem() { return new SLitem; }
-  void* PendingObject() const { return pendingObject_; }
+  OBheader* PendingObject() const { return pendingObject_; }
 
  protected:
-  void* pendingObject_ = nullptr;
+  OBheader* pendingObject_ = nullptr;
 };

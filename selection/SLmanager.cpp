@@ -367,7 +367,7 @@ void CSLmanager::ConfirmChoice() {
   QApplication::beep();
 }
 
-void* CSLmanager::ModalSelect(int32_t type, int titleStringId) {
+OBheader* CSLmanager::ModalSelect(int32_t type, int titleStringId) {
   setWindowTitle(QnResString(titleStringId));
   // The prompt that goes with the title says what the choice is for and how to make it.
   ShowChoiceControls(true, titleStringId == 3119 ? 3782 : 3783);
@@ -395,7 +395,7 @@ void* CSLmanager::ModalSelect(int32_t type, int titleStringId) {
     owner->setEnabled(true);
     owner->activateWindow();
   }
-  void* answer = nullptr;
+  OBheader* answer = nullptr;
   SLitem* choice = desktop_ ? desktop_->ModalChoice() : nullptr;
   if (modalResult_ != 0 && choice && choice->GetObjectType() == type) answer = choice->GetObject();
   setWindowTitle(QnResString(3117));
@@ -432,12 +432,12 @@ void CSLmanager::SetReportsWanted(int flag) {
 bool CSLmanager::OnCommand(int id) {
   switch (id) {
     case ID_SL_COLLECT_IMAGES: {
-      std::vector<void*> images;
+      std::vector<OBheader*> images;
       if (desktop_) desktop_->CollectSelectedRecords(images, OB_TYPE_IMAGE, -1);
       return true;
     }
     case ID_SL_COLLECT_REPORTS: {
-      std::vector<void*> reports;
+      std::vector<OBheader*> reports;
       if (desktop_) desktop_->CollectSelectedRecords(reports, OB_TYPE_TEXT, -1);
       return true;
     }
@@ -604,7 +604,7 @@ int CSLmanager::Report(bool showErrors, int code, const char* text) {
   return SLshowErrorMessage(over, code, lastErrorText_);
 }
 
-bool CSLmanager::ShowPatientRecord(void** patient, bool intern, bool fetchNewSeries) {
+bool CSLmanager::ShowPatientRecord(_patientOB** patient, bool intern, bool fetchNewSeries) {
   if (!patient) return false;
   if (intern) {
     if (!*patient) return false;
@@ -614,19 +614,19 @@ bool CSLmanager::ShowPatientRecord(void** patient, bool intern, bool fetchNewSer
   return ShowPatient(*patient, fetchNewSeries);
 }
 
-bool CSLmanager::ShowPatient(void* patient, bool fetchNewSeries) {
+bool CSLmanager::ShowPatient(_patientOB* patient, bool fetchNewSeries) {
   if (!desktop_) return false;
   const bool ok = desktop_->ShowPatient(patient, fetchNewSeries);
   if (ok) SelectDesktopTab();
   return ok;
 }
 
-bool CSLmanager::ShowStudy(void* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey) {
+bool CSLmanager::ShowStudy(_studyOB* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey) {
   return desktop_ && desktop_->ShowStudy(study, fetchNewSeries, open, taggedOnly, sortIndex, firstKey);
 }
 
-void CSLmanager::AddPatients(void* chain) {
-  for (auto* p = static_cast<OBheader*>(chain); p;) {
+void CSLmanager::AddPatients(OBheader* chain) {
+  for (OBheader* p = chain; p;) {
     OBheader* next = p->next;
     p->next = p->prev = nullptr;
     if (next) next->prev = nullptr;
@@ -634,13 +634,13 @@ void CSLmanager::AddPatients(void* chain) {
     SLitem* found = nullptr;
     if (patient->studies && patient->studies->series && patient->studies->series->images) {
       char path[4096];
-      SLimageFilePath(patient->studies->series->images, path, sizeof path);
+      SLimageFilePath(SLheader(patient->studies->series->images), path, sizeof path);
       if (path[0] && desktop_) found = desktop_->FindImageByPath(path, 30000);
     }
     if (found) {
       OBobjectFree(p);
       if (typeOf(found) == OB_TYPE_IMAGE) desktop_->OpenImage(found, false);
-    } else if (void* kept = SLinternPatient(p)) {
+    } else if (_patientOB* kept = SLinternPatient(patient)) {
       ShowPatient(kept, false);
       OBobjectFree(kept);
     }
@@ -664,7 +664,7 @@ int CSLmanager::OpenFile(const char* path, int) {
 void CSLmanager::ImportFiles(QWidget* parent) {
   SLconnection* c = FirstFileConnection();
   if (!c) return;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int count = 0;
   if (c->QueryPatients(nullptr, &chain, &count, parent ? parent : this) == 0 && chain) AddPatients(chain);
 }
@@ -708,7 +708,7 @@ bool CSLmanager::HasItemsOf(SLconnection* c) const {
 }
 
 int CSLmanager::LoadPatientsOf(SLconnection* c, bool showErrors) {
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int count = 0;
   const int rc = c->QueryPatients(nullptr, &chain, &count, showErrors ? this : nullptr);
   if (rc != 0) {
@@ -716,11 +716,11 @@ int CSLmanager::LoadPatientsOf(SLconnection* c, bool showErrors) {
     return rc;
   }
   SLwaitBox box(this, 3006);
-  for (auto* p = static_cast<OBheader*>(chain); p;) {
+  for (OBheader* p = chain; p;) {
     OBheader* next = p->next;
     p->next = p->prev = nullptr;
     if (next) next->prev = nullptr;
-    if (void* kept = SLinternPatient(p)) {
+    if (_patientOB* kept = SLinternPatient(SLrecordAs<_patientOB>(p))) {
       ShowPatient(kept, true);
       OBobjectFree(kept);
     }
@@ -846,11 +846,11 @@ int CSLmanager::OpenUriChecked(const char* uri, bool showErrors, bool taggedOnly
 int CSLmanager::OpenImageByUid(const char* uid, SLconnection* c, bool showErrors, bool taggedOnly) {
   SLitem* item = FindUidItem(uid, OB_TYPE_IMAGE, c);
   if (!item) {
-    void* patient = nullptr;
+    _patientOB* patient = nullptr;
     const int rc = c->FindByImageUid(uid, &patient, showErrors ? this : nullptr);
     if (rc != 0) return rc;
     if (!patient) return Report(showErrors, -32, uid);
-    void* p = patient;
+    _patientOB* p = patient;
     ShowPatientRecord(&p, true, true);
     if (p) OBobjectFree(p);
     item = FindUidItem(uid, OB_TYPE_IMAGE, c);
@@ -865,14 +865,14 @@ int CSLmanager::OpenSeriesByUid(const char* uid, SLconnection* c, bool showError
     item->OnMarkChanged(true, true);
     return item->GetObject() ? desktop_->OpenByFacade(item, taggedOnly) : 0;
   }
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   const int rc = c->FindBySeriesUid(uid, &patient, showErrors ? this : nullptr);
   if (rc != 0) return rc;
   if (!patient) return Report(showErrors, -31, uid);
   // The desktop fetches the series itself: the ones that came with the patient go.
-  for (auto* st = static_cast<_patientOB*>(patient)->studies; st; st = reinterpret_cast<_studyOB*>(st->header.next))
+  for (auto* st = patient->studies; st; st = reinterpret_cast<_studyOB*>(st->header.next))
     for (OBheader* s : SLcutChildren(&st->header, 3)) OBobjectFree(s);
-  void* p = patient;
+  _patientOB* p = patient;
   ShowPatientRecord(&p, true, true);
   SLitem* series = FindUidItem(uid, OB_TYPE_SERIES, c);
   if (!series) {
@@ -887,12 +887,12 @@ int CSLmanager::OpenSeriesByUid(const char* uid, SLconnection* c, bool showError
 
 int CSLmanager::OpenPatientByQuery(SLquery& q, SLconnection* c, bool showErrors) {
   if (desktop_->FindByQueryInConnection(q, c, true)) return 0;
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   int rc = c->FindPatientByQuery(&q, &patient, showErrors ? this : nullptr);
   if (rc == 0) {
     if (!patient) {
       rc = Report(showErrors, -29, q.GetValue());
-    } else if (void* kept = SLinternPatient(patient)) {
+    } else if (_patientOB* kept = SLinternPatient(patient)) {
       ShowPatient(kept, false);
       OBobjectFree(kept);
     }
@@ -904,18 +904,17 @@ int CSLmanager::OpenPatientByQuery(SLquery& q, SLconnection* c, bool showErrors)
 
 int CSLmanager::OpenByQuery(SLquery& q, SLconnection* c, bool showErrors, bool taggedOnly) {
   constexpr int kSeriesLimit = 9999;
-  void* found = nullptr;
-  int rc = c->FindByQuery(&q, &found, showErrors ? this : nullptr);
+  _patientOB* patient = nullptr;
+  int rc = c->FindByQuery(&q, &patient, showErrors ? this : nullptr);
   if (rc != 0) return rc;
-  if (!found) return Report(showErrors, -30, q.GetValue());
-  auto* patient = static_cast<_patientOB*>(found);
+  if (!patient) return Report(showErrors, -30, q.GetValue());
   if (!patient->studies) {
     OBobjectFree(patient);
     return Report(showErrors, -31, q.GetValue());
   }
   int studyCount = 0;
   for (auto* s = patient->studies; s; s = reinterpret_cast<_studyOB*>(s->header.next)) ++studyCount;
-  auto* chain = static_cast<_studyOB*>(SLinternStudyChain(patient->studies));
+  _studyOB* chain = SLinternStudyChain(patient->studies);
   if (!chain) return Report(showErrors, -30, q.GetValue());
   _patientOB* kept = chain->patient;
   for (auto* s = chain; s; s = reinterpret_cast<_studyOB*>(s->header.next)) ShowStudy(s, true, false, false, -1, -1);
@@ -937,7 +936,7 @@ int CSLmanager::OpenByQuery(SLquery& q, SLconnection* c, bool showErrors, bool t
         }
       }
     }
-  } else if (SLitem* p = desktop_->FindItemOfRecord(kept)) {
+  } else if (SLitem* p = desktop_->FindItemOfRecord(SLheader(kept))) {
     p->OnMarkChanged(true, true);
     p->SetFocus(true);
     desktop_->ExpandItem(p, false);
@@ -951,7 +950,9 @@ int CSLmanager::OpenByQuery(SLquery& q, SLconnection* c, bool showErrors, bool t
 bool CSLmanager::ShowInformation(SLitem* item, QWidget* parent) {
   if (!item || !item->GetObject()) return false;
   const int32_t type = item->GetObjectType();
-  if (type == OB_TYPE_PATIENT) return SLshowPatientInformation(item->GetObject(), parent ? parent : this) >= 0;
-  if (type == OB_TYPE_STUDY) return SLshowStudyInformation(item->GetObject(), parent ? parent : this) >= 0;
+  if (type == OB_TYPE_PATIENT)
+    return SLshowPatientInformation(SLrecordAs<_patientOB>(item->GetObject()), parent ? parent : this) >= 0;
+  if (type == OB_TYPE_STUDY)
+    return SLshowStudyInformation(SLrecordAs<_studyOB>(item->GetObject()), parent ? parent : this) >= 0;
   return false;
 }

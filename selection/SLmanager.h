@@ -65,7 +65,7 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   void Layout(bool restoreSize);
   void OnOK();
   // The modal choice of an object of `type`; the chosen record (borrowed from the tree) or null.
-  void* ModalSelect(int32_t type, int titleStringId);
+  OBheader* ModalSelect(int32_t type, int titleStringId);
   void EndModal(int result) override;
   bool InModal() const { return inModal_; }
 
@@ -115,10 +115,11 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   // The message of the last failure of OpenUri or OpenDicomDirFolder (empty after a success), kept
   // also when the failure was not shown.
   const QString& LastErrorText() const { return lastErrorText_; }
-  bool ShowPatientRecord(void** patient, bool intern, bool fetchNewSeries);
-  bool ShowPatient(void* patient, bool fetchNewSeries);
-  bool ShowStudy(void* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey);
-  void AddPatients(void* chain);
+  bool ShowPatientRecord(_patientOB** patient, bool intern, bool fetchNewSeries);
+  bool ShowPatient(_patientOB* patient, bool fetchNewSeries);
+  bool ShowStudy(_studyOB* study, bool fetchNewSeries, bool open, bool taggedOnly, int sortIndex, int firstKey);
+  // A chain of patients.
+  void AddPatients(OBheader* chain);
   int OpenFile(const char* path, int flag);
   void ImportFiles(QWidget* parent);
   bool HasFileConnection() const { return FirstFileConnection() != nullptr; }

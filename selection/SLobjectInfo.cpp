@@ -262,7 +262,7 @@ QLineEdit* CSLobjectInfoPage::AddText(int id, const QString& label, int limit, c
 void CSLpatientIdentification::InitPage() {
   busy = true;
   form_ = new QFormLayout(this);
-  void* p = patient_;
+  _patientOB* p = patient_;
   AddText(3082, QnResString(303701), 64, display(getText(p, 0xA001).c_str()));
   AddText(3091, QnResString(303702), 64, display(getText(p, 0xA002).c_str()));
   AddText(3092, QnResString(303703), 64, display(getText(p, 0xA003).c_str()));
@@ -299,7 +299,7 @@ void CSLpatientIdentification::InitPage() {
   form_->addRow(QnResString(303712), sexRow);
   AddText(3105, QnResString(303713), 96, display(getText(p, 0xA00C).c_str()));
   AddText(3107, QnResString(303714), 64, display(getText(p, 0xA00D).c_str()));
-  auto* rec = static_cast<_patientOB*>(p);
+  auto* rec = p;
   const std::vector<std::string> phones = textList(rec->telephones, rec->telephoneCount);
   AddText(3109, QnResString(303715), 16, display(phones.size() > 0 ? phones[0].c_str() : ""));
   AddText(3111, QnResString(303716), 16, display(phones.size() > 1 ? phones[1].c_str() : ""));
@@ -334,7 +334,7 @@ QString CSLpatientIdentification::AgeLabelText() const { return age_ ? age_->tex
 void CSLpatientIdentification::SaveToRecord() {
   if (!editable) return;
   busy = true;
-  void* p = patient_;
+  _patientOB* p = patient_;
   auto text = [this](int id) { return static_cast<QLineEdit*>(Control(id))->text(); };
   const std::pair<int, int32_t> texts[] = {{3082, 0xA001}, {3091, 0xA002}, {3092, 0xA003}, {3093, 0xA006}, {3094, 0xA004},
                                            {3095, 0xA005}, {3096, 0xA000}, {3105, 0xA00C}, {3107, 0xA00D}, {3555, 0xA028}};
@@ -351,7 +351,7 @@ void CSLpatientIdentification::SaveToRecord() {
 void CSLpatientMedical::InitPage() {
   busy = true;
   form_ = new QFormLayout(this);
-  auto* rec = static_cast<_patientOB*>(patient_);
+  auto* rec = patient_;
   auto box = [this](int id, const QString& label, const std::vector<std::string>& lines) {
     auto* e = new QPlainTextEdit(this);
     tag(e, id);
@@ -388,7 +388,7 @@ const char* const CSLstudyIdentification::kStatusWords[11] = {"CREATED",   "SCHE
 void CSLstudyIdentification::InitPage() {
   busy = true;
   form_ = new QFormLayout(this);
-  void* s = study_;
+  _studyOB* s = study_;
   AddText(3130, QnResString(303901), 64, display(getText(s, 0xA827).c_str()));
   AddText(3129, QnResString(303902), 16, display(getText(s, 0xA803).c_str()));
   AddText(3136, QnResString(303903), 66, display(getText(s, 0xA830).c_str()));
@@ -416,7 +416,7 @@ void CSLstudyIdentification::InitPage() {
   status_->setCurrentIndex(selected);
   QObject::connect(status_, &QComboBox::currentIndexChanged, this, [this] { MarkModified(); });
   form_->addRow(QnResString(303908), status_);
-  auto* pat = static_cast<_studyOB*>(s)->patient;
+  auto* pat = s->patient;
   AddText(3150, QnResString(303701), 0, display(pat ? pat->familyName : ""));
   AddText(3144, QnResString(303702), 0, display(pat ? pat->firstName : ""));
   AddText(3148, QnResString(303707), 0, display(pat ? pat->patientId : ""));
@@ -501,7 +501,7 @@ void CSLstudyIdentification::OnHeightUnitChanged(int unit) {
 void CSLstudyIdentification::SaveToRecord() {
   if (!editable) return;
   busy = true;
-  void* s = study_;
+  _studyOB* s = study_;
   auto text = [this](int id) { return static_cast<QLineEdit*>(Control(id))->text(); };
   const std::pair<int, int32_t> texts[] = {{3130, 0xA827}, {3129, 0xA803}, {3136, 0xA830}, {3138, 0xA810}, {3143, 0xA811}};
   for (const auto& [id, field] : texts) OBrecordSetText(s, field, storage(text(id)).c_str());
@@ -519,7 +519,7 @@ void CSLstudyIdentification::SaveToRecord() {
 }
 
 void CSLstudyIdentification::OnPatientButton() {
-  auto* st = static_cast<_studyOB*>(study_);
+  auto* st = study_;
   if (!st->patient) return;
   CSLpatientInfo sheet(st->patient, false, 0, 0, this);
   SLconnection* c = connectionOf(st);
@@ -608,7 +608,7 @@ const DumpField kStudyFields[] = {
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> CSLsecret::DumpRows(const void* record) {
+std::vector<std::pair<QString, QString>> CSLsecret::DumpRows(const OBheader* record) {
   DumpRowList rows;
   if (!record) return rows;
   const auto* h = static_cast<const OBheader*>(record);
@@ -616,7 +616,7 @@ std::vector<std::pair<QString, QString>> CSLsecret::DumpRows(const void* record)
     case OB_TYPE_PATIENT: {
       commonHeader(rows, h, false);
       fieldRows(rows, record, kPatientFields, std::size(kPatientFields));
-      const auto* p = static_cast<const _patientOB*>(record);
+      const auto* p = SLrecordAs<_patientOB>(record);
       for (int i = 0; i < 6; ++i)
         rows.emplace_back(QStringLiteral("PatientTelephoneNumber[%1]").arg(i),
                           p->telephones && i < p->telephoneCount && p->telephones[i] ? display(p->telephones[i]) : QString());
@@ -688,7 +688,7 @@ CSLobjectInfo::~CSLobjectInfo() {
   delete secret_;
 }
 
-void CSLobjectInfo::SetContext(void* record, int a, int b) {
+void CSLobjectInfo::SetContext(OBheader* record, int a, int b) {
   context_ = record;
   contextA_ = a;
   contextB_ = b;
@@ -718,7 +718,7 @@ void CSLobjectInfo::AddPage(CSLobjectInfoPage* page, const QString& title) {
   pages_.push_back(page);
 }
 
-void CSLobjectInfo::AddDiagnosticPage(void* record) {
+void CSLobjectInfo::AddDiagnosticPage(OBheader* record) {
   if (!CanShowDiagnostics()) return;
   secret_->SetRecord(record);
   secret_->InitPage();
@@ -782,22 +782,22 @@ void CSLobjectInfo::PressCancel() {
 
 // ---- patient sheet
 
-CSLpatientInfo::CSLpatientInfo(void* patient, bool newRecord, int a, int b, QWidget* parent)
+CSLpatientInfo::CSLpatientInfo(_patientOB* patient, bool newRecord, int a, int b, QWidget* parent)
     : CSLobjectInfo(parent), identification_(patient), medical_(patient) {
-  Init(patient, newRecord, a, b);
+  Init(SLheader(patient), newRecord, a, b);
 }
 
 CSLpatientInfo::~CSLpatientInfo() {
   if (patient_) OBobjectFree(patient_);
 }
 
-int CSLpatientInfo::Init(void* record, bool newRecord, int a, int b) {
+int CSLpatientInfo::Init(OBheader* record, bool newRecord, int a, int b) {
   SetContext(record, a, b);
   setWindowTitle(BuildTitle(3131));
   if (!record) return -1;
   DBaddRef(record);
-  patient_ = record;
-  SLconnectionSwitch sw(static_cast<OBheader*>(record)->connectionId);
+  patient_ = SLrecordAs<_patientOB>(record);
+  SLconnectionSwitch sw(record->connectionId);
   if (newRecord) {
     if (getText(record, 0xA000).empty()) {
       if (!isDatabase(record)) {
@@ -826,7 +826,7 @@ bool CSLpatientInfo::BuildPages() {
     AddPage(&medical_, QnResString(303800));
     medicalAdded_ = true;
   }
-  AddDiagnosticPage(patient_);
+  AddDiagnosticPage(SLheader(patient_));
   return true;
 }
 
@@ -877,9 +877,9 @@ int CSLpatientInfo::UpdateRecord() {
 
 // ---- study sheet
 
-CSLstudyInfo::CSLstudyInfo(void* study, bool newRecord, int a, int b, QWidget* parent)
+CSLstudyInfo::CSLstudyInfo(_studyOB* study, bool newRecord, int a, int b, QWidget* parent)
     : CSLobjectInfo(parent), identification_(study) {
-  Init(study, newRecord, a, b);
+  Init(SLheader(study), newRecord, a, b);
 }
 
 CSLstudyInfo::~CSLstudyInfo() {
@@ -887,15 +887,15 @@ CSLstudyInfo::~CSLstudyInfo() {
   if (patient_) OBobjectFree(patient_);
 }
 
-int CSLstudyInfo::Init(void* record, bool newRecord, int a, int b) {
+int CSLstudyInfo::Init(OBheader* record, bool newRecord, int a, int b) {
   SetContext(record, a, b);
   setWindowTitle(BuildTitle(3130));
-  if (!record || !static_cast<_studyOB*>(record)->patient) return -1;
+  if (!record || !SLrecordAs<_studyOB>(record)->patient) return -1;
   DBaddRef(record);
-  study_ = record;
-  patient_ = static_cast<_studyOB*>(record)->patient;
+  study_ = SLrecordAs<_studyOB>(record);
+  patient_ = study_->patient;
   DBaddRef(patient_);
-  SLconnectionSwitch sw(static_cast<OBheader*>(record)->connectionId);
+  SLconnectionSwitch sw(record->connectionId);
   if (newRecord) {
     std::string acc = getText(record, 0xA830), date = getText(record, 0xA801), time = getText(record, 0xA802);
     std::string uid = getText(record, 0xA800);
@@ -923,7 +923,7 @@ bool CSLstudyInfo::BuildPages() {
   if (!study_) return false;
   identification_.limited = !isDatabase(study_);
   AddPage(&identification_, QnResString(303900));
-  AddDiagnosticPage(study_);
+  AddDiagnosticPage(SLheader(study_));
   return true;
 }
 
@@ -955,14 +955,14 @@ int CSLstudyInfo::UpdateRecord() {
 
 // ---------------------------------------------------------------- the tree's entries
 
-int SLshowPatientInformation(void* patient, QWidget* parent) {
+int SLshowPatientInformation(_patientOB* patient, QWidget* parent) {
   if (!patient) return -1;
   CSLpatientInfo sheet(patient, false, 0, 0, parent);
   return sheet.DoModal();
 }
 
-int SLshowStudyInformation(void* study, QWidget* parent) {
-  if (!study || !static_cast<_studyOB*>(study)->patient) return -1;
+int SLshowStudyInformation(_studyOB* study, QWidget* parent) {
+  if (!study || !study->patient) return -1;
   CSLstudyInfo sheet(study, false, 0, 0, parent);
   return sheet.DoModal();
 }

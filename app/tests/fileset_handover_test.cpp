@@ -513,7 +513,7 @@ TEST_F(FileSetTest, NamesOfEveryCharacterSetAsPydicomDecodesThem) {
     OBrecordGetText(i->GetObject(), 0xA000, pid, sizeof pid);
     if (!columnOf.count(pid)) continue;
     std::string text;
-    SLpatientColumnText(i->GetObject(), text, 0);
+    SLpatientColumnText(SLrecordAs<_patientOB>(i->GetObject()), text, 0);
     shown[pid] = text;
   }
   EXPECT_EQ(shown, columnOf);

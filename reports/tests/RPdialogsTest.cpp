@@ -162,7 +162,7 @@ TEST_F(ManagerTest, ReportNodeOpensThroughTheManager) {
   manager_->GetConfig()->GetFormat(2)->SetExtensionsText("");
   {
     RPtextItem item;
-    item.SetObject(text);
+    item.SetObject(SLheader(text));
     item.SetText("/nowhere/report.dcm");
     done = true;
     // The failure shows its message; the node still answers that it handled the opening.

@@ -55,7 +55,7 @@ class FileSetReports : public rptest::ManagerTest {
     SLsetReportsWanted(m_, 1);  // as the main frame does once the report manager is there
     ASSERT_TRUE(SLopenDicomDirPath(m_, set_.path().c_str()));
     RPmanager::SetCurrentStudyProvider([this]() -> _studyOB* {
-      void* s = nullptr;
+      _studyOB* s = nullptr;
       return SLgetCurrentStudy(m_, &s) ? static_cast<_studyOB*>(s) : nullptr;
     });
     RPmanager::SetStudyChangedHandler([this](_studyOB* s) { SLrefreshStudyOfRecord(m_, s); });
@@ -169,7 +169,7 @@ TEST_F(FileSetReports, ANewReportIsListedUnderItsStudyAndTheSetStaysReadableByOt
   EXPECT_EQ(::access(manager_->LastOpenedPath().c_str(), W_OK) == 0, ::geteuid() == 0);
 
   EXPECT_FALSE(fs::exists(set_ / "DICOMDIR.lock"));
-  const auto* text = static_cast<const _textOB*>(reports.back()->GetObject());
+  const auto* text = SLrecordAs<_textOB>(reports.back()->GetObject());
   const std::string listed = pydicomInstances(set_ / "DICOMDIR");
   EXPECT_NE(listed.find("PATIENT/STUDY/RESULTS/INTERPRETATION " + std::string(text->instanceUid)), std::string::npos)
       << listed;

@@ -81,12 +81,12 @@ class Generation : public rptest::ManagerTest {
   }
   void loadStudy() {
     if (patient_) OBobjectFree(patient_);
-    void* p = nullptr;
+    _patientOB* p = nullptr;
     ASSERT_EQ(conn_->FindByStudyUid(kStudyUid, &p, nullptr), 0);
     patient_ = static_cast<_patientOB*>(p);
     study_ = patient_->studies;
     ASSERT_NE(study_, nullptr);
-    void* chain = nullptr;
+    OBheader* chain = nullptr;
     int n = 0;
     if (!study_->series) ASSERT_EQ(conn_->ListSeries(study_, &chain, &n, nullptr), 0);
     ASSERT_NE(study_->series, nullptr);
@@ -100,11 +100,11 @@ class Generation : public rptest::ManagerTest {
     ASSERT_TRUE(QnUIappConfig::Instance().Load((work_ / "AppConfig.ini").string()));
   }
   std::vector<_textOB*> reports() {
-    void* texts = nullptr;
+    OBheader* texts = nullptr;
     int n = 0;
     EXPECT_EQ(conn_->ListReports(study_, &texts, &n, nullptr), 0);
     std::vector<_textOB*> out;
-    for (auto* t = static_cast<_textOB*>(texts); t; t = reinterpret_cast<_textOB*>(t->header.next)) out.push_back(t);
+    for (auto* t = SLrecordAs<_textOB>(texts); t; t = reinterpret_cast<_textOB*>(t->header.next)) out.push_back(t);
     EXPECT_EQ(static_cast<int>(out.size()), n);
     return out;
   }

@@ -52,7 +52,7 @@ TEST_F(ManagerTest, ImportStoresTheFileIntoTheCurrentStudy) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
   ASSERT_NE(c, nullptr);
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindByStudyUid("1.2.826.0.1.1", &patient, nullptr), 0);
   _studyOB* study = static_cast<_patientOB*>(patient)->studies;
   RPmanager::SetCurrentStudyProvider([&]() -> _studyOB* {
@@ -67,12 +67,12 @@ TEST_F(ManagerTest, ImportStoresTheFileIntoTheCurrentStudy) {
   qnzvtest::writeFile(outside / "note.xyz", "plain");
   EXPECT_EQ(manager_->CreateFromPath((outside / "note.xyz").c_str()), 0);
   EXPECT_TRUE(rptest::Boxes::texts().empty());
-  void* texts = nullptr;
+  OBheader* texts = nullptr;
   int n = 0;
   ASSERT_EQ(c->ListReports(study, &texts, &n, nullptr), 0);
   ASSERT_EQ(n, 2);
   std::map<std::string, std::string> byFormat;
-  for (auto* t = static_cast<_textOB*>(texts); t; t = reinterpret_cast<_textOB*>(t->header.next)) {
+  for (auto* t = SLrecordAs<_textOB>(texts); t; t = reinterpret_cast<_textOB*>(t->header.next)) {
     std::string file;
     ASSERT_EQ(c->LoadReport(t, file, nullptr), 0);
     ASSERT_EQ(SLreportCodec(t, file.c_str(), (outside / "back").c_str(), nullptr), 0);

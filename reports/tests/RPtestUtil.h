@@ -10,7 +10,7 @@
 
 #include "RPmanager.h"
 #include "RPreportGen.h"
-#include "selection/tests/SLtestUtil.h"
+#include "SLtestUtil.h"
 
 namespace rptest {
 

@@ -14,6 +14,13 @@ class QWidget;
 class SLconnection;
 class SLdesktopHost;
 class SLitem;
+struct OBheader;
+struct _imageOB;
+struct _keyImageNoteOB;
+struct _patientOB;
+struct _seriesOB;
+struct _studyOB;
+struct _textOB;
 
 // One entry of a state table: {id, flags, value}; ended by an id below 1 with value 0.
 struct SLmenuState {
@@ -50,17 +57,18 @@ class SLdesktopPopup {
   virtual ~SLdesktopPopup() = default;
 
   // By the record's type; 0 for types without a menu.
-  virtual int OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+  virtual int OnContextMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, OBheader* record,
                             QPoint global);
-  virtual int PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+  virtual int PatientMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _patientOB* record,
                           QPoint global);
-  virtual int StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int ImageMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int ReportMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record, QPoint global);
-  virtual int KeyImageNoteMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+  virtual int StudyMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _studyOB* record, QPoint global);
+  virtual int SeriesMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _seriesOB* record, QPoint global);
+  virtual int ImageMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _imageOB* record, QPoint global);
+  virtual int ReportMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _textOB* record, QPoint global);
+  virtual int KeyImageNoteMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, _keyImageNoteOB* record,
                                QPoint global);
-  virtual int OtherObjectMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, void* record,
+  // An other object or a structured report.
+  virtual int OtherObjectMenu(SLdesktopHost* host, CSLdesktop* desktop, SLitem* item, OBheader* record,
                               QPoint global);
   // The chosen command: ID_SL_SORT_ASCENDING, ID_SL_SORT_DESCENDING, ID_SL_HEADER_COLUMNS or 0. A state
   // of -1 greys the entry, 1 checks it.
@@ -74,8 +82,8 @@ class SLdesktopPopup {
 
   // The status change of a study or report record: nothing when the status is the same; a question
   // with the old and the new status; the record keeps its old text when the connection refuses.
-  static bool ChangeStudyStatus(void* study, int command, QWidget* manager);
-  static bool ChangeReportStatus(void* text, int command, QWidget* manager);
+  static bool ChangeStudyStatus(_studyOB* study, int command, QWidget* manager);
+  static bool ChangeReportStatus(_textOB* text, int command, QWidget* manager);
 
  protected:
   // Loads submenu `sub` of menu 166, applies the table and the default entry, tracks it.

@@ -13,6 +13,7 @@
 namespace QnUIconfig {
 class Registry;
 }
+struct OBheader;
 
 // The settings key of the selection window.
 inline constexpr const char* kSLsettingsKey = "Software\\TAVELIN\\Selection Window";
@@ -72,11 +73,11 @@ class SLdisplayConfig {
   int SeriesOrder() const { return seriesOrder_; }
 
   // Icon and status-image choices of the tree items (see SLitem).
-  static int ItemIcon(const void* record);
+  static int ItemIcon(const OBheader* record);
   static int PatientIcon(int connectionKind, bool open);
   static int StatusImage(uint32_t statusBits);
-  static int LoadingIcon(int32_t type, const void* record);
-  static int LoadedIcon(int32_t type, const void* record);
+  static int LoadingIcon(int32_t type, const OBheader* record);
+  static int LoadedIcon(int32_t type, const OBheader* record);
 
   static constexpr int kTreeIconCount = 38;
 

@@ -7,6 +7,8 @@
 
 #include "QnDataTransfer.h"
 
+class SLdesktopHost;
+
 class CSLoleDataSource : public QnDataSource {
  public:
   // The object kind of the payloads ("SLmg").
@@ -15,14 +17,14 @@ class CSLoleDataSource : public QnDataSource {
   static constexpr uint32_t kFormatDrag = CF_PRIVATE_FIRST + 13;    // 525, the one a drag offers
   static constexpr uint32_t kFormatSecond = CF_PRIVATE_FIRST + 14;  // 526
 
-  explicit CSLoleDataSource(void* manager) : manager_(manager) {}
+  explicit CSLoleDataSource(SLdesktopHost* manager) : manager_(manager) {}
   bool OnRenderData(uint32_t format, QByteArray& out) override;
-  void* Manager() const { return manager_; }
+  SLdesktopHost* Manager() const { return manager_; }
 
   // The selection window a drop carries, null for anything else.
-  static void* ManagerOf(const QnDataObject& data);
+  static SLdesktopHost* ManagerOf(const QnDataObject& data);
 
  private:
-  void* manager_;
-  void* second_ = nullptr;
+  SLdesktopHost* manager_;
+  SLdesktopHost* second_ = nullptr;
 };

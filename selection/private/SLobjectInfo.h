@@ -25,6 +25,9 @@ class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
 class QTreeWidget;
+struct OBheader;
+struct _patientOB;
+struct _studyOB;
 
 // ---- dates and ages ----
 // Today in the record date format ("DD-MON-YYYY").
@@ -80,7 +83,7 @@ class CSLobjectInfoPage : public QWidget {
 class CSLpatientIdentification : public CSLobjectInfoPage {
  public:
   enum : int { IDD = 3037 };
-  explicit CSLpatientIdentification(void* patient) : patient_(patient) {}
+  explicit CSLpatientIdentification(_patientOB* patient) : patient_(patient) {}
   void InitPage() override;
   void SaveToRecord() override;
   QString AgeLabelText() const;
@@ -88,7 +91,7 @@ class CSLpatientIdentification : public CSLobjectInfoPage {
 
  private:
   void OnBirthDateChanged();
-  void* patient_;
+  _patientOB* patient_;
   QDateEdit* birth_ = nullptr;
   QRadioButton* male_ = nullptr;
   QRadioButton* female_ = nullptr;
@@ -99,12 +102,12 @@ class CSLpatientIdentification : public CSLobjectInfoPage {
 class CSLpatientMedical : public CSLobjectInfoPage {
  public:
   enum : int { IDD = 3038 };
-  explicit CSLpatientMedical(void* patient) : patient_(patient) {}
+  explicit CSLpatientMedical(_patientOB* patient) : patient_(patient) {}
   void InitPage() override;
   void SaveToRecord() override;
 
  private:
-  void* patient_;
+  _patientOB* patient_;
   QPlainTextEdit* allergies_ = nullptr;
   QPlainTextEdit* alerts_ = nullptr;
 };
@@ -112,7 +115,7 @@ class CSLpatientMedical : public CSLobjectInfoPage {
 class CSLstudyIdentification : public CSLobjectInfoPage {
  public:
   enum : int { IDD = 3039 };
-  explicit CSLstudyIdentification(void* study) : study_(study) {}
+  explicit CSLstudyIdentification(_studyOB* study) : study_(study) {}
   void InitPage() override;
   void SaveToRecord() override;
   // The unit box changed to `unit`: the typed number is converted and written in that unit.
@@ -122,7 +125,7 @@ class CSLstudyIdentification : public CSLobjectInfoPage {
 
  private:
   void OnPatientButton();
-  void* study_;
+  _studyOB* study_;
   QDateEdit* date_ = nullptr;
   QTimeEdit* time_ = nullptr;
   QComboBox* status_ = nullptr;
@@ -137,15 +140,15 @@ class CSLsecret : public QWidget {
  public:
   enum : int { IDD = 3040, IDC_LIST = 3120 };
   explicit CSLsecret(QWidget* parent = nullptr) : QWidget(parent) {}
-  void SetRecord(void* record) { record_ = record; }
+  void SetRecord(OBheader* record) { record_ = record; }
   void InitPage();
   // The rows listed (name, value).
   const std::vector<std::pair<QString, QString>>& Rows() const { return rows_; }
   // The rows of a record without the list control.
-  static std::vector<std::pair<QString, QString>> DumpRows(const void* record);
+  static std::vector<std::pair<QString, QString>> DumpRows(const OBheader* record);
 
  private:
-  void* record_ = nullptr;
+  OBheader* record_ = nullptr;
   QTreeWidget* list_ = nullptr;
   std::vector<std::pair<QString, QString>> rows_;
 };
@@ -161,7 +164,7 @@ class CSLobjectInfo : public QDialog {
   bool Prepare();
   // IDOK or IDCANCEL.
   virtual int DoModal();
-  virtual void SetContext(void* record, int a, int b);
+  virtual void SetContext(OBheader* record, int a, int b);
   virtual void SetMode(int mode) { mode_ = mode; }
   virtual int GetMode() const { return mode_; }
   virtual void SetSaveToConnection(int flag) { saveToConnection_ = flag; }
@@ -173,7 +176,7 @@ class CSLobjectInfo : public QDialog {
   virtual void OnCancelled() {}
   virtual bool BuildPages() = 0;
   // -1 without a record.
-  virtual int Init(void* record, bool newRecord, int a, int b) = 0;
+  virtual int Init(OBheader* record, bool newRecord, int a, int b) = 0;
   virtual int Save() = 0;
   virtual int ModifyRecord() = 0;
   virtual int UpdateRecord() = 0;
@@ -193,13 +196,13 @@ class CSLobjectInfo : public QDialog {
 
  protected:
   void AddPage(CSLobjectInfoPage* page, const QString& title);
-  void AddDiagnosticPage(void* record);
+  void AddDiagnosticPage(OBheader* record);
   QString BuildTitle(int stringId) const;
   virtual void AfterButtons() {}
 
   int saveToConnection_ = 1;
   int mode_ = ModeView;
-  void* context_ = nullptr;
+  OBheader* context_ = nullptr;
   int contextA_ = 0, contextB_ = 0;
   int saveResult_ = 0;
   QTabWidget* tabs_ = nullptr;
@@ -215,15 +218,15 @@ class CSLobjectInfo : public QDialog {
 
 class CSLpatientInfo : public CSLobjectInfo {
  public:
-  CSLpatientInfo(void* patient, bool newRecord, int a, int b, QWidget* parent);
+  CSLpatientInfo(_patientOB* patient, bool newRecord, int a, int b, QWidget* parent);
   ~CSLpatientInfo() override;
   int ConfirmAndSave() override;
   bool BuildPages() override;
-  int Init(void* record, bool newRecord, int a, int b) override;
+  int Init(OBheader* record, bool newRecord, int a, int b) override;
   int Save() override;
   int ModifyRecord() override;
   int UpdateRecord() override;
-  void* Record() const { return patient_; }
+  _patientOB* Record() const { return patient_; }
   bool HasMedicalPage() const { return medicalAdded_; }
   CSLpatientIdentification* Identification() { return &identification_; }
   CSLpatientMedical* Medical() { return &medical_; }
@@ -236,32 +239,32 @@ class CSLpatientInfo : public CSLobjectInfo {
  private:
   CSLpatientIdentification identification_;
   CSLpatientMedical medical_;
-  void* patient_ = nullptr;
+  _patientOB* patient_ = nullptr;
   bool medicalAdded_ = false;
 };
 
 class CSLstudyInfo : public CSLobjectInfo {
  public:
-  CSLstudyInfo(void* study, bool newRecord, int a, int b, QWidget* parent);
+  CSLstudyInfo(_studyOB* study, bool newRecord, int a, int b, QWidget* parent);
   ~CSLstudyInfo() override;
   int ConfirmAndSave() override;
   bool BuildPages() override;
-  int Init(void* record, bool newRecord, int a, int b) override;
+  int Init(OBheader* record, bool newRecord, int a, int b) override;
   int Save() override;
   int ModifyRecord() override;
   int UpdateRecord() override;
-  void* Record() const { return study_; }
+  _studyOB* Record() const { return study_; }
   CSLstudyIdentification* Identification() { return &identification_; }
 
  private:
   CSLstudyIdentification identification_;
-  void* study_ = nullptr;
-  void* patient_ = nullptr;
+  _studyOB* study_ = nullptr;
+  _patientOB* patient_ = nullptr;
 };
 
 // The sheets the tree opens (mode 2); IDOK, IDCANCEL, or -1 when no sheet could be made.
-int SLshowPatientInformation(void* patient, QWidget* parent);
-int SLshowStudyInformation(void* study, QWidget* parent);
+int SLshowPatientInformation(_patientOB* patient, QWidget* parent);
+int SLshowStudyInformation(_studyOB* study, QWidget* parent);
 
 // The settings of the diagnostic page's access check (under the selection window's key).
 inline constexpr const char* kSLdiagnosticWordValue = "Diagnostic Code Word";

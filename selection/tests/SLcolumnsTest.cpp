@@ -34,9 +34,10 @@ struct Settings {
   QnUIconfig::Registry* reg;
 };
 
-std::string text(const void* record, int id) {
+template <class R>
+std::string text(const R* record, int id) {
   std::string t;
-  SLcolumnTextById(record, id, t);
+  SLcolumnTextById(SLheader(record), id, t);
   return t;
 }
 
@@ -212,7 +213,7 @@ TEST(Columns, RealSixteenBitImageShowsItsSizeBitsAndFrames) {
   ASSERT_TRUE(buildSet(dir.path() / "set", {file}));
   CountingDCD conn(dir.path() / "set");
   ASSERT_EQ(conn.Open(0, nullptr), 0);
-  void* patients = conn.patients();
+  _patientOB* patients = conn.patients();
   ASSERT_NE(patients, nullptr);
   {
     DesktopWindow w;
@@ -260,7 +261,7 @@ TEST(Icons, IndexTableOfTheTreeItems) {
       {OB_TYPE_SERIES, SLitem::Loading, 26},
   };
   for (const Case& c : cases) {
-    void* r = DBcreateRecord(c.type);
+    auto* r = static_cast<OBheader*>(DBcreateRecord(c.type));
     ASSERT_NE(r, nullptr);
     SLitem item;
     item.SetObject(r);
@@ -271,13 +272,13 @@ TEST(Icons, IndexTableOfTheTreeItems) {
   // A series by its children: all loading gives 26 even when the series is marked (open).
   _seriesOB* s = DBcreateSeries();
   SLitem series;
-  series.SetObject(s);
+  series.SetObject(SLheader(s));
   OBobjectFree(s);
   series.SetBit(SLitem::Marked, true);
   auto child = [&](uint32_t bits) {
     auto* i = new SLitem;
-    void* r = DBcreateImage();
-    i->SetObject(r);
+    _imageOB* r = DBcreateImage();
+    i->SetObject(SLheader(r));
     OBobjectFree(r);
     i->SetBit(bits, true);
     series.appendChild(i, true);
@@ -336,7 +337,7 @@ TEST(Grouping, AMixedMrSeriesSplitsIntoGroupsUnlessSplitSeriesSaysOtherwise) {
     EXPECT_TRUE(QnUIappConfig::Instance().Load((cfg / "AppConfig.ini").string()));
     CountingDCD conn(dir.path() / "set");
     EXPECT_EQ(conn.Open(0, nullptr), 0);
-    void* patients = conn.patients();
+    _patientOB* patients = conn.patients();
     std::vector<size_t> sizes;
     {
       DesktopWindow w;

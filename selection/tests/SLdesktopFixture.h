@@ -54,28 +54,28 @@ class CountingDCD : public SLconnectionDCD {
   std::map<std::string, int> calls;
   int headers = 0;
 
-  // The patients of the file set, with one reference each (DBfreeList).
-  void* patients() {
-    void* chain = nullptr;
+  // The patients of the file set, the first of their chain, with one reference each (DBfreeList).
+  _patientOB* patients() {
+    OBheader* chain = nullptr;
     int n = 0;
     QueryPatients(nullptr, &chain, &n, nullptr);
-    return chain;
+    return SLrecordAs<_patientOB>(chain);
   }
 
  protected:
-  int DoListStudies(void* p, void** chain, int* count, QWidget* w) override {
+  int DoListStudies(_patientOB* p, OBheader** chain, int* count, QWidget* w) override {
     ++calls["studies"];
     return SLconnectionDCD::DoListStudies(p, chain, count, w);
   }
-  int DoListSeries(void* p, void** chain, int* count, QWidget* w) override {
+  int DoListSeries(_studyOB* p, OBheader** chain, int* count, QWidget* w) override {
     ++calls["series"];
     return SLconnectionDCD::DoListSeries(p, chain, count, w);
   }
-  int DoListImages(void* p, void** chain, int* count, QWidget* w) override {
+  int DoListImages(_seriesOB* p, OBheader** chain, int* count, QWidget* w) override {
     ++calls["images"];
     return SLconnectionDCD::DoListImages(p, chain, count, w);
   }
-  int ReadHeader(void* record, DCcontext** header, QWidget* parent) override {
+  int ReadHeader(OBheader* record, DCcontext** header, QWidget* parent) override {
     ++headers;
     return SLconnectionDCD::ReadHeader(record, header, parent);
   }

@@ -52,7 +52,7 @@ class Desktop : public ::testing::Test {
 
   qnzvtest::TempDir dir_;
   std::unique_ptr<CountingDCD> conn_;
-  void* patients_ = nullptr;
+  _patientOB* patients_ = nullptr;
   std::unique_ptr<DesktopWindow> w_;
 };
 
@@ -122,7 +122,7 @@ TEST_F(Desktop, RefreshOfAFileSetThatGrewAddsOnlyTheNewImagesInOrder) {
   std::vector<int> order;
   std::set<int> kept;
   for (SLitem* i : itemsOfType(series, OB_TYPE_IMAGE)) {
-    order.push_back(static_cast<_imageOB*>(i->GetObject())->imageNumber);
+    order.push_back(SLrecordAs<_imageOB>(i->GetObject())->imageNumber);
     if (before.count(i->ItemNumber())) kept.insert(i->ItemNumber());
   }
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
@@ -141,7 +141,7 @@ TEST_F(Desktop, SearchesByNumberUidPathAndQuery) {
   EXPECT_EQ(d.FindItemByNumber(last->ItemNumber()), last);
   EXPECT_EQ(d.FindItemByNumber(-5), nullptr);
   EXPECT_TRUE(d.RevealItemByNumber(last->ItemNumber()));
-  auto* img = static_cast<_imageOB*>(last->GetObject());
+  auto* img = SLrecordAs<_imageOB>(last->GetObject());
   EXPECT_EQ(d.FindByUID(img->instanceUid, OB_TYPE_IMAGE, nullptr, true), last);
   EXPECT_EQ(d.FindByUID(img->instanceUid, OB_TYPE_SERIES, nullptr, false), nullptr);
   // From the second patient on, the first patient's series is not found.
@@ -150,16 +150,16 @@ TEST_F(Desktop, SearchesByNumberUidPathAndQuery) {
   EXPECT_EQ(d.FindByUID(uid.c_str(), -1, nullptr, false), firstSeries);
   EXPECT_EQ(d.FindByUID(uid.c_str(), -1, firstSeries, false), nullptr);
   char path[260];
-  conn_->GetImageFilePath(img, path, sizeof path);
+  conn_->GetImageFilePath(SLheader(img), path, sizeof path);
   EXPECT_EQ(d.FindImageByPath(path, 30000), last);
   EXPECT_EQ(d.FindImageByPath(path, conn_->GetId() + 1), nullptr);
   SLquery q(1);
   q.SetValue("P1");
   SLitem* p1 = d.FindByQuery(q, nullptr, false);
   ASSERT_NE(p1, nullptr);
-  EXPECT_STREQ(static_cast<_patientOB*>(p1->GetObject())->patientId, "P1");
+  EXPECT_STREQ(SLrecordAs<_patientOB>(p1->GetObject())->patientId, "P1");
   EXPECT_EQ(d.FindByQueryInConnection(q, conn_.get(), false), p1);
-  EXPECT_EQ(d.FindItemOfRecord(img), last);
+  EXPECT_EQ(d.FindItemOfRecord(SLheader(img)), last);
   EXPECT_EQ(d.FindItemOfRecord(p1->GetObject()), p1);
 }
 
@@ -272,13 +272,13 @@ TEST_F(Desktop, SortableHeadersSortPatientsAndOnlyThenOfferSorting) {
     ASSERT_TRUE(buildSet(dir.path() / "set", files));
     CountingDCD conn(dir.path() / "set");
     ASSERT_EQ(conn.Open(0, nullptr), 0);
-    void* patients = conn.patients();
+    _patientOB* patients = conn.patients();
     CSLdesktop::SetSortableOverride(sortable);
     {
       DesktopWindow w;
       CSLdesktop::SetSortableOverride(-1);
       EXPECT_EQ(w.desktop->SortableHeaders(), sortable == 1);
-      for (auto* p = static_cast<OBheader*>(patients); p; p = p->next)
+      for (auto* p = patients; p; p = reinterpret_cast<_patientOB*>(p->header.next))
         ASSERT_TRUE(w.desktop->ShowPatient(p, false));
       auto names0 = [&] {
         std::vector<std::string> out;
@@ -361,10 +361,10 @@ TEST_F(Desktop, ShowStudyOpensItsSeriesWithGrowingSortIndexes) {
   CSLdesktop& d = *w_->desktop;
   auto* study = static_cast<_patientOB*>(patients_)->studies;
   if (!study) {
-    void* chain = nullptr;
+    OBheader* chain = nullptr;
     int n = 0;
     ASSERT_EQ(conn_->ListStudies(patients_, &chain, &n, nullptr), 0);
-    study = static_cast<_studyOB*>(chain);
+    study = SLrecordAs<_studyOB>(chain);
   }
   ASSERT_NE(study, nullptr);
   ASSERT_TRUE(d.ShowStudy(study, true, true, false, 5, 2));
@@ -624,7 +624,7 @@ TEST(DesktopRealSet, PydicomFileSetMatchesDcmdumpAndIsSavedAsAPicture) {
   ASSERT_FALSE(folder.empty());
   CountingDCD conn(folder);
   ASSERT_EQ(conn.Open(0, nullptr), 0);
-  void* patients = conn.patients();
+  _patientOB* patients = conn.patients();
   ASSERT_NE(patients, nullptr);
   {
     DesktopWindow w(QSize(900, 600));

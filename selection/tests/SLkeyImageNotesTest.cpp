@@ -38,23 +38,23 @@ TEST(KeyImageNotes, KeyObjectSeriesBecomeNotes) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindByStudyUid(image.studyUid.c_str(), &patient, nullptr), 0);
   _studyOB* study = static_cast<_patientOB*>(patient)->studies;
-  void* series = nullptr;
+  OBheader* series = nullptr;
   int n = 0;
   ASSERT_EQ(c->ListSeries(study, &series, &n, nullptr), 0);
   ASSERT_EQ(n, 1);
-  EXPECT_STREQ(static_cast<_seriesOB*>(series)->modality, "CT");
-  void* notes = nullptr;
-  ASSERT_EQ(c->ListKeyImageNotes(series, &notes, &n, nullptr), 0);
+  EXPECT_STREQ(SLrecordAs<_seriesOB>(series)->modality, "CT");
+  OBheader* notes = nullptr;
+  ASSERT_EQ(c->ListKeyImageNotes(SLrecordAs<_seriesOB>(series), &notes, &n, nullptr), 0);
   ASSERT_EQ(n, 1);
-  auto* note = static_cast<_keyImageNoteOB*>(notes);
+  auto* note = SLrecordAs<_keyImageNoteOB>(notes);
   EXPECT_EQ(note->header.type, OB_TYPE_KEY_IMAGE_NOTE);
   EXPECT_STREQ(note->instanceUid, ko.sopUid.c_str());
-  EXPECT_EQ(note->series, series);
+  EXPECT_EQ(note->series, SLrecordAs<_seriesOB>(series));
   char path[512];
-  EXPECT_TRUE(std::filesystem::exists(SLimageFilePath(note, path, sizeof path))) << path;
+  EXPECT_TRUE(std::filesystem::exists(SLimageFilePath(SLheader(note), path, sizeof path))) << path;
   OBobjectFree(patient);
   list->Release();
 }
@@ -67,7 +67,7 @@ TEST(KeyImageNotes, TheDesktopShowsTheNotesUnderTheStudy) {
   ASSERT_TRUE(buildImageAndKeyObjectSet(src, set, image, ko));
   sltest::CountingDCD conn(set.path());
   ASSERT_EQ(conn.Open(0, nullptr), 0);
-  void* patients = conn.patients();
+  _patientOB* patients = conn.patients();
   ASSERT_NE(patients, nullptr);
   {
     sltest::DesktopWindow w;
@@ -82,8 +82,8 @@ TEST(KeyImageNotes, TheDesktopShowsTheNotesUnderTheStudy) {
     std::vector<std::string> children;
     for (SLitem* c = studies[0]->FirstChild(); c; c = c->Next()) {
       auto* h = static_cast<const OBheader*>(c->GetObject());
-      children.push_back(h->type == OB_TYPE_KEY_IMAGE_NOTE ? "note " + std::string(static_cast<const _keyImageNoteOB*>(c->GetObject())->instanceUid)
-                         : h->type == OB_TYPE_SERIES     ? "series " + std::string(static_cast<const _seriesOB*>(c->GetObject())->modality)
+      children.push_back(h->type == OB_TYPE_KEY_IMAGE_NOTE ? "note " + std::string(SLrecordAs<_keyImageNoteOB>(c->GetObject())->instanceUid)
+                         : h->type == OB_TYPE_SERIES     ? "series " + std::string(SLrecordAs<_seriesOB>(c->GetObject())->modality)
                                                          : "other");
     }
     std::sort(children.begin(), children.end());

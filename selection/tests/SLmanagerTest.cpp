@@ -180,7 +180,7 @@ TEST_F(ManagerTest, ModalSelectAnswersTheChosenStudyWithReferencesOrNothing) {
   ASSERT_TRUE(SLopenDicomDirPath(m, set.c_str()));
   // Closing the window answers nothing.
   QTimer::singleShot(0, m, [m] { m->close(); });
-  void* study = reinterpret_cast<void*>(1);
+  _studyOB* study = reinterpret_cast<_studyOB*>(1);
   EXPECT_FALSE(SLgetCurrentStudy(m, &study));
   EXPECT_EQ(study, nullptr);
   EXPECT_FALSE(m->InModal());
@@ -190,7 +190,7 @@ TEST_F(ManagerTest, ModalSelectAnswersTheChosenStudyWithReferencesOrNothing) {
   for (SLitem* r : roots(m))
     if (!item) item = r->FindByUID(expected.firstStudy.c_str(), OB_TYPE_STUDY);
   ASSERT_NE(item, nullptr);
-  auto* record = static_cast<_studyOB*>(item->GetObject());
+  auto* record = SLrecordAs<_studyOB>(item->GetObject());
   const int studyRefs = record->header.refCount, patientRefs = record->patient->header.refCount;
   QTimer::singleShot(0, m, [m, item] {
     EXPECT_TRUE(m->InModal());

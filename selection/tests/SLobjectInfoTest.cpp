@@ -111,17 +111,17 @@ class SheetTest : public ::testing::Test {
     SLconnection* c = list_->CreateTemporaryDicomDir(pydicomDicomdirTests().c_str());
     EXPECT_NE(c, nullptr);
     if (!c) return nullptr;
-    void* chain = nullptr;
+    OBheader* chain = nullptr;
     int n = 0;
     EXPECT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
-    auto* p = static_cast<_patientOB*>(chain);
+    auto* p = SLrecordAs<_patientOB>(chain);
     if (!p) return nullptr;
     if (auto* rest = p->header.next) {
       p->header.next = nullptr;
       rest->prev = nullptr;
       DBfreeList(rest);
     }
-    void* studies = nullptr;
+    OBheader* studies = nullptr;
     EXPECT_EQ(c->ListStudies(p, &studies, &n, nullptr), 0);
     records_.push_back(p);
     return p;
@@ -135,7 +135,7 @@ class SheetTest : public ::testing::Test {
     p->header.connectionId = s->header.connectionId = int16_t(id);
     OBrecordSetText(p, 0xA001, "DOE");
     OBrecordSetText(p, 0xA000, "ID7");
-    SLlinkRecords(p, s);
+    SLlinkRecords(SLheader(p), SLheader(s));
     OBrecordSetInt(s, 0xA834, grams);
     OBrecordSetText(s, 0xA823, "read");
     records_.push_back(p);
@@ -292,7 +292,7 @@ TEST_F(SheetTest, DiagnosticPageNeedsTheCodeOrAFreshMarkerFile) {
   EXPECT_FALSE(aged(86400));
   EXPECT_TRUE(aged(0));
   // The page lists the record's fields after the common header.
-  const auto rows = CSLsecret::DumpRows(s->patient);
+  const auto rows = CSLsecret::DumpRows(SLheader(s->patient));
   ASSERT_GT(rows.size(), 10u);
   EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("objectType"), QStringLiteral("8")));
   auto value = [&](const char* name) {
@@ -308,7 +308,7 @@ TEST_F(SheetTest, DiagnosticPageNeedsTheCodeOrAFreshMarkerFile) {
     CSLstudyInfo sheet(s, false, 0, 0, nullptr);
     ASSERT_TRUE(sheet.Prepare());
     ASSERT_NE(sheet.DiagnosticPage(), nullptr);
-    EXPECT_EQ(sheet.DiagnosticPage()->Rows(), CSLsecret::DumpRows(s));
+    EXPECT_EQ(sheet.DiagnosticPage()->Rows(), CSLsecret::DumpRows(SLheader(s)));
   }
   ASSERT_EQ(chdir(cwd), 0);
 }

@@ -68,7 +68,7 @@ TEST(ErrorMessages, ShownOnlyOverAWindow) {
 TEST(ConnectionBase, AnswersNothingAndRefusesChanges) {
   sltest::app();
   SLconnection c(2, static_cast<int16_t>(0xFBE0));
-  void* chain = reinterpret_cast<void*>(1);
+  OBheader* chain = reinterpret_cast<OBheader*>(1);
   int n = 5;
   EXPECT_EQ(c.QueryPatients(nullptr, &chain, &n, nullptr), 0);
   EXPECT_EQ(chain, nullptr);
@@ -79,18 +79,19 @@ TEST(ConnectionBase, AnswersNothingAndRefusesChanges) {
   EXPECT_EQ(c.ListImages(series, &chain, &n, nullptr), 0);
   EXPECT_EQ(c.DeleteSeries(series, nullptr), -45);
   EXPECT_EQ(c.Open(0, nullptr), -1);
-  void* out = nullptr;
+  _patientOB* out = nullptr;
   EXPECT_EQ(c.FetchPatient("DICOMDIR.1.PA.X", &out, nullptr), -14);
   EXPECT_EQ(c.AddFileOfFormat("BMP", "/x.bmp", false, nullptr), -59);
   EXPECT_TRUE(c.GetLastErrorText().contains("BMP"));
-  EXPECT_EQ(c.ChangeStudyStatus(series, nullptr), -81);
-  EXPECT_EQ(c.TagImage(0, series, nullptr, 0, 0), -85);
+  // The refusals come before any look at the record's kind.
+  EXPECT_EQ(c.ChangeStudyStatus(reinterpret_cast<_studyOB*>(series), nullptr), -81);
+  EXPECT_EQ(c.TagImage(0, reinterpret_cast<_imageOB*>(series), nullptr, 0, 0), -85);
   for (const char* m : {"KO", "KO_OLD", "PR", "SR"}) EXPECT_FALSE(c.IsListedModality(m));
   for (const char* m : {"SRX", "CT", "", "ko"}) EXPECT_TRUE(c.IsListedModality(m));
   EXPECT_TRUE(c.IsDicomFormat("DICOM"));
   EXPECT_FALSE(c.IsDicomFormat("dicom"));
   EXPECT_EQ(c.GetRecordLevel(nullptr), 1024);
-  EXPECT_EQ(c.GetRecordLevel(series), 0);
+  EXPECT_EQ(c.GetRecordLevel(&series->header), 0);
   EXPECT_EQ(c.LoadQueryList(nullptr, nullptr, nullptr, false), 0);
   OBobjectFree(series);
   SLconnectionTx* tx = c.BeginTransaction();

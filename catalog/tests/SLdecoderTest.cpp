@@ -66,7 +66,7 @@ TEST(ImageDecoder, PublicFilesMatchDcmdump) {
     SCOPED_TRACE(f.string());
     ASSERT_TRUE(fs::exists(f));
     SLdecoderDCM decoder;
-    void* record = nullptr;
+    _imageOB* record = nullptr;
     ASSERT_EQ(decoder.DecodeFile(f.c_str(), &record, nullptr), 0);
     auto* image = static_cast<_imageOB*>(record);
     ASSERT_NE(image->series, nullptr);
@@ -78,13 +78,13 @@ TEST(ImageDecoder, PublicFilesMatchDcmdump) {
     EXPECT_EQ(std::to_string(image->rows), dumpValue(f, "0028,0010"));
     EXPECT_EQ(std::to_string(image->columns), dumpValue(f, "0028,0011"));
     char path[512];
-    EXPECT_EQ(SLimageFilePath(image, path, sizeof path), std::string());  // no connection: a plain record
+    EXPECT_EQ(SLimageFilePath(SLheader(image), path, sizeof path), std::string());  // no connection: a plain record
     EXPECT_NE(decoder.GetHeader(), nullptr);
     EXPECT_EQ(DCgetText(reinterpret_cast<DCrecord*>(decoder.GetHeader()), DCtags::SOPInstanceUID),
               dumpValue(f, "0008,0018"));
     void* patient = SLbindDecodedImage(image);
     EXPECT_EQ(patient, image->series->study->patient);
-    SLfreeDecodedFamily(image);
+    SLfreeDecodedFamily(SLheader(image));
   }
 }
 
@@ -104,7 +104,7 @@ TEST(ImageDecoder, RefusesWhatIsNoImage) {
                         {"", -6, "<EMPTY>"}};
   for (const Case& c : cases) {
     SLdecoderDCM decoder;
-    void* record = nullptr;
+    _imageOB* record = nullptr;
     EXPECT_EQ(decoder.DecodeFile(c.path, &record, nullptr), c.code);
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(decoder.GetLastResult(), c.code);
@@ -113,7 +113,7 @@ TEST(ImageDecoder, RefusesWhatIsNoImage) {
   }
   // A DICOMDIR is no image either.
   SLdecoderDCM decoder;
-  void* record = nullptr;
+  _imageOB* record = nullptr;
   EXPECT_EQ(decoder.DecodeFile((sltest::pydicomDicomdirTests() / "DICOMDIR").c_str(), &record, nullptr), -56);
 }
 
@@ -140,9 +140,9 @@ TEST(ImageDecoder, HeadersOfASeriesReadFarLessThanTheFiles) {
   int64_t before = bytesRead();
   for (const fs::path& f : files) {
     SLdecoderDCM decoder;
-    void* record = nullptr;
+    _imageOB* record = nullptr;
     ASSERT_EQ(decoder.DecodeFile(f.c_str(), &record, nullptr), 0);
-    SLfreeDecodedFamily(record);
+    SLfreeDecodedFamily(SLheader(record));
   }
   int64_t read = bytesRead() - before;
   ASSERT_GT(read, 0);
@@ -169,7 +169,7 @@ TEST(ReportCodec, EmbedsAndExtractsByteForByte) {
   int status = -1;
   qnzvtest::runCommand("cmp -s '" + (dir / "report.rtf").string() + "' '" + (dir / "out.rtf").string() + "'", &status);
   EXPECT_EQ(status, 0);
-  SLfreeDecodedFamily(text);
+  SLfreeDecodedFamily(SLheader(text));
 }
 
 TEST(ReportCodec, RefusesEmptyAndShortReports) {
@@ -181,7 +181,7 @@ TEST(ReportCodec, RefusesEmptyAndShortReports) {
   EXPECT_EQ(codec.EncodeFiles(text, (dir / "empty.rtf").c_str(), (dir / "empty.dcm").c_str(), nullptr), -69);
   EXPECT_FALSE(fs::exists(dir / "empty.dcm"));
   EXPECT_EQ(codec.EncodeFiles(text, (dir / "none.rtf").c_str(), (dir / "none.dcm").c_str(), nullptr), -6);
-  SLfreeDecodedFamily(text);
+  SLfreeDecodedFamily(SLheader(text));
 
   // A stored length larger than the stored bytes.
   DCcontext* ctx = nullptr;

@@ -52,7 +52,7 @@ TEST(Reports, StoredListedLoadedAndDeleted) {
     _textOB* text = reportFamily(n);
     SLcodecReport codec;
     ASSERT_EQ(codec.EncodeFiles(text, (src / (std::string("r") + n + ".rtf")).c_str(), (src / (std::string("r") + n + ".dcm")).c_str(), nullptr), 0);
-    SLfreeDecodedFamily(text);
+    SLfreeDecodedFamily(SLheader(text));
     files.push_back(src / (std::string("r") + n + ".dcm"));
   }
   ASSERT_TRUE(sltest::buildSet(set.path(), files));
@@ -63,14 +63,14 @@ TEST(Reports, StoredListedLoadedAndDeleted) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindByStudyUid("1.2.826.0.1.1", &patient, nullptr), 0);
   _studyOB* study = static_cast<_patientOB*>(patient)->studies;
-  void* texts = nullptr;
+  OBheader* texts = nullptr;
   int n = 0;
   ASSERT_EQ(c->ListReports(study, &texts, &n, nullptr), 0);
   ASSERT_EQ(n, 2);
-  auto* first = static_cast<_textOB*>(texts);
+  auto* first = SLrecordAs<_textOB>(texts);
   EXPECT_EQ(first->study, study);
   ASSERT_NE(first->interpretation, nullptr);
   ASSERT_NE(first->interpretation->results, nullptr);
@@ -85,10 +85,10 @@ TEST(Reports, StoredListedLoadedAndDeleted) {
   EXPECT_TRUE(got == "{\\rtf1 report 1}" || got == "{\\rtf1 report 2}") << got;
 
   // The report key of the fetch: results key, "/", interpretation key.
-  char* rk = c->GetObjectKey(first->interpretation->results);
-  char* ik = c->GetObjectKey(first->interpretation);
+  char* rk = c->GetObjectKey(SLheader(first->interpretation->results));
+  char* ik = c->GetObjectKey(SLheader(first->interpretation));
   ASSERT_TRUE(rk && ik);
-  void* fetched = nullptr;
+  _textOB* fetched = nullptr;
   ASSERT_EQ(c->FetchReport(study, (std::string(rk) + "/" + ik).c_str(), &fetched, nullptr), 0)
       << c->GetLastErrorText().toStdString();
   EXPECT_STREQ(static_cast<_textOB*>(fetched)->instanceUid, first->instanceUid);

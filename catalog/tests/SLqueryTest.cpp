@@ -49,7 +49,7 @@ TEST(QueryResults, ResultsHoldTheirChainAndReleaseIt) {
   long before = OBmemoryLiveCount();
   _imageOB* image = familyImage();
   _patientOB* patient = image->series->study->patient;
-  auto* result = new SLqueryComplete(image);
+  auto* result = new SLqueryComplete(SLheader(image));
   // The caller lets go of the family; the result keeps it.
   OBobjectFree(patient);
   EXPECT_EQ(result->GetPatientID(), "PX");
@@ -103,10 +103,10 @@ TEST(QueryResults, LoadingAListReportsEachEntry) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindBySeriesUid("1.2.826.0.1.1.1", &patient, nullptr), 0);
   _seriesOB* series = static_cast<_patientOB*>(patient)->studies->series;
-  void* images = nullptr;
+  OBheader* images = nullptr;
   int n = 0;
   ASSERT_EQ(c->ListImages(series, &images, &n, nullptr), 0);
   ASSERT_EQ(n, 3);
@@ -159,10 +159,10 @@ TEST(QueryResults, AnImageReadForTheViewerIsNotReadAgainByTheNextList) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindBySeriesUid("1.2.826.0.1.1.1", &patient, nullptr), 0);
   _seriesOB* series = static_cast<_patientOB*>(patient)->studies->series;
-  void* images = nullptr;
+  OBheader* images = nullptr;
   int n = 0;
   ASSERT_EQ(c->ListImages(series, &images, &n, nullptr), 0);
   ASSERT_EQ(n, 3);
@@ -181,7 +181,7 @@ TEST(QueryResults, AnImageReadForTheViewerIsNotReadAgainByTheNextList) {
   } unhook;
 
   _imageOB* first = records.front();
-  void* model = nullptr;
+  _imageOB* model = nullptr;
   DCcontext* dataset = nullptr;
   ASSERT_EQ(c->LoadImageForModel(first, &model, &dataset), 0);
   ASSERT_NE(model, nullptr);
@@ -197,7 +197,7 @@ TEST(QueryResults, AnImageReadForTheViewerIsNotReadAgainByTheNextList) {
 
   auto loadAll = [&] {
     auto* results = new SLqueryCompleteSeries(series);
-    for (_imageOB* r : records) results->Add(new SLqueryComplete(r));
+    for (_imageOB* r : records) results->Add(new SLqueryComplete(SLheader(r)));
     Observer observer;
     EXPECT_EQ(c->LoadQueryList(&observer, results, nullptr, false), 0);
     EXPECT_EQ(observer.calls, 3);

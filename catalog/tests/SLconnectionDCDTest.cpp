@@ -37,33 +37,33 @@ struct Listing {
 
 Listing listAll(SLconnection* c) {
   Listing out;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   EXPECT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
-  for (auto* p = static_cast<_patientOB*>(chain); p; p = reinterpret_cast<_patientOB*>(p->header.next)) {
+  for (auto* p = SLrecordAs<_patientOB>(chain); p; p = reinterpret_cast<_patientOB*>(p->header.next)) {
     ++out.patients;
     out.patientIds.insert(p->patientId);
-    void* studies = nullptr;
+    OBheader* studies = nullptr;
     int ns = 0;
     EXPECT_EQ(c->ListStudies(p, &studies, &ns, nullptr), 0);
-    for (auto* s = static_cast<_studyOB*>(studies); s; s = reinterpret_cast<_studyOB*>(s->header.next)) {
+    for (auto* s = SLrecordAs<_studyOB>(studies); s; s = reinterpret_cast<_studyOB*>(s->header.next)) {
       ++out.studies;
       out.studyUids.insert(s->studyInstanceUid);
       EXPECT_EQ(s->patient, p);
-      void* series = nullptr;
+      OBheader* series = nullptr;
       int nse = 0;
       EXPECT_EQ(c->ListSeries(s, &series, &nse, nullptr), 0);
-      for (auto* se = static_cast<_seriesOB*>(series); se; se = reinterpret_cast<_seriesOB*>(se->header.next)) {
+      for (auto* se = SLrecordAs<_seriesOB>(series); se; se = reinterpret_cast<_seriesOB*>(se->header.next)) {
         ++out.series;
         out.seriesUids.insert(se->seriesInstanceUid);
-        void* images = nullptr;
+        OBheader* images = nullptr;
         int ni = 0;
         EXPECT_EQ(c->ListImages(se, &images, &ni, nullptr), 0);
-        for (auto* i = static_cast<_imageOB*>(images); i; i = reinterpret_cast<_imageOB*>(i->header.next)) {
+        for (auto* i = SLrecordAs<_imageOB>(images); i; i = reinterpret_cast<_imageOB*>(i->header.next)) {
           ++out.images;
           out.imageUids.insert(i->instanceUid);
           char path[260];
-          out.paths.push_back(c->GetImageFilePath(i, path, sizeof path));
+          out.paths.push_back(c->GetImageFilePath(SLheader(i), path, sizeof path));
         }
       }
     }
@@ -112,7 +112,7 @@ void compareWithDump(const fs::path& folder) {
 
   // A known image gives a chain of exactly one study, series and image.
   std::string uid = *want.imageUids.begin();
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindByImageUid(uid.c_str(), &patient, nullptr), 0);
   auto* p = static_cast<_patientOB*>(patient);
   ASSERT_NE(p->studies, nullptr);
@@ -123,7 +123,7 @@ void compareWithDump(const fs::path& folder) {
   EXPECT_EQ(DBlistCount(p->studies->series->images), 1);
   EXPECT_STREQ(p->studies->series->images->instanceUid, uid.c_str());
   // Listing down from the found patient shows only the found records.
-  void* studies = nullptr;
+  OBheader* studies = nullptr;
   int n = 0;
   ASSERT_EQ(c->ListStudies(p, &studies, &n, nullptr), 0);
   EXPECT_EQ(n, 1);

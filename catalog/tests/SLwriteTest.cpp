@@ -84,7 +84,7 @@ TEST(DicomDirWrites, AnonymisedAdditionLeavesNoCopyBehind) {
   EXPECT_NE(dump.find("[*****^****]"), std::string::npos) << dump;
 
   // A copy that fails is removed too.
-  void* image = nullptr;
+  _imageOB* image = nullptr;
   SLdecoderDCM decoder;
   ASSERT_TRUE(sltest::makeImage(src / "c", patientSpec("P3", "X^Y", 1)));
   {
@@ -93,7 +93,7 @@ TEST(DicomDirWrites, AnonymisedAdditionLeavesNoCopyBehind) {
   }
   EXPECT_EQ(c->AddImage(image, (src / "missing").c_str(), false, nullptr), -33);
   EXPECT_TRUE(anoFiles(set.path()).empty());
-  SLfreeDecodedFamily(image);
+  SLfreeDecodedFamily(SLheader(image));
   EXPECT_EQ(patientsOf(set.path()).size(), 2u);
 }
 
@@ -103,10 +103,10 @@ TEST(DicomDirWrites, ModifiedPatientIsMaskedOnAnAnonymisingConnection) {
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
   Fresh f;
   auto* c = static_cast<SLconnectionDCD*>(f.list->CreateTemporaryDicomDir(set.path().c_str()));
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
-  auto* p = static_cast<_patientOB*>(chain);
+  auto* p = SLrecordAs<_patientOB>(chain);
   // Keys hold the family name (mode 2): the stored patient is found by the name before masking.
   c->Parameters().SetAnonymize(true);
   ASSERT_EQ(c->ModifyPatient(p, nullptr), 0) << c->GetLastErrorText().toStdString();
@@ -122,7 +122,7 @@ TEST(DicomDirWrites, ModifiedStudyIsWrittenBack) {
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
   Fresh f;
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindByStudyUid("1.2.826.0.1.3.1", &patient, nullptr), 0);
   _studyOB* study = static_cast<_patientOB*>(patient)->studies;
   OBcopyText(study->procedureDesc, sizeof study->procedureDesc, "HEAD");
@@ -174,7 +174,7 @@ TEST(DicomDirWrites, ModifiedRecordsTakeTheirWrittenForms) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     const std::string& seriesUid = std::string(k.what) == "two groups" ? second.seriesUid : fixture.seriesUid;
-    void* found = nullptr;
+    _patientOB* found = nullptr;
     ASSERT_EQ(c->FindBySeriesUid(seriesUid.c_str(), &found, nullptr), 0);
     auto* patient = static_cast<_patientOB*>(found);
     _studyOB* study = patient->studies;
@@ -184,9 +184,9 @@ TEST(DicomDirWrites, ModifiedRecordsTakeTheirWrittenForms) {
     const std::string type = k.type;
     void* record = type == "PATIENT" ? static_cast<void*>(patient) : type == "STUDY" ? static_cast<void*>(study) : series;
     for (const auto& [id, value] : k.set) OBrecordSetText(record, id, value);
-    const int st = type == "PATIENT" ? c->ModifyPatient(record, nullptr)
-                   : type == "STUDY" ? c->ModifyStudy(record, nullptr)
-                                     : c->ModifySeries(record, nullptr);
+    const int st = type == "PATIENT" ? c->ModifyPatient(patient, nullptr)
+                   : type == "STUDY" ? c->ModifyStudy(study, nullptr)
+                                     : c->ModifySeries(series, nullptr);
     ASSERT_EQ(st, 0) << c->GetLastErrorText().toStdString();
     OBobjectFree(found);
     // The record of that patient, study or series.
@@ -220,11 +220,11 @@ TEST(DicomDirWrites, DeletingAPatientRemovesOnlyItsFiles) {
   ASSERT_EQ(filesOf().size(), 3u);
   Fresh f;
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
   ASSERT_EQ(n, 2);
-  auto* p1 = static_cast<_patientOB*>(chain);
+  auto* p1 = SLrecordAs<_patientOB>(chain);
   ASSERT_STREQ(p1->patientId, "P1");
   ASSERT_EQ(c->DeletePatient(p1, nullptr), 0) << c->GetLastErrorText().toStdString();
   EXPECT_EQ(filesOf().size(), 1u);
@@ -353,7 +353,7 @@ TEST(DicomDirWrites, RefusedAndFailedChanges) {
   ASSERT_TRUE(sltest::makeImage(src / "a", patientSpec("P1", "DOE^JOHN", 1)));
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
-  void* found = nullptr;
+  _patientOB* found = nullptr;
   ASSERT_EQ(c->FindByStudyUid("1.2.826.0.1.3.1", &found, nullptr), 0);
   saved = DBsetCurrentConnection(c->GetId());
   auto* study = static_cast<_patientOB*>(found)->studies;

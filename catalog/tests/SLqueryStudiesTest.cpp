@@ -46,7 +46,7 @@ TEST(QueryStudies, CapsAt1024WithOneWarning) {
   ASSERT_NE(c, nullptr);
   sltest::BoxCounter boxes;
   QWidget window;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryStudies(nullptr, &chain, &n, &window), 0);
   EXPECT_EQ(n, 1024);
@@ -54,7 +54,7 @@ TEST(QueryStudies, CapsAt1024WithOneWarning) {
   EXPECT_EQ(boxes.count(), 1);
   EXPECT_TRUE(boxes.last().contains("1024")) << boxes.last().toStdString();
   // Sorted by patient, each study with its own patient record.
-  for (auto* s = static_cast<_studyOB*>(chain); s && s->header.next; s = reinterpret_cast<_studyOB*>(s->header.next)) {
+  for (auto* s = SLrecordAs<_studyOB>(chain); s && s->header.next; s = reinterpret_cast<_studyOB*>(s->header.next)) {
     ASSERT_NE(s->patient, nullptr);
     EXPECT_LE(std::string(s->patient->familyName), std::string(reinterpret_cast<_studyOB*>(s->header.next)->patient->familyName));
   }
@@ -68,7 +68,7 @@ TEST(QueryStudies, ExactlyTheCapGivesNoWarning) {
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
   sltest::BoxCounter boxes;
   QWidget window;
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryStudies(nullptr, &chain, &n, &window), 0);
   EXPECT_EQ(n, 1024);
@@ -95,12 +95,12 @@ TEST(QueryStudies, APatientWithoutStudiesHidesNoLaterPatient) {
   }
   Fresh f;
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryStudies(nullptr, &chain, &n, nullptr), 0);
   EXPECT_EQ(n, 4);
   std::set<std::string> ids;
-  for (auto* s = static_cast<_studyOB*>(chain); s; s = reinterpret_cast<_studyOB*>(s->header.next)) ids.insert(s->patient->patientId);
+  for (auto* s = SLrecordAs<_studyOB>(chain); s; s = reinterpret_cast<_studyOB*>(s->header.next)) ids.insert(s->patient->patientId);
   EXPECT_EQ(ids, (std::set<std::string>{"P000", "P002"}));
   SLreleaseStudyList(chain);
   ASSERT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
@@ -113,9 +113,9 @@ TEST(QueryStudies, FetchesByKeyAndFindsByQuery) {
   ASSERT_TRUE(sltest::buildSet(set.path(), makeStudies(src.path(), 2, 2)));
   Fresh f;
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   // Keys come from the connection's own records.
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryPatients(nullptr, &chain, &n, nullptr), 0);
   ASSERT_EQ(n, 2);
@@ -127,30 +127,34 @@ TEST(QueryStudies, FetchesByKeyAndFindsByQuery) {
   std::free(key);
   DBfreeList(chain);
 
-  void* study = nullptr;
+  _studyOB* study = nullptr;
   std::string studyKey = "DICOMDIR.1025.ST.1.2.826.0.1.9.0.1";
   ASSERT_EQ(c->FetchStudy(patient, studyKey.c_str(), &study, nullptr), 0);
   EXPECT_EQ(static_cast<_studyOB*>(study)->patient, patient);
-  void* series = nullptr;
+  _seriesOB* series = nullptr;
   ASSERT_EQ(c->FetchSeries(study, "DICOMDIR.1025.SE.1.2.826.0.1.9.0.1.1", &series, nullptr), 0);
-  void* image = nullptr;
+  _imageOB* image = nullptr;
   ASSERT_EQ(c->FetchImage(series, "DICOMDIR.1025.IM.1.2.826.0.1.9.0.1.1.1", &image, nullptr), 0);
   EXPECT_EQ(static_cast<_imageOB*>(image)->series, series);
   // Keys that do not parse, and keys that find nothing.
-  void* none = nullptr;
+  _studyOB* none = nullptr;
   EXPECT_EQ(c->FetchStudy(patient, "DICOMDIR.1025.ST.", &none, nullptr), -15);
   EXPECT_EQ(c->GetLastErrorText().contains("1177"), true) << c->GetLastErrorText().toStdString();
   EXPECT_EQ(c->FetchStudy(patient, "DICOMDIR.x.ST.1", &none, nullptr), -15);
   EXPECT_EQ(c->FetchStudy(patient, "DICOMDIR.1025.ST.9.9", &none, nullptr), -14);
-  EXPECT_EQ(c->FetchImage(series, "DICOMDIR.1025.IM.9", &none, nullptr), -14);
-  EXPECT_EQ(c->FetchReport(study, "a/b", &none, nullptr), -15);
+  _imageOB* noImage = nullptr;
+  EXPECT_EQ(c->FetchImage(series, "DICOMDIR.1025.IM.9", &noImage, nullptr), -14);
+  _textOB* noReport = nullptr;
+  EXPECT_EQ(c->FetchReport(study, "a/b", &noReport, nullptr), -15);
   EXPECT_TRUE(c->GetLastErrorText().contains("1306"));
   EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(noImage, nullptr);
+  EXPECT_EQ(noReport, nullptr);
   OBobjectFree(patient);
 
   SLquery q(6);
   q.SetValue("ACCP001");
-  void* found = nullptr;
+  _patientOB* found = nullptr;
   ASSERT_EQ(c->FindByQuery(&q, &found, nullptr), 0);
   EXPECT_STREQ(static_cast<_patientOB*>(found)->patientId, "P001");
   OBobjectFree(found);
@@ -168,7 +172,7 @@ TEST(QueryStudies, RecordsOfAnotherConnectionAreRefused) {
   Fresh f;
   SLconnection* c = f.list->CreateTemporaryDicomDir(set.path().c_str());
   _patientOB* stranger = DBallocPatient();
-  void* chain = nullptr;
+  OBheader* chain = nullptr;
   int n = 0;
   EXPECT_EQ(c->ListStudies(stranger, &chain, &n, nullptr), -15);
   EXPECT_TRUE(c->GetLastErrorText().contains("702")) << c->GetLastErrorText().toStdString();

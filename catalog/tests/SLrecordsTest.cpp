@@ -30,29 +30,29 @@ TEST(RecordOrder, DottedNumbersCompareAsNumbers) {
 
 TEST(RecordOrder, EveryPairOfKindsIsAStrictWeakOrder) {
   // One record of every kind, with a second image, text and series to compare within kinds.
-  std::vector<void*> records;
+  std::vector<OBheader*> records;
   size_t count = 0;
   const OBkindInfo* kinds = OBkinds(&count);
   for (size_t i = 0; i < count; ++i)
-    if (void* r = DBallocRecord(kinds[i].type)) records.push_back(r);
+    if (void* r = DBallocRecord(kinds[i].type)) records.push_back(static_cast<OBheader*>(r));
   for (int32_t t : std::initializer_list<int32_t>{OB_TYPE_IMAGE, OB_TYPE_TEXT, OB_TYPE_SERIES, OB_TYPE_STUDY, OB_TYPE_PATIENT, 44})
-    if (void* r = DBallocRecord(t)) records.push_back(r);
+    if (void* r = DBallocRecord(t)) records.push_back(static_cast<OBheader*>(r));
   ASSERT_GT(records.size(), 20u);
-  for (void* a : records)
-    for (void* b : records) {
+  for (OBheader* a : records)
+    for (OBheader* b : records) {
       int ab = SLcompareRecords(a, b), ba = SLcompareRecords(b, a);
       EXPECT_EQ((ab > 0) - (ab < 0), -((ba > 0) - (ba < 0)));
     }
   // Kinds rank before fields: images before texts before other objects.
-  void* image = DBallocRecord(OB_TYPE_IMAGE);
-  void* text = DBallocRecord(OB_TYPE_TEXT);
-  void* other = DBallocRecord(OB_TYPE_OTHER_OBJECT);
+  auto* image = static_cast<OBheader*>(DBallocRecord(OB_TYPE_IMAGE));
+  auto* text = static_cast<OBheader*>(DBallocRecord(OB_TYPE_TEXT));
+  auto* other = static_cast<OBheader*>(DBallocRecord(OB_TYPE_OTHER_OBJECT));
   EXPECT_LT(SLcompareRecords(image, text), 0);
   EXPECT_LT(SLcompareRecords(text, other), 0);
   EXPECT_GT(SLcompareRecords(other, image), 0);
   records.insert(records.end(), {image, text, other});
-  std::sort(records.begin(), records.end(), [](void* a, void* b) { return SLcompareRecords(a, b) < 0; });
-  for (void* r : records) OBobjectFree(r);
+  std::sort(records.begin(), records.end(), [](OBheader* a, OBheader* b) { return SLcompareRecords(a, b) < 0; });
+  for (OBheader* r : records) OBobjectFree(r);
 }
 
 TEST(RecordOrder, SeriesAndStudyOrders) {
@@ -68,26 +68,26 @@ TEST(RecordOrder, SeriesAndStudyOrders) {
   _seriesOB* b = series("CT", 1, "03-JAN-2024");
   for (int order = 0; order < 4; ++order) {
     SLsetSeriesOrder(order);
-    EXPECT_GT(SLcompareRecords(ko, a), 0) << order;
-    EXPECT_LT(SLcompareRecords(b, ko), 0) << order;
+    EXPECT_GT(SLcompareRecords(&ko->header, &a->header), 0) << order;
+    EXPECT_LT(SLcompareRecords(&b->header, &ko->header), 0) << order;
   }
   SLsetSeriesOrder(0);
-  EXPECT_LT(SLcompareRecords(a, b), 0);
+  EXPECT_LT(SLcompareRecords(&a->header, &b->header), 0);
   SLsetSeriesOrder(1);
-  EXPECT_GT(SLcompareRecords(a, b), 0);
+  EXPECT_GT(SLcompareRecords(&a->header, &b->header), 0);
   SLsetSeriesOrder(2);
-  EXPECT_GT(SLcompareRecords(a, b), 0);
+  EXPECT_GT(SLcompareRecords(&a->header, &b->header), 0);
   SLsetSeriesOrder(3);
-  EXPECT_LT(SLcompareRecords(a, b), 0);
+  EXPECT_LT(SLcompareRecords(&a->header, &b->header), 0);
   SLsetSeriesOrder(0);
 
   auto* older = DBallocStudy();
   auto* newer = DBallocStudy();
   OBcopyText(older->studyDate, sizeof older->studyDate, "31-DEC-99");
   OBcopyText(newer->studyDate, sizeof newer->studyDate, "01-JAN-2051");
-  EXPECT_LT(SLcompareRecords(newer, older), 0);
+  EXPECT_LT(SLcompareRecords(&newer->header, &older->header), 0);
   SLsetStudyOrderChrono(true);
-  EXPECT_LT(SLcompareRecords(older, newer), 0);
+  EXPECT_LT(SLcompareRecords(&older->header, &newer->header), 0);
   SLsetStudyOrderChrono(false);
   for (void* r : std::initializer_list<void*>{ko, a, b, older, newer}) OBobjectFree(r);
 }
@@ -102,25 +102,25 @@ TEST(RecordOrder, CtSeriesSortsInInstanceNumberOrder) {
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.c_str());
   ASSERT_NE(c, nullptr);
-  void* patients = nullptr;
+  OBheader* patients = nullptr;
   int n = 0;
   ASSERT_EQ(c->QueryPatients(nullptr, &patients, &n, nullptr), 0);
   std::vector<std::string> best;
   std::vector<int> bestNumbers;
-  for (auto* p = static_cast<_patientOB*>(patients); p; p = reinterpret_cast<_patientOB*>(p->header.next)) {
-    void* studies = nullptr;
+  for (auto* p = SLrecordAs<_patientOB>(patients); p; p = reinterpret_cast<_patientOB*>(p->header.next)) {
+    OBheader* studies = nullptr;
     c->ListStudies(p, &studies, &n, nullptr);
-    for (auto* s = static_cast<_studyOB*>(studies); s; s = reinterpret_cast<_studyOB*>(s->header.next)) {
-      void* series = nullptr;
+    for (auto* s = SLrecordAs<_studyOB>(studies); s; s = reinterpret_cast<_studyOB*>(s->header.next)) {
+      OBheader* series = nullptr;
       c->ListSeries(s, &series, &n, nullptr);
-      for (auto* se = static_cast<_seriesOB*>(series); se; se = reinterpret_cast<_seriesOB*>(se->header.next)) {
-        void* images = nullptr;
+      for (auto* se = SLrecordAs<_seriesOB>(series); se; se = reinterpret_cast<_seriesOB*>(se->header.next)) {
+        OBheader* images = nullptr;
         c->ListImages(se, &images, &n, nullptr);
         std::vector<std::string> paths;
         std::vector<int> numbers;
-        for (auto* i = static_cast<_imageOB*>(images); i; i = reinterpret_cast<_imageOB*>(i->header.next)) {
+        for (auto* i = SLrecordAs<_imageOB>(images); i; i = reinterpret_cast<_imageOB*>(i->header.next)) {
           char path[260];
-          paths.push_back(c->GetImageFilePath(i, path, sizeof path));
+          paths.push_back(c->GetImageFilePath(&i->header, path, sizeof path));
           numbers.push_back(i->imageNumber);
         }
         if (paths.size() > best.size()) best = paths, bestNumbers = numbers;
@@ -146,16 +146,16 @@ TEST(RecordOrder, CtSeriesSortsInInstanceNumberOrder) {
 TEST(RecordLinks, PairsOutsideTheTreeAreRefused) {
   auto* image = DBallocImage();
   auto* patient = DBallocPatient();
-  EXPECT_EQ(SLlinkRecords(patient, image), -1);
+  EXPECT_EQ(SLlinkRecords(&patient->header, &image->header), -1);
   EXPECT_EQ(image->series, nullptr);
   auto* series = DBallocSeries();
-  EXPECT_EQ(SLlinkRecords(series, image), 0);
+  EXPECT_EQ(SLlinkRecords(&series->header, &image->header), 0);
   EXPECT_EQ(series->images, image);
   EXPECT_EQ(image->series, series);
-  void** head = SLchildListHead(series, OB_TYPE_IMAGE);
+  OBheader** head = SLchildListHead(&series->header, OB_TYPE_IMAGE);
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(*head, image);
-  EXPECT_EQ(SLchildListHead(image, OB_TYPE_IMAGE), nullptr);
+  EXPECT_EQ(*head, &image->header);
+  EXPECT_EQ(SLchildListHead(&image->header, OB_TYPE_IMAGE), nullptr);
   OBobjectFree(series);
   OBobjectFree(patient);
 }
@@ -173,7 +173,7 @@ _patientOB* chain(const char* pid, const char* study, const char* series, const 
   OBcopyText(st->studyInstanceUid, sizeof st->studyInstanceUid, study);
   OBcopyText(se->seriesInstanceUid, sizeof se->seriesInstanceUid, series);
   OBcopyText(im->instanceUid, sizeof im->instanceUid, image);
-  SLsetImageFilePath(im, "/x/IM1");
+  SLsetImageFilePath(&im->header, "/x/IM1");
   OBcreateLink(2, p, st);
   OBcreateLink(3, st, se);
   OBcreateLink(5, se, im);
@@ -244,12 +244,12 @@ TEST(RecordFiles, PathsAndSortKeys) {
   int16_t saved = DBsetCurrentConnection(static_cast<int16_t>(0xFBF2));
   auto* image = DBallocImage();
   char buffer[8];
-  EXPECT_STREQ(SLimageFilePath(image, buffer, sizeof buffer), "");
-  EXPECT_EQ(SLsetImageFilePath(image, "/media/cd", "DIR\\IMG1"), 0);
+  EXPECT_STREQ(SLimageFilePath(&image->header, buffer, sizeof buffer), "");
+  EXPECT_EQ(SLsetImageFilePath(&image->header, "/media/cd", "DIR\\IMG1"), 0);
   char full[64];
-  EXPECT_STREQ(SLimageFilePath(image, full, sizeof full), "/media/cd/DIR/IMG1");
-  EXPECT_STREQ(SLimageFilePath(image, buffer, sizeof buffer), "/media/");
-  EXPECT_EQ(SLsetImageFilePath(image, std::string(250, 'a').c_str(), "0123456789"), -1);
+  EXPECT_STREQ(SLimageFilePath(&image->header, full, sizeof full), "/media/cd/DIR/IMG1");
+  EXPECT_STREQ(SLimageFilePath(&image->header, buffer, sizeof buffer), "/media/");
+  EXPECT_EQ(SLsetImageFilePath(&image->header, std::string(250, 'a').c_str(), "0123456789"), -1);
   EXPECT_EQ(SLensureUIDs(image), -1);
   EXPECT_NE(image->instanceUid[0], 0);
   OBobjectFree(image);
@@ -259,4 +259,28 @@ TEST(RecordFiles, PathsAndSortKeys) {
   SLdateToSortKey("not a date", key);
   EXPECT_STREQ(key, "");
   DBsetCurrentConnection(saved);
+}
+
+namespace {
+template <class T>
+constexpr bool takesHeader = requires(T* p) { SLheader(p); };
+template <class T>
+constexpr bool readsAs = requires(OBheader* h) { SLrecordAs<T>(h); };
+}  // namespace
+
+// A kind's structure and its header name one record; a pointer that is no record structure (void*
+// above all) is no record to these steps, so it cannot slip into a typed join unseen.
+TEST(RecordHeader, KindAndHeaderAreOneRecordAndNothingElseIsARecord) {
+  static_assert(takesHeader<_imageOB> && takesHeader<const _studyOB> && takesHeader<_presentationStateOB> &&
+                takesHeader<OBheader>);
+  static_assert(!takesHeader<void> && !takesHeader<const void> && !takesHeader<char> && !takesHeader<OBkey>);
+  static_assert(readsAs<_seriesOB> && !readsAs<void> && !readsAs<int>);
+  auto* series = DBallocSeries();
+  OBheader* header = SLheader(series);
+  EXPECT_EQ(static_cast<void*>(header), static_cast<void*>(series));
+  EXPECT_EQ(header->type, OB_TYPE_SERIES);
+  EXPECT_EQ(SLrecordAs<_seriesOB>(header), series);
+  const _seriesOB* view = series;
+  EXPECT_EQ(SLheader(view), header);
+  OBobjectFree(series);
 }

@@ -166,7 +166,7 @@ TEST(DicomDirRecords, StudiesSeriesImagesAndReports) {
   EXPECT_STREQ(text->formatName, "RTF");
   EXPECT_STREQ(text->instanceUid, "1.2.9");
   char path[64];
-  EXPECT_STREQ(SLtextFilePath(text, path, sizeof path), "/cd/R/REP1");
+  EXPECT_STREQ(SLtextFilePath(SLheader(text), path, sizeof path), "/cd/R/REP1");
   OBobjectFree(text);
   in->setText(DCtags::InterpretationStatusID, "PENDING");
   text = static_cast<_textOB*>(SLdicomDirTextToRecord("/cd", in.r));
@@ -223,7 +223,7 @@ TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
   SLconnectionList* list = SLconnectionList::GetInstance();
   list->AddRef();
   SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
-  void* patient = nullptr;
+  _patientOB* patient = nullptr;
   ASSERT_EQ(c->FindByImageUid(desc.sopUid.c_str(), &patient, nullptr), 0);
   auto* p = static_cast<_patientOB*>(patient);
   _imageOB* image = p->studies->series->images;
@@ -233,9 +233,9 @@ TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
   SLcontextOB ctx;
   ctx.Take(image);
   SLdecoderDCM decoder;
-  void* record = image;
+  _imageOB* record = image;
   char path[260];
-  ASSERT_EQ(decoder.DecodeFile(c->GetImageFilePath(image, path, sizeof path), &record, nullptr), 0);
+  ASSERT_EQ(decoder.DecodeFile(c->GetImageFilePath(SLheader(image), path, sizeof path), &record, nullptr), 0);
   EXPECT_STREQ(p->familyName, "FILE");
   QString diff;
   EXPECT_FALSE(ctx.ListDifferences(image, diff));
@@ -245,7 +245,7 @@ TEST(DicomDirRecords, TheFileSetsNameWinsOverTheFile) {
   EXPECT_STREQ(p->familyName, "SET");
 
   // A header load through the connection: the file's header, the file set's name.
-  SLqueryComplete* entry = new SLqueryComplete(image);
+  SLqueryComplete* entry = new SLqueryComplete(SLheader(image));
   ASSERT_EQ(c->LoadItem(nullptr, entry, nullptr, true), 0);
   EXPECT_TRUE(entry->IsHandled());
   EXPECT_NE(entry->GetHeader(), nullptr);

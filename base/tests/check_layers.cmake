@@ -320,6 +320,8 @@ block()
       endforeach()
     endforeach()
     message(FATAL_ERROR "modules of the upper half include each other's headers in a cycle:\n${cycle}")
+  endif()
+endblock()
 
 # Typed joins: the headers of the catalog and of the selection window pass object records by their kind's
 # structure or by their common header (OBheader), never as void*. What stays opaque is the user data of

@@ -576,6 +576,9 @@ std::mutex& correctionMutex() {
 struct CorrectionStore {
   bool loaded = false;
   std::vector<ZVlutCorrection*> items;
+  ~CorrectionStore() {
+    for (ZVlutCorrection* c : items) c->Release();
+  }
 };
 CorrectionStore& correctionStore() {
   static CorrectionStore s;

@@ -1,3 +1,2 @@
-// Font discovery keeps its caches for the life of the process; the stored LUT corrections are read
-// once for the process and kept.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:loadCorrections\n"; }
+// Font discovery keeps its caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

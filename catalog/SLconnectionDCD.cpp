@@ -191,7 +191,7 @@ bool sameKey(const char* stored, const std::string& wanted) { return stored && k
 
 SLconnectionDCD::SLconnectionDCD(int32_t type, int32_t connectionId, int32_t mode, const char* folder,
                                  const DCDoptions& options)
-    : SLconnection(type, connectionId), params_(folder, mode), dicomDirOptions_(options) {}
+    : SLconnection(type, connectionId), dicomDirOptions_(options), params_(folder, mode) {}
 
 SLconnectionDCD::~SLconnectionDCD() { Disconnect(); }
 

@@ -8,11 +8,17 @@
 #include <functional>
 
 #include "CScreenCapture.h"
+#include "QnUIsettings.h"
 
 class CQnUIdibSection;
 class QWidget;
 class ZVprinter;
 class ZVprinterList;
+struct ZVpageSettings;
+
+// The page settings' group: its owner (the main frame) hands it to every print; a print without one
+// reads a group of its own.
+using ZVpageSettingsGroup = std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>;
 
 // The view's picture limited to a size (grey when asked); false when there is none.
 using ZVpageRenderer = std::function<bool(int maxWidth, int maxHeight, bool grey, CQnUIdibSection& out)>;
@@ -24,12 +30,15 @@ class ZVprintCommand {
   // The print: printer choice, page settings, the printer's begin, one page and end, then the choice
   // stored. 1 printed, 0 cancelled or failed.
   static int Print(QWidget* parent, const QString& title, const ZVpageRenderer& render,
-                   const ZVpageOverlay& overlay = {});
+                   const ZVpageOverlay& overlay = {}, ZVpageSettingsGroup page = {});
   // The print preview of the system printer with the page settings; IDOK or IDCANCEL.
   static int Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render,
-                     const ZVpageOverlay& overlay = {});
+                     const ZVpageOverlay& overlay = {}, ZVpageSettingsGroup page = {});
   // The page setup dialog; IDOK or IDCANCEL.
-  static int PageSetup(QWidget* parent);
+  static int PageSetup(QWidget* parent, ZVpageSettingsGroup page = {});
+  static ZVpageSettingsGroup NewPageSettings();
+  // The group held, once an empty one has been given a group of its own.
+  static const ZVpageSettingsGroup& PageSettingsOr(ZVpageSettingsGroup& held);
   // Answers the printer choice instead of the dialog (tests): null cancels.
   static std::function<ZVprinter*(ZVprinterList&)>& ChoiceHook();
 };

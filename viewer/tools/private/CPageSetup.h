@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "QnDialog.h"
+#include "QnUIsettings.h"
 
 class ZVprintInfo;
 namespace QnUIconfig {
@@ -20,9 +23,7 @@ struct ZVpageSettings {
   int zoom = 100;  // percent
   QString comment;
 
-  // The stored values; the defaults where a value is missing (read once, and again when the store
-  // changes).
-  static ZVpageSettings Load();
+  // The stored values; the defaults where a value is missing.
   void Read(QnUIconfig::Registry& reg);
   bool Save() const;
   void ApplyTo(ZVprintInfo& job) const;
@@ -40,7 +41,8 @@ class CPageSetup : public QnDialog {
                        IDC_FIT = 6049, IDC_CENTRE_V = 6059, IDC_CENTRE_H = 6056, IDC_ZOOM = 6052,
                        IDC_ZOOM_SPIN = 6054, IDC_ZOOM_LABEL = 6065, IDC_COMMENT_ON = 6069, IDC_COMMENT = 6070,
                        IDC_COMMENT_LABEL = 6071;
-  explicit CPageSetup(QWidget* parent = nullptr);
+  // Shows the values of the page settings' group (its owner's, else one of its own).
+  explicit CPageSetup(QWidget* parent = nullptr, std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page = {});
   bool OnInitDialog() override;
   void DoDataExchange(QnDataExchange& dx) override;
   void OnOK() override;
@@ -49,6 +51,7 @@ class CPageSetup : public QnDialog {
  private:
   void enableZoom();
   void enableComment();
+  std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page_;
   ZVpageSettings s_;
   int fit_ = 1, centreV_ = 0, centreH_ = 1, comment_ = 0;
 };

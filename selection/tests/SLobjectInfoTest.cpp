@@ -24,6 +24,7 @@
 #include "SLconnectionList.h"
 #include "SLdisplayConfig.h"
 #include "SLobjectInfo.h"
+#include "SLsettings.h"
 #include "SLrecords.h"
 #include "SLtestUtil.h"
 
@@ -284,7 +285,7 @@ TEST_F(SheetTest, DiagnosticPageNeedsTheCodeOrAFreshMarkerFile) {
       const time_t now = std::time(nullptr);
       struct timespec times[2] = {{now - age, 0}, {now - age, 0}};
       EXPECT_EQ(utimensat(AT_FDCWD, "Orkney42", times, 0), 0);
-      const bool result = SLcanShowDiagnostics();
+      const bool result = SLcanShowDiagnostics(QnUIconfig::Settings<SLsettings>().Get());
       if (std::time(nullptr) == now) return result;  // the clock did not tick meanwhile
     }
   };

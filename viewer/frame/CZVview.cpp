@@ -200,7 +200,7 @@ void CZVview::OnInitialUpdate() {
 void CZVview::UseSettings(const ZVsettingsGroups& groups) {
   viewerSettings_.Use(groups.viewer);
   modelSettings_.Use(groups.model);
-  pageSettings_ = groups.page;
+  pageSettings_.Use(groups.page);
 }
 
 ZVviewerSettings CZVview::ViewerSettings() { return viewerSettings_.Values(); }
@@ -210,7 +210,7 @@ const std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>>& CZVview::ModelSett
 }
 
 const std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>& CZVview::PageSettings() {
-  return ZVprintCommand::PageSettingsOr(pageSettings_);
+  return pageSettings_.Get();
 }
 
 void CZVview::ReloadLoopMode() {

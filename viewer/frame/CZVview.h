@@ -169,7 +169,7 @@ class CZVview : public CBaseView, public ZVframeView {
   ZVdisplayNotifier notices_;
   QnUIconfig::SettingsHandle<ZVviewerSettings> viewerSettings_;
   QnUIconfig::SettingsHandle<ZVmodelSettings> modelSettings_;
-  std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> pageSettings_;  // printing's type, made by printing
+  QnUIconfig::SettingsHandle<ZVpageSettings> pageSettings_;
   std::vector<int> deferred_;
   struct WindowOnly {
     int tile;

@@ -8,6 +8,6 @@ ZVsettingsGroups ZVsettingsGroups::Make() {
   ZVsettingsGroups g;
   g.viewer = std::make_shared<QnUIconfig::Settings<ZVviewerSettings>>();
   g.model = std::make_shared<QnUIconfig::Settings<ZVmodelSettings>>();
-  g.page = ZVprintCommand::NewPageSettings();
+  g.page = std::make_shared<QnUIconfig::Settings<ZVpageSettings>>();
   return g;
 }

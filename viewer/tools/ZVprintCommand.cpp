@@ -35,16 +35,10 @@ std::function<ZVprinter*(ZVprinterList&)>& ZVprintCommand::ChoiceHook() {
   return h;
 }
 
-ZVpageSettingsGroup ZVprintCommand::NewPageSettings() { return std::make_shared<QnUIconfig::Settings<ZVpageSettings>>(); }
-
-const ZVpageSettingsGroup& ZVprintCommand::PageSettingsOr(ZVpageSettingsGroup& held) {
-  if (!held) held = NewPageSettings();
-  return held;
-}
 
 int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRenderer& render,
                           const ZVpageOverlay& overlay, ZVpageSettingsGroup pageSettings) {
-  if (!pageSettings) pageSettings = NewPageSettings();
+  if (!pageSettings) pageSettings = std::make_shared<QnUIconfig::Settings<ZVpageSettings>>();
   ZVprinterList list;
   if (!list.Load() || list.Printers().empty()) return 0;
   ZVprinter* printer = nullptr;
@@ -84,7 +78,7 @@ int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRen
 
 int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render,
                             const ZVpageOverlay& overlay, ZVpageSettingsGroup pageSettings) {
-  if (!pageSettings) pageSettings = NewPageSettings();
+  if (!pageSettings) pageSettings = std::make_shared<QnUIconfig::Settings<ZVpageSettings>>();
   ZVprinterList list;
   if (!list.Load() || !list.GetWindowsPrinter()) return IDCANCEL;
   ZVprinterWindows* printer = list.GetWindowsPrinter();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "CScreenCapture.h"
 #include "QnUIsettings.h"
@@ -14,7 +15,29 @@ class CQnUIdibSection;
 class QWidget;
 class ZVprinter;
 class ZVprinterList;
-struct ZVpageSettings;
+class ZVprintInfo;
+namespace QnUIconfig {
+class Registry;
+}
+
+// The page settings of a print (margins, fit or zoom, centring, comment line) and their stored form
+// under "PrinterConfig".
+struct ZVpageSettings {
+  int left = 20, right = 20, top = 20, bottom = 20;  // millimetres
+  bool fitToPage = true;
+  bool centreVertically = false;    // check 6059, bit 1
+  bool centreHorizontally = true;   // check 6056, bit 2
+  bool printComment = false;
+  int zoom = 100;  // percent
+  QString comment;
+
+  // The stored values; the defaults where a value is missing.
+  void Read(QnUIconfig::Registry& reg);
+  bool Save() const;
+  void ApplyTo(ZVprintInfo& job) const;
+  uint32_t CenteringAndZoom() const;
+};
+
 
 // The page settings' group: its owner (the main frame) hands it to every print; a print without one
 // reads a group of its own.
@@ -36,9 +59,6 @@ class ZVprintCommand {
                      const ZVpageOverlay& overlay = {}, ZVpageSettingsGroup page = {});
   // The page setup dialog; IDOK or IDCANCEL.
   static int PageSetup(QWidget* parent, ZVpageSettingsGroup page = {});
-  static ZVpageSettingsGroup NewPageSettings();
-  // The group held, once an empty one has been given a group of its own.
-  static const ZVpageSettingsGroup& PageSettingsOr(ZVpageSettingsGroup& held);
   // Answers the printer choice instead of the dialog (tests): null cancels.
   static std::function<ZVprinter*(ZVprinterList&)>& ChoiceHook();
 };

@@ -1,5 +1,4 @@
-// The page settings of a print (margins, fit or zoom, centring, comment line), the dialog that edits
-// them and their stored form under "PrinterConfig".
+// The dialog that edits the page settings of a print.
 #pragma once
 
 #include <QString>
@@ -8,27 +7,7 @@
 
 #include "QnDialog.h"
 #include "QnUIsettings.h"
-
-class ZVprintInfo;
-namespace QnUIconfig {
-class Registry;
-}
-
-struct ZVpageSettings {
-  int left = 20, right = 20, top = 20, bottom = 20;  // millimetres
-  bool fitToPage = true;
-  bool centreVertically = false;    // check 6059, bit 1
-  bool centreHorizontally = true;   // check 6056, bit 2
-  bool printComment = false;
-  int zoom = 100;  // percent
-  QString comment;
-
-  // The stored values; the defaults where a value is missing.
-  void Read(QnUIconfig::Registry& reg);
-  bool Save() const;
-  void ApplyTo(ZVprintInfo& job) const;
-  uint32_t CenteringAndZoom() const;
-};
+#include "ZVprintCommand.h"
 
 // The leading digits of a zoom text ("250%" gives 250); -1 without a digit at the start.
 int ZVleadingNumber(const QString& text);

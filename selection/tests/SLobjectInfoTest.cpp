@@ -314,4 +314,26 @@ TEST_F(SheetTest, DiagnosticPageNeedsTheCodeOrAFreshMarkerFile) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// A sheet handed the selection window's group reads the check's code word through it: a word written
+// through the store opens the page at the sheet's next check, and the group holds it.
+TEST_F(SheetTest, TheDiagnosticCheckReadsTheGroupTheSheetIsHanded) {
+  _studyOB* s = madeStudy(0);
+  auto group = std::make_shared<QnUIconfig::Settings<SLsettings>>();
+  auto shown = [&] {
+    CSLpatientInfo sheet(s->patient, false, 0, 0, nullptr);
+    sheet.UseSettings(group);
+    EXPECT_TRUE(sheet.Prepare());
+    return sheet.DiagnosticPage() != nullptr;
+  };
+  setenv("ZV_DISPLAY_INFO_LEVEL", "Hebrides7", 1);
+  EXPECT_FALSE(shown());
+  {
+    QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
+    reg->WriteString(kSLsettingsKey, kSLdiagnosticWordValue, "Hebrides7");
+  }
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(group->Get().diagnosticWord, "Hebrides7");
+  unsetenv("ZV_DISPLAY_INFO_LEVEL");
+}
+
 }  // namespace

@@ -5,11 +5,11 @@
 //     uint32_t loopMode = 0;                       // the default when the store holds nothing
 //     void Read(QnUIconfig::Registry& reg) { reg.ReadDword(key, "Loop Mode", loopMode); }
 //   };
-//   QnUIconfig::Settings<ViewSettings>& viewSettings() { static QnUIconfig::Settings<ViewSettings> s; return s; }
-//   ... viewSettings().Get().loopMode ...
+//   owner:   group_ = std::make_shared<QnUIconfig::Settings<ViewSettings>>();  view->UseSettings(group_);
+//   reader:  SettingsHandle<ViewSettings> settings_;  settings_.Use(g);  ... settings_.Values().loopMode ...
 //
-// A group belongs to the object that owns its readers (the main frame, the selection manager, the
-// application), made with std::make_shared; a reader holds a SettingsHandle its owner points at it.
+// A group belongs to the object that owns its readers (the main frame, the selection manager) and is
+// handed to them, so that one read serves them all.
 #pragma once
 
 #include <cstdint>

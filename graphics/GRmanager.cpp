@@ -21,7 +21,9 @@ std::string grKey() { return QnUIconfig::SectionKey(QnUIconfig::kProgramKey, "GR
 struct GRsettings {
   bool stored = false;  // a readable "CreateObjectForAllImages"
   bool createForAllImages = false;
-  void Read(QnUIconfig::Registry& reg) { stored = reg.ReadBool(grKey(), "CreateObjectForAllImages", createForAllImages); }
+  void Read(QnUIconfig::Registry& reg) {
+    stored = reg.ReadBool(grKey(), "CreateObjectForAllImages", createForAllImages);
+  }
 };
 
 struct LibraryState {

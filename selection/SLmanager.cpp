@@ -79,7 +79,9 @@ std::string CSLmanager::DicomDirFile(const std::string& folder) { return dicomDi
 // ---------------------------------------------------------------- life
 
 CSLmanager::CSLmanager(QWidget* mainFrame, bool centreOnScreen)
-    : QDialog(mainFrame), centreOnScreen_(centreOnScreen), settings_(std::make_shared<QnUIconfig::Settings<SLsettings>>()) {
+    : QDialog(mainFrame),
+      centreOnScreen_(centreOnScreen),
+      settings_(std::make_shared<QnUIconfig::Settings<SLsettings>>()) {
   setObjectName(QStringLiteral("SelectionWindow"));
   setModal(false);
   setProperty("qnDialogId", IDD);
@@ -946,6 +948,7 @@ bool CSLmanager::ShowInformation(SLitem* item, QWidget* parent) {
   const int32_t type = item->GetObjectType();
   if (type == OB_TYPE_PATIENT)
     return SLshowPatientInformation(item->GetObject(), parent ? parent : this, settings_) >= 0;
-  if (type == OB_TYPE_STUDY) return SLshowStudyInformation(item->GetObject(), parent ? parent : this, settings_) >= 0;
+  if (type == OB_TYPE_STUDY)
+    return SLshowStudyInformation(item->GetObject(), parent ? parent : this, settings_) >= 0;
   return false;
 }

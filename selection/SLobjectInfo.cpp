@@ -954,14 +954,16 @@ int CSLstudyInfo::UpdateRecord() {
 
 // ---------------------------------------------------------------- the tree's entries
 
-int SLshowPatientInformation(void* patient, QWidget* parent, std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings) {
+int SLshowPatientInformation(void* patient, QWidget* parent,
+                             std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings) {
   if (!patient) return -1;
   CSLpatientInfo sheet(patient, false, 0, 0, parent);
   sheet.UseSettings(std::move(settings));
   return sheet.DoModal();
 }
 
-int SLshowStudyInformation(void* study, QWidget* parent, std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings) {
+int SLshowStudyInformation(void* study, QWidget* parent,
+                           std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings) {
   if (!study || !static_cast<_studyOB*>(study)->patient) return -1;
   CSLstudyInfo sheet(study, false, 0, 0, parent);
   sheet.UseSettings(std::move(settings));

@@ -175,7 +175,9 @@ class CSLobjectInfo : public QDialog {
   virtual int ConfirmAndSave() = 0;
   virtual bool CanShowDiagnostics();
   // The selection window's settings group the diagnostic page's check reads (its manager's).
-  void UseSettings(std::shared_ptr<QnUIconfig::Settings<SLsettings>> group) { settings_.Use(std::move(group)); }
+  void UseSettings(std::shared_ptr<QnUIconfig::Settings<SLsettings>> group) {
+    settings_.Use(std::move(group));
+  }
   virtual void OnCancelled() {}
   virtual bool BuildPages() = 0;
   // -1 without a record.
@@ -270,7 +272,8 @@ class CSLstudyInfo : public CSLobjectInfo {
 // or -1 when no sheet could be made.
 int SLshowPatientInformation(void* patient, QWidget* parent,
                              std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings = {});
-int SLshowStudyInformation(void* study, QWidget* parent, std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings = {});
+int SLshowStudyInformation(void* study, QWidget* parent,
+                           std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings = {});
 
 // The settings of the diagnostic page's access check (under the selection window's key).
 inline constexpr const char* kSLdiagnosticWordValue = "Diagnostic Code Word";

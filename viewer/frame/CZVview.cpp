@@ -203,7 +203,9 @@ void CZVview::UseSettings(const ZVsettingsGroups& groups) {
   pageSettings_.Use(groups.page);
 }
 
-ZVviewerSettings CZVview::ViewerSettings() { return viewerSettings_.Values(); }
+const std::shared_ptr<QnUIconfig::Settings<ZVviewerSettings>>& CZVview::ViewerSettings() {
+  return viewerSettings_.Get();
+}
 
 const std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>>& CZVview::ModelSettings() {
   return modelSettings_.Get();
@@ -727,8 +729,8 @@ void CZVview::OnPrint(QnDC* dc, QnPrintInfo* info) {
 }
 
 void CZVview::onPrint() {
-  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(), PageOverlay(),
-                        PageSettings());
+  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(),
+                        PageOverlay(), PageSettings());
 }
 
 void CZVview::onPrintPreview() {

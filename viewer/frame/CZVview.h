@@ -52,7 +52,7 @@ class CZVview : public CBaseView, public ZVframeView {
   // The groups this view and its contexts read: the main frame's, which the view takes as it opens
   // in one (a view made outside a main frame reads groups of its own).
   virtual void UseSettings(const ZVsettingsGroups& groups);
-  ZVviewerSettings ViewerSettings();
+  const std::shared_ptr<QnUIconfig::Settings<ZVviewerSettings>>& ViewerSettings();
   const std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>>& ModelSettings();
   const std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>& PageSettings();
 

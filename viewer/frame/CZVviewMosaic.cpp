@@ -326,7 +326,7 @@ void CZVviewMosaic::TrueSize() {
   Refresh(false);
 }
 
-double CZVviewMosaic::ScreenPixelSizeY() { return ViewerSettings().screenPixelSizeY; }
+double CZVviewMosaic::ScreenPixelSizeY() { return ViewerSettings()->Get().screenPixelSizeY; }
 
 void CZVviewMosaic::UseSettings(const ZVsettingsGroups& groups) {
   CZVview::UseSettings(groups);

@@ -38,7 +38,6 @@ struct ZVpageSettings {
   uint32_t CenteringAndZoom() const;
 };
 
-
 // The page settings' group: its owner (the main frame) hands it to every print; a print without one
 // reads a group of its own.
 using ZVpageSettingsGroup = std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>;

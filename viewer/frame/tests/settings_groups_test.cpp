@@ -72,7 +72,7 @@ int predef100Count(CZVviewMosaic* view) {
 
 float shortcutCentre(CZVviewMosaic* view) {
   ZVwindowLevelShortcut k;
-  return ZVfindWindowLevelShortcut(view->ViewerSettings(), "CT", 2, &k) ? k.center : -1;
+  return ZVfindWindowLevelShortcut(view->ViewerSettings()->Get(), "CT", 2, &k) ? k.center : -1;
 }
 
 }  // namespace
@@ -85,11 +85,13 @@ TEST_F(SettingsGroupsTest, TheViewsReadTheMainFramesGroups) {
   ASSERT_NE(b, nullptr);
   const ZVsettingsGroups& groups = frame_->SettingsGroups();
   for (CZVviewMosaic* v : {a, b}) {
-    EXPECT_EQ(v->ModelSettings().get(), groups.model.get()) << "the view reads the main frame's model group";
-    EXPECT_EQ(v->PageSettings().get(), groups.page.get()) << "the view reads the main frame's page group";
+    EXPECT_EQ(v->ViewerSettings().get(), groups.viewer.get()) << "the main frame's viewer group";
+    EXPECT_EQ(v->ModelSettings().get(), groups.model.get()) << "the main frame's model group";
+    EXPECT_EQ(v->PageSettings().get(), groups.page.get()) << "the main frame's page group";
   }
   // A view made outside a main frame reads groups of its own, from the same store.
   CZVviewMosaic alone;
+  EXPECT_NE(alone.ViewerSettings().get(), groups.viewer.get());
   EXPECT_NE(alone.ModelSettings().get(), groups.model.get());
   EXPECT_NE(alone.PageSettings().get(), groups.page.get());
   ASSERT_TRUE(reg()->WriteString(kProgram + "\\General", "Screen Pixel Size Y", "0.3"));
@@ -119,7 +121,7 @@ TEST_F(SettingsGroupsTest, AChangeInTheStoreReachesEachUserThroughItsGroup) {
        [&] { return shortcutCentre(view); }, -1, 40},
       {"viewer: save dialog's display choice",
        [&] { ASSERT_TRUE(reg()->WriteDword(kProgram + "\\Save", "DisplayWindow", 0)); },
-       [&] { return ZVsaveGetDisplayWindow(view->ViewerSettings()); }, 1, 0},
+       [&] { return ZVsaveGetDisplayWindow(view->ViewerSettings()->Get()); }, 1, 0},
       {"model: the 100% entry",
        [&] { ASSERT_TRUE(reg()->WriteDword(kProgram, "QnPredef100", 0)); },
        [&] { return predef100Count(view); }, 1, 0},
@@ -176,10 +178,10 @@ TEST_F(SettingsGroupsTest, ThePageSetupDialogsChoiceReachesTheNextPrint) {
 TEST_F(SettingsGroupsTest, TheSaveDialogsDisplayChoiceReachesTheViewersGroup) {
   CZVviewMosaic* view = openView();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(ZVsaveGetDisplayWindow(view->ViewerSettings()), 1);
+  EXPECT_EQ(ZVsaveGetDisplayWindow(view->ViewerSettings()->Get()), 1);
   CZVsaveItemChange dlg;
   ASSERT_TRUE(dlg.CreateModeless());
   dlg.CheckDlgButton(CZVsaveItemChange::IDC_DISPLAY_WINDOW, 0);
   dlg.OnOK();
-  EXPECT_EQ(ZVsaveGetDisplayWindow(view->ViewerSettings()), 0);
+  EXPECT_EQ(ZVsaveGetDisplayWindow(view->ViewerSettings()->Get()), 0);
 }

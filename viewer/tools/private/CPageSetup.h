@@ -21,7 +21,8 @@ class CPageSetup : public QnDialog {
                        IDC_ZOOM_SPIN = 6054, IDC_ZOOM_LABEL = 6065, IDC_COMMENT_ON = 6069, IDC_COMMENT = 6070,
                        IDC_COMMENT_LABEL = 6071;
   // Shows the values of the page settings' group (its owner's, else one of its own).
-  explicit CPageSetup(QWidget* parent = nullptr, std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page = {});
+  explicit CPageSetup(QWidget* parent = nullptr,
+                      std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page = {});
   bool OnInitDialog() override;
   void DoDataExchange(QnDataExchange& dx) override;
   void OnOK() override;

@@ -328,8 +328,10 @@ void CQnZVApp::openStartupDicomDir() {
   QString folder;
   if (!cmd_.dicomDir.isEmpty()) {
     QFileInfo fi(cmd_.dicomDir);
-    // "DicomDir" may name the file itself or its folder.
-    folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    // "DicomDir" may name the file itself or its folder; a path that does not exist is taken as the
+    // folder (unless it names a DICOMDIR), so that the message names what was asked for.
+    const bool names = fi.isDir() || (!fi.exists() && !fi.fileName().startsWith(QLatin1String("DICOMDIR"), Qt::CaseInsensitive));
+    folder = names ? fi.absoluteFilePath() : fi.absolutePath();
   } else if (!rootFolder_.isEmpty()) {
     folder = FindDicomDirAbove(rootFolder_);
   }
@@ -346,13 +348,29 @@ void CQnZVApp::openStartupDicomDir() {
       return;
     }
     delete root;
+    // Nothing opened: the selection window's own words say why (no such folder, no DICOMDIR in it ...).
+    if (ZVselection().OpenDicomDirFolder(folder.toStdString(), false) == 0) {
+      openedDicomDir_ = folder;
+    } else if (frame_) {
+      QString text = QString::fromStdString(ZVselection().LastErrorText());
+      if (text.isEmpty()) text = QStringLiteral("The file set %1 could not be opened.").arg(cmd_.dicomDir);
+      frame_->ReportRequestFailure(text);
+    }
   }
   if (!cmd_.fileName.isEmpty() && cmd_.uri.isEmpty()) {
     const QFileInfo fi(cmd_.fileName);
+    bool opened = false;
     if (fi.isFile()) {
-      if (ZVitem* root = ZVbuildItemsFromFile(QFile::encodeName(fi.absoluteFilePath()).toStdString()))
-        if (!openLocalSeries(root)) delete root;
+      if (ZVitem* root = ZVbuildItemsFromFile(QFile::encodeName(fi.absoluteFilePath()).toStdString())) {
+        opened = openLocalSeries(root);
+        if (!opened) delete root;
+      }
     }
+    if (!opened && frame_)
+      frame_->ReportRequestFailure(!fi.exists()     ? QStringLiteral("%1 could not be opened: it does not exist.").arg(fi.absoluteFilePath())
+                                   : !fi.isFile()   ? QStringLiteral("%1 could not be opened: it is not a file.").arg(fi.absoluteFilePath())
+                                   : !fi.isReadable() ? QStringLiteral("%1 could not be opened: it cannot be read.").arg(fi.absoluteFilePath())
+                                                    : QStringLiteral("%1 could not be opened: it holds no image the viewer can show.").arg(fi.absoluteFilePath()));
   }
 }
 

@@ -130,7 +130,11 @@ QnFont GRscaledFont(const GRlogFont& f, const CGRuiManager* frame, const CGRcore
     const int shownHeight = swap ? size[0] : size[1];
     if (shownHeight > 0 && frame->ScreenRect().height() > 0) zoom = double(frame->ScreenRect().height()) / shownHeight;
   }
-  const int px = std::clamp(static_cast<int>(std::lround(std::abs(f.height) * zoom)), 6, 200);
+  // The text follows the zoom so that it keeps to its box, but stays readable: a fitted large image
+  // (zoom 0.2) would shrink a label to a few pixels, and a small one shown large would fill the tile.
+  const int nominal = std::max(1, std::abs(f.height));
+  const int low = std::min(nominal, std::max(10, nominal / 2)), high = std::min(200, std::max(low, nominal * 2));
+  const int px = std::clamp(static_cast<int>(std::lround(nominal * zoom)), low, high);
   return QnFont(QString::fromStdString(f.face), -px, f.weight, f.italic);
 }
 

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include <csignal>
 #include <map>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -208,6 +210,40 @@ TEST_F(FileSetTest, UnopenableFoldersAreNamedInTheMessage) {
     // A URI naming an object of it says the same.
     EXPECT_EQ(ZVselection().OpenUri("dicomdir:" + k.folder.string() + "/seriesUID/1.2.3", false, false), k.code);
     EXPECT_TRUE(QString::fromStdString(ZVselection().LastErrorText()).contains(QString::fromStdString(k.folder.string())));
+  }
+}
+
+// A start whose command line names a file set or a file that cannot be opened says why, in the status
+// bar and a box that does not stop the start.
+TEST_F(FileSetTest, AStartOnWhatCannotBeOpenedSaysWhy) {
+  fs::create_directories(dir_ / "empty");
+  {
+    std::ofstream text(dir_ / "notes.txt");
+    text << "not an image\n";
+  }
+  struct Case {
+    QStringList args;
+    fs::path named;
+    const char* words;
+  } cases[] = {{{"DicomDir", QString::fromStdString((dir_ / "missing" / "set").string())}, dir_ / "missing" / "set", "does not exist"},
+               {{"DicomDir", QString::fromStdString((dir_ / "empty").string())}, dir_ / "empty", "no DICOMDIR"},
+               {{QString::fromStdString((dir_ / "gone.dcm").string())}, dir_ / "gone.dcm", "does not exist"},
+               {{QString::fromStdString((dir_ / "notes.txt").string())}, dir_ / "notes.txt", "no image"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args.join(' ').toStdString());
+    app_ = std::make_unique<CQnZVApp>();
+    QString error;
+    ASSERT_EQ(app_->InitInstance(QStringList{"Automated"} + k.args, &error), CQnZVApp::Started) << error.toStdString();
+    CQnMainFrame* f = app_->mainFrame();
+    ASSERT_FALSE(f->HandedOverErrors().isEmpty());
+    const QString text = f->HandedOverErrors().last();
+    EXPECT_TRUE(text.contains(QString::fromStdString(k.named.string()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(k.words))) << text.toStdString();
+    ASSERT_NE(f->HandedOverErrorBox(), nullptr);
+    EXPECT_FALSE(f->HandedOverErrorBox()->isModal());
+    EXPECT_TRUE(f->children().empty());
+    app_->ExitInstance();
+    app_.reset();
   }
 }
 

@@ -203,6 +203,7 @@ TEST(GRinteraction, TextBoxDragTable) {
   }
 }
 
+// Within half and twice its own size (at least 10 pixels, at most 200): readable at any zoom.
 TEST(GRinteraction, TextFontFollowsTheTileZoomWithinLimits) {
   OneToOne s;
   GRlogFont f;
@@ -210,8 +211,9 @@ TEST(GRinteraction, TextFontFollowsTheTileZoomWithinLimits) {
     int height;
     QnRect tile;
     int pixels;
-  } cases[] = {{-24, {0, 0, 400, 300}, 24}, {-24, {0, 0, 200, 150}, 12}, {-24, {0, 0, 40, 30}, 6},
-               {-150, {0, 0, 800, 600}, 200}};
+  } cases[] = {{-24, {0, 0, 400, 300}, 24},    {-24, {0, 0, 200, 150}, 12},  {-24, {0, 0, 40, 30}, 12},
+               {-24, {0, 0, 2400, 1800}, 48}, {-150, {0, 0, 800, 600}, 200}, {-150, {0, 0, 80, 60}, 75},
+               {-8, {0, 0, 40, 30}, 8}};
   CGRcore* t = s.make(GR_TEXT, {{10, 10}});
   for (const auto& c : cases) {
     f.height = c.height;

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
@@ -450,7 +451,10 @@ void QnMDIFrame::AddControlBar(QnControlBar* bar) {
   if (bar && std::find(bars_.begin(), bars_.end(), bar) == bars_.end()) bars_.push_back(bar);
 }
 
-void QnMDIFrame::RemoveControlBar(QnControlBar* bar) { bars_.erase(std::remove(bars_.begin(), bars_.end(), bar), bars_.end()); }
+void QnMDIFrame::RemoveControlBar(QnControlBar* bar) {
+  bars_.erase(std::remove(bars_.begin(), bars_.end(), bar), bars_.end());
+  wrapBreaks_.erase(std::remove(wrapBreaks_.begin(), wrapBreaks_.end(), bar), wrapBreaks_.end());
+}
 
 QnControlBar* QnMDIFrame::GetControlBar(uint32_t id) const {
   for (QnControlBar* b : bars_)
@@ -527,6 +531,41 @@ void QnMDIFrame::ShowControlBar(QnControlBar* bar, bool show, bool) {
     return;
   }
   bar->barWidget()->setVisible(show);
+  if (dynamic_cast<QnToolBar*>(bar)) WrapToolBars();
+}
+
+void QnMDIFrame::WrapToolBars() {
+  // A docked line of toolbars wider than the frame hides buttons behind its extension arrow; the bars
+  // take further lines instead. Before the frame is shown its screen's width is the one it will have.
+  int room = width();
+  if (!isVisible())
+    if (const QScreen* s = screen()) room = std::max(room, s->availableGeometry().width());
+  for (const Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea}) {
+    std::vector<QnToolBar*> line;
+    for (QnControlBar* b : bars_)
+      if (auto* tb = dynamic_cast<QnToolBar*>(b); tb && !tb->floatFrame_ && toolBarArea(tb) == area) line.push_back(tb);
+    for (QnToolBar* tb : line) {
+      const auto made = std::find(wrapBreaks_.begin(), wrapBreaks_.end(), tb);
+      if (made == wrapBreaks_.end()) continue;
+      wrapBreaks_.erase(made);
+      if (toolBarBreak(tb)) removeToolBarBreak(tb);
+    }
+    int used = 0;
+    bool first = true;
+    for (QnToolBar* tb : line) {
+      if (tb->isHidden()) continue;
+      const int w = tb->sizeHint().width();
+      if (toolBarBreak(tb)) {
+        used = 0;
+      } else if (!first && used + w > room) {
+        insertToolBarBreak(tb);
+        wrapBreaks_.push_back(tb);
+        used = 0;
+      }
+      used += w;
+      first = false;
+    }
+  }
 }
 
 // Bar state: magic, version, the window's dock state, the floating toolbars with their positions and

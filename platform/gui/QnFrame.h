@@ -161,6 +161,9 @@ class QnMDIFrame : public QMainWindow, public QnWnd, public QnCmdTarget {
   void DockControlBar(QnControlBar* bar, uint32_t side = 0, QnControlBar* after = nullptr);
   void FloatControlBar(QnControlBar* bar, QPoint pos, uint32_t align = CBRS_ALIGN_TOP);
   void ShowControlBar(QnControlBar* bar, bool show, bool delay = false);
+  // Starts a new line of toolbars at the top and bottom wherever the next shown toolbar would not fit
+  // beside the ones before it; the lines the layout asked for stay.
+  void WrapToolBars();
   void RecalcLayout() {}
   // The docking arrangement, floating positions and each toolbar's buttons, as one blob.
   QByteArray SaveBarState() const;
@@ -209,6 +212,7 @@ class QnMDIFrame : public QMainWindow, public QnWnd, public QnCmdTarget {
   std::vector<QShortcut*> shortcuts_;
   std::vector<QPointer<QnMDIChildFrame>> children_;
   std::vector<QnControlBar*> bars_;
+  std::vector<const QnControlBar*> wrapBreaks_;  // the line starts WrapToolBars made
   QPointer<QnMDIChildFrame> lastActive_;
   int windowMenuPos_ = -1;
   bool maxEntry_ = false;

@@ -13,7 +13,7 @@ from xml.sax.saxutils import escape
 
 root = Path(__file__).resolve().parents[2]
 table = (root / "viewer/frame/ZVtoolbarTable.cpp").read_text()
-rows = re.findall(r'\{(\d+), (\d+), (\d+), "(\w+)", "(\w+)", (\d+), k_(\w+)', table)
+rows = re.findall(r'\{(\w+), (\d+), (\d+), "(\w+)", "(\w+)", (\d+), k_(\w+)', table)
 texts, ids = {}, {}
 for line in (root / "res/icons/commands.tsv").read_text().splitlines():
     if not line or line.startswith("#"):

@@ -25,6 +25,7 @@
 #include "QnSingleInstance.h"
 #include "QnUIappConfig.h"
 #include "QnUIconfig.h"
+#include "QnUItoolbarFunctions.h"
 #include "QnUser.h"
 #include "SYprocess.h"
 #include "ZVfacades.h"
@@ -102,6 +103,9 @@ const QnCmdMap<CQnMainFrame>& CQnMainFrame::commandMap() {
       QnCmdUpdateRange<F>(ID_VIEW_CONTRAST_BAR, ID_VIEW_LUT_BAR, &F::onBarToggleUI),
       QnCmdRange<F>(ID_VIEW_ORDER_BAR, ID_VIEW_ORDER_BAR, &F::onBarToggle),
       QnCmdUpdateRange<F>(ID_VIEW_ORDER_BAR, ID_VIEW_ORDER_BAR, &F::onBarToggleUI),
+      // A toolbar's command is its bar id, as the View menu and the toolbars' context menu give it.
+      QnCmdRange<F>(ID_VIEW_TOOLBAR_GRAPHIC, ID_VIEW_TOOLBAR_MOUSE, &F::onBarToggle),
+      QnCmdUpdateRange<F>(ID_VIEW_TOOLBAR_GRAPHIC, ID_VIEW_TOOLBAR_MOUSE, &F::onBarToggleUI),
       QnCmd<F>(ID_ORDER_NAV_FOCUS, &F::onOrderNavFocus),
       QnCmd<F>(ID_CLOSE_ALL, &F::onCloseAll),
       QnCmd<F>(ID_WORKLIST, &F::onWorklist),
@@ -168,7 +172,9 @@ bool CQnMainFrame::LoadFrame(const QString& title) {
   pruneMenus();
   // The toolbars' context menu comes from the frame's menu.
   const bool several = ScreenCount() > 1;
-  CCustomToolBar::SetContextMenuSource(this, several ? 0 : 1, 4, 999, several ? 2 : 3);
+  // No maximised child ever puts an entry in front of the menu bar here, so the bar's count as it stands
+  // is its normal one (the fixed count would pick the popup after View).
+  CCustomToolBar::SetContextMenuSource(this, several ? 0 : 1, 4, 999, uint32_t(GetMenu() ? GetMenu()->GetMenuItemCount() : 0));
   return true;
 }
 
@@ -189,6 +195,7 @@ void CQnMainFrame::pruneMenus() {
 
 int CQnMainFrame::OnCreate() {
   LoadSettings();
+  LoadBarVisibility();
   // The cine tick: the processor-level test of older systems has no meaning here.
   cineTickMs_ = 20;
   GetMDIClient()->setBackground(QBrush(Qt::black));
@@ -257,6 +264,7 @@ bool CQnMainFrame::createToolbars() {
       if (at >= 0) b->DeleteButton(at);
     }
   layout.DockToolbars(this, byName);
+  WrapToolBars();
   giveMenuImages(GetMenu());
   DrawMenuBar();
   return true;
@@ -413,9 +421,72 @@ void CQnMainFrame::SaveSettings() {
   settings_.Save(reg.get());
 }
 
+namespace {
+// The bar id recorded at each place of the visibility record: the six toolbars, then (after an unused
+// place) the contrast, LUT-correction and order-navigation bars and the status bar.
+uint32_t recordedBarId(int i) {
+  if (i >= 0 && i < ZV_TOOLBAR_COUNT) return ZVtoolbarTable()[i].barId;
+  switch (i) {
+    case 7: return 59398;
+    case 8: return 59399;
+    case 9: return 59400;
+    case 10: return AFX_IDW_STATUS_BAR;
+    default: return 0;
+  }
+}
+}  // namespace
+
 void CQnMainFrame::ApplyStartupBarSettings() {
   for (int i = 0; i < 6; ++i)
     if (toolbars_[i] && barVisibility_[i] >= 0) ShowControlBar(toolbars_[i], barVisibility_[i] != 0);
+  const std::pair<int, QnControlBar*> dialogBars[] = {{7, contrastBar_.data()}, {8, lutBar_.data()}, {9, orderBar_.data()}};
+  for (const auto& [i, bar] : dialogBars)
+    if (bar && barVisibility_[size_t(i)] >= 0) ShowControlBar(bar, barVisibility_[size_t(i)] != 0);
+  if (GetStatusBar() && barVisibility_[10] >= 0) GetStatusBar()->setVisible(barVisibility_[10] != 0);
+}
+
+void CQnMainFrame::SaveBarVisibility() const {
+  // Written where the bar state lives, then carried into the configured store when that is another one.
+  // The bar state is the one thing a run keeps for the next: the other settings' writes are suppressed.
+  QnUIconfig::Factory& factory = QnUIconfig::Factory::Instance();
+  const bool suppressed = factory.IsWriteSuppressed();
+  factory.SetWriteSuppressed(false);
+  {
+    QnUIconfig::RegistryRef reg(factory.GetCurrentUserRegistry());
+    if (!reg) {
+      factory.SetWriteSuppressed(suppressed);
+      return;
+    }
+    QnUIdeleteToolbarState(QnUIconfig::kProgramKey, reg.get());
+    uint32_t n = 0;
+    for (int i = 0; i < kBarRecord; ++i) {
+      if (!recordedBarId(i) || barVisibility_[size_t(i)] < 0) continue;
+      const std::string key = QnUItoolbarStateBarKey(QnUIconfig::kProgramKey, int(n++));
+      reg->WriteDword(key, "BarID", recordedBarId(i));
+      reg->WriteDword(key, "Visible", barVisibility_[size_t(i)] ? 1 : 0);
+    }
+    reg->WriteDword(QnUItoolbarStateSummaryKey(QnUIconfig::kProgramKey), "Bars", n);
+  }
+  QnUIcopyDefaultToolbarState(QnUIconfig::kProgramKey);
+  factory.SetWriteSuppressed(suppressed);
+}
+
+void CQnMainFrame::LoadBarVisibility() {
+  const std::string summary = QnUItoolbarStateSummaryKey(QnUIconfig::kProgramKey);
+  QnUIconfig::RegistryRef configured(QnUIconfig::Factory::Instance().GetRegistry());
+  QnUIconfig::RegistryRef currentUser(QnUIconfig::Factory::Instance().GetCurrentUserRegistry());
+  for (QnUIconfig::RegistryRef* reg : {&configured, &currentUser}) {
+    uint32_t bars = 0;
+    if (!*reg || !(*reg)->ReadDwordInRange(summary, "Bars", 1, 998, bars)) continue;
+    for (uint32_t n = 0; n < bars; ++n) {
+      const std::string key = QnUItoolbarStateBarKey(QnUIconfig::kProgramKey, int(n));
+      uint32_t id = 0, visible = 0;
+      if (!(*reg)->ReadDword(key, "BarID", id) || !(*reg)->ReadDwordInRange(key, "Visible", 0, 1, visible)) continue;
+      for (int i = 0; i < kBarRecord; ++i)
+        if (recordedBarId(i) == id) barVisibility_[size_t(i)] = int32_t(visible);
+    }
+    return;
+  }
 }
 
 void CQnMainFrame::ResetConfigurationSections(int kind) {
@@ -442,6 +513,7 @@ void CQnMainFrame::Shutdown() {
     barVisibility_[8] = lutBar_ ? lutBar_->IsVisible() : -1;
     barVisibility_[9] = orderBar_ ? orderBar_->IsVisible() : -1;
     barVisibility_[10] = GetStatusBar() ? GetStatusBar()->isVisible() : -1;
+    SaveBarVisibility();
   }
   forEachFrameView([](ZVframeView* v) { v->StopWork(); });
   // The reader takes its own lock to stop; holding it here would wait for ourselves.
@@ -942,8 +1014,12 @@ QnControlBar* CQnMainFrame::barForCommand(uint32_t id) const {
     case ID_VIEW_CONTRAST_BAR: return contrastBar_.data();
     case ID_VIEW_LUT_BAR: return lutBar_.data();
     case ID_VIEW_ORDER_BAR: return orderBar_.data();
-    default: return nullptr;
+    default: break;
   }
+  const ZVtoolbarRow* rows = ZVtoolbarTable();
+  for (int i = 0; i < ZV_TOOLBAR_COUNT; ++i)
+    if (rows[i].barId == id) return toolbars_[size_t(i)];
+  return nullptr;
 }
 
 bool CQnMainFrame::toggleBar(QnControlBar* bar) {

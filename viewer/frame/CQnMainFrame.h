@@ -79,6 +79,10 @@ class CQnMainFrame : public QnMDIFrame {
   void Shutdown();
   bool ShutdownDone() const { return shutdownDone_; }
   void ApplyStartupBarSettings();
+  // The visibility of the toolbars, the dialog bars and the status bar, kept from one run to the next
+  // under the bar-state keys of the program key.
+  void SaveBarVisibility() const;
+  void LoadBarVisibility();
   void ResetConfigurationSections(int kind);
 
   // Series windows.
@@ -144,6 +148,9 @@ class CQnMainFrame : public QnMDIFrame {
   const QStringList& HandedOverErrors() const { return handoverErrors_; }
   int HandedOverFailureCount() const { return handoverFailures_; }
   QMessageBox* HandedOverErrorBox() const { return handoverBox_; }
+  // A request that could not be carried out (one handed over, or the command line's): its text in the
+  // status bar and in the one box (not modal) that lists the failures.
+  void ReportRequestFailure(const QString& text) { reportHandedOverError(text); }
 
   // The background reader the frame starts and stops; null for none.
   static void InstallReader(std::unique_ptr<ZVframeReader> reader);

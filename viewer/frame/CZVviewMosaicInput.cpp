@@ -73,8 +73,10 @@ CZVviewMosaicInput::CZVviewMosaicInput() : factory_(this) {
     if (selected.size() != 1) QnMessageBeep();
     else ZVstartRoiMaxAvg(annotations_.get(), GetActiveIrc());  // beeps itself when refused
   });
+  // Masking is an empty hook: its buttons stay greyed rather than doing nothing when pressed.
   onCommand(ID_MASKING_AND, [] {});
   onCommand(ID_MASKING_NAND, [] {});
+  for (uint32_t id : {ID_MASKING_AND, ID_MASKING_NAND}) onUpdate(id, [](QnCmdUI* ui) { ui->Enable(false); });
   onUpdate(ID_ORDER_NAVIGATE, [this](QnCmdUI* ui) {
     if (auto* nav = ui->as<CZVorderNavCmdUI>()) FillOrderNav(nav);
     else ui->Enable(order_ && !IsCinePlaying() && !IsSpecialDisplay());

@@ -154,12 +154,13 @@ constexpr int count(const ZVtoolbarCommand* t) {
   return n;
 }
 
+// A toolbar's bar id is also the command that shows or hides it (the advanced one has none).
 const ZVtoolbarRow kRows[ZV_TOOLBAR_COUNT] = {
-    {59401, 159, 154, "standard", "tbstd", 6078, k_standard, count(k_standard)},
-    {59396, 160, 152, "graphic", "tbgr", 6075, k_graphic, count(k_graphic)},
-    {59409, 162, 156, "processing", "tbpr", 6207, k_processing, count(k_processing)},
-    {59408, 158, 155, "mosaic", "tbmo", 6206, k_mosaic, count(k_mosaic)},
-    {59410, 164, 163, "mouse", "tbmouse", 6135, k_mouse, count(k_mouse)},
+    {ID_VIEW_TOOLBAR_STANDARD, 159, 154, "standard", "tbstd", 6078, k_standard, count(k_standard)},
+    {ID_VIEW_TOOLBAR_GRAPHIC, 160, 152, "graphic", "tbgr", 6075, k_graphic, count(k_graphic)},
+    {ID_VIEW_TOOLBAR_PROCESSING, 162, 156, "processing", "tbpr", 6207, k_processing, count(k_processing)},
+    {ID_VIEW_TOOLBAR_MOSAIC, 158, 155, "mosaic", "tbmo", 6206, k_mosaic, count(k_mosaic)},
+    {ID_VIEW_TOOLBAR_MOUSE, 164, 163, "mouse", "tbmouse", 6135, k_mouse, count(k_mouse)},
     {59411, 166, 165, "advanced", "tbadvanced", 6689, k_advanced, count(k_advanced)},
 };
 #undef ZV_CMD

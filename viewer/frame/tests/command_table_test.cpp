@@ -106,4 +106,19 @@ TEST_F(CommandTableTest, ImageMenuItemsHaveUpdateHandlers) {
   }
 }
 
+// Masking is an empty hook: its buttons are greyed, not live buttons that do nothing.
+TEST_F(CommandTableTest, TheMaskingButtonsAreGreyed) {
+  CQnWinView* view = openLoaded("CT2");
+  ASSERT_NE(view, nullptr);
+  for (uint32_t id : {ID_MASKING_AND, ID_MASKING_NAND}) {
+    struct State : QnCmdUI {
+      using QnCmdUI::QnCmdUI;
+      void Enable(bool on) override { enabled = on; }
+      bool enabled = true;
+    } ui(id);
+    EXPECT_TRUE(frame_->OnCmdMsg(id, QnCmdCode::Update, &ui)) << id;
+    EXPECT_FALSE(ui.enabled) << id;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "CSeriesDoc.h"
 #include "FrameTestApp.h"
 #include "QnApp.h"
+#include "QnUIconfig.h"
 #include "ZVcineViewList.h"
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -359,4 +361,89 @@ TEST_F(StoreFixture, TheInstalledLayoutCreatesTheSixToolbars) {
   }
   f->Shutdown();
   delete f;
+}
+
+namespace {
+class CheckState : public QnCmdUI {
+ public:
+  using QnCmdUI::QnCmdUI;
+  void SetCheck(int state) override { check = state; }
+  void Enable(bool on) override { enabled = on; }
+  int check = -1;
+  bool enabled = false;
+};
+}  // namespace
+
+// The processing toolbar (the measurements) starts hidden: the View menu and every toolbar's context
+// menu show and hide each toolbar, and shown toolbars take further lines instead of hiding buttons.
+TEST_F(FrameTest, TheViewMenuShowsAndHidesEachToolbarAndTheShownOnesWrapIntoLines) {
+  // Wide enough for the standard toolbar, not for the graphics and processing ones side by side.
+  frame_->resize(1200, 900);
+  const std::pair<uint32_t, int> bars[] = {{ID_VIEW_TOOLBAR_STANDARD, ZV_TB_STANDARD},
+                                           {ID_VIEW_TOOLBAR_GRAPHIC, ZV_TB_GRAPHIC},
+                                           {ID_VIEW_TOOLBAR_PROCESSING, ZV_TB_PROCESSING},
+                                           {ID_VIEW_TOOLBAR_MOSAIC, ZV_TB_MOSAIC},
+                                           {ID_VIEW_TOOLBAR_MOUSE, ZV_TB_MOUSE}};
+  QnMenu* view = frame_->GetMenu()->GetSubMenu(1);
+  ASSERT_NE(view, nullptr);
+  std::unique_ptr<QnMenu> context = frame_->toolbar(ZV_TB_STANDARD)->BuildContextMenu();
+  ASSERT_TRUE(context);
+  EXPECT_FALSE(frame_->toolbar(ZV_TB_PROCESSING)->isVisibleTo(frame_));
+  for (const auto& [id, row] : bars) {
+    EXPECT_NE(view->FindItem(id, MF_BYCOMMAND), nullptr) << id;
+    EXPECT_NE(context->FindItem(id, MF_BYCOMMAND), nullptr) << id;
+    CCustomToolBar* b = frame_->toolbar(row);
+    ASSERT_NE(b, nullptr);
+    const bool before = b->isVisibleTo(frame_);
+    CheckState ui(id);
+    ASSERT_TRUE(frame_->OnCmdMsg(id, QnCmdCode::Update, &ui));
+    EXPECT_TRUE(ui.enabled);
+    EXPECT_EQ(ui.check, before ? 1 : 0) << id;
+    ASSERT_TRUE(frame_->OnCmdMsg(id, QnCmdCode::Command, nullptr));
+    EXPECT_NE(b->isVisibleTo(frame_), before) << id;
+    if (!b->isVisibleTo(frame_)) frame_->OnCmdMsg(id, QnCmdCode::Command, nullptr);
+    EXPECT_TRUE(b->isVisibleTo(frame_)) << id;
+  }
+  QCoreApplication::processEvents();
+  std::set<int> lines;
+  for (const auto& [id, row] : bars) {
+    CCustomToolBar* b = frame_->toolbar(row);
+    EXPECT_GE(b->width(), b->sizeHint().width()) << "buttons of toolbar " << row << " are cut off";
+    lines.insert(b->y());
+  }
+  EXPECT_GE(lines.size(), 3u);
+}
+
+// The bars shown or hidden at the end of one run are so at the start of the next, although the
+// program suppresses every other settings write.
+TEST_F(StoreFixture, TheBarsShownAtExitAreShownAtTheNextStart) {
+  QnUIconfig::Factory::Instance().SetWriteSuppressed(true);
+  auto run = [](const std::function<void(CQnMainFrame*)>& body) {
+    QnWinApp app(QStringLiteral("QnZV"));
+    auto* f = new CQnMainFrame();
+    EXPECT_TRUE(f->LoadFrame());
+    f->resize(1200, 900);
+    f->show();
+    f->ApplyStartupBarSettings();
+    body(f);
+    f->Shutdown();
+    delete f;
+  };
+  run([](CQnMainFrame* f) {
+    EXPECT_FALSE(f->toolbar(ZV_TB_PROCESSING)->isVisibleTo(f));
+    EXPECT_TRUE(f->toolbar(ZV_TB_GRAPHIC)->isVisibleTo(f));
+    f->OnCmdMsg(ID_VIEW_TOOLBAR_PROCESSING, QnCmdCode::Command, nullptr);
+    f->OnCmdMsg(ID_VIEW_TOOLBAR_GRAPHIC, QnCmdCode::Command, nullptr);
+    f->OnCmdMsg(ID_VIEW_ORDER_BAR, QnCmdCode::Command, nullptr);
+  });
+  run([](CQnMainFrame* f) {
+    EXPECT_TRUE(f->toolbar(ZV_TB_PROCESSING)->isVisibleTo(f));
+    EXPECT_FALSE(f->toolbar(ZV_TB_GRAPHIC)->isVisibleTo(f));
+    EXPECT_TRUE(f->toolbar(ZV_TB_STANDARD)->isVisibleTo(f));
+    CheckState ui(ID_VIEW_ORDER_BAR);
+    f->OnCmdMsg(ID_VIEW_ORDER_BAR, QnCmdCode::Update, &ui);
+    EXPECT_EQ(ui.check, 1);
+  });
+  EXPECT_TRUE(QnUIconfig::Factory::Instance().IsWriteSuppressed());
+  QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
 }

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "CZVpopupMenu.h"
+#include "FrameTestApp.h"
 #include "QnCmdTarget.h"
-#include "ToolsTestSupport.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ List* tree(std::vector<Item*>& titles) {
 }
 
 TEST(PopupMenu, TitleIdsStartAboveTheHighestCommandAndStatesComeFromTheHandlers) {
-  ttest::ensureApp();
+  frametest::app();
   Owner owner;
   QWidget parent;
   std::vector<Item*> titles;
@@ -93,7 +93,7 @@ TEST(PopupMenu, TitleIdsStartAboveTheHighestCommandAndStatesComeFromTheHandlers)
 }
 
 TEST(PopupMenu, LoadFailsWithoutOwnerOrWithAnEmptyPopup) {
-  ttest::ensureApp();
+  frametest::app();
   Owner owner;
   std::vector<Item*> titles;
   std::unique_ptr<List> items(tree(titles));

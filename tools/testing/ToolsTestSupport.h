@@ -1,5 +1,6 @@
-// Helpers of the overlay tests: the application with its resource libraries, a store in fresh
-// folders, real files and their dcmdump values, and a tile context whose answers the test sets.
+// Helpers of the viewer's widget tests (text overlays, bars, printing): the application
+// with its resource libraries, a store in fresh folders, real files and their dcmdump values, and a frame
+// whose answers the test sets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,16 +21,13 @@
 #include "QnzvSeries.h"
 #include "QnzvTest.h"
 #include "ZVimageItem.h"
-#include "ZVinfoModel.h"
-#include "ZVinfoSource.h"
 
 namespace ttest {
 
 inline void ensureApp() {
   static QApplication* app = [] {
     IFstartCodecs();
-    // The measurement tests' helpers may have made the application of this process already.
-    QApplication* a = qnzvtest::qtApp("viewer_tools_tests");
+    QApplication* a = qnzvtest::qtApp("viewer_tests");
     QString error;
     if (!qnzvtest::loadInstalledResources(&error)) ADD_FAILURE() << error.toStdString();
     return a;
@@ -62,55 +60,6 @@ struct FakeFrame : qnzvtest::FakeFrame {
   FakeFrame() {
     columns = rows = 512;
     spacingX = spacingY = 0.5f;
-  }
-};
-
-// A tile context with the answers a test sets.
-class TestContext : public ZVinfoContext {
- public:
-  CZVframe* frame = nullptr;
-  ZVwindowLevel* windowLevel = nullptr;
-  double zoom = 1.0;
-  int imageNumber = 1, frameIndex = 0;
-  bool hasCustom = false;
-  std::string custom;
-  BAorientation orientation;
-  int tomo = 0;
-  std::string title;
-
-  CZVframe* GetFrame() const override { return frame; }
-  ZVwindowLevel* GetWindowLevel() const override { return windowLevel; }
-  double GetZoom() const override { return zoom; }
-  int GetImageNumber() const override { return imageNumber; }
-  int GetFrameIndex() const override { return frameIndex; }
-  bool GetCustomText(std::string* t) const override {
-    if (hasCustom) *t = custom;
-    return hasCustom;
-  }
-  BAorientation GetDisplayOrientation() const override { return orientation; }
-  int GetTomoOrientation() const override { return tomo; }
-  std::string GetSeriesTitle() const override { return title; }
-
-  // Localizer: a reference context, a thumbnail of one colour, the settings given by the painter.
-  ZVinfoContext* localizer = nullptr;
-  bool hasLocalizerInfo = false;
-  ZVlocalizerInfo* settings = nullptr;
-  QColor thumbColour = Qt::red;
-  int32_t scaleW = 1, scaleH = 1;
-  int thumbnailsMade = 0;
-  ZVinfoContext* GetLocalizerContext() const override { return localizer; }
-  bool HasLocalizerDisplayInfo() const override { return hasLocalizerInfo; }
-  ZVlocalizerInfo* GetLocalizerSettings() const override { return settings; }
-  void SetLocalizerSettings(ZVlocalizerInfo* s) override { settings = s; }
-  void GetLocalizerScale(int32_t* w, int32_t* h) const override {
-    *w = scaleW;
-    *h = scaleH;
-  }
-  QImage GetLocalizerThumbnail(int32_t w, int32_t h) override {
-    ++thumbnailsMade;
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(thumbColour);
-    return img;
   }
 };
 

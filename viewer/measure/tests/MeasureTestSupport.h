@@ -1,4 +1,4 @@
-// Helpers of the measurement tests (beside ToolsTestSupport.h, the overlay tests' helpers): the application with the viewer's resources, a private settings
+// Helpers of the measurement tests: the application with the viewer's resources, a private settings
 // store, real frames in rendering contexts, and an annotation manager on an offscreen view whose
 // frames are those contexts.
 #pragma once
@@ -40,8 +40,7 @@ inline QApplication* app() {
       if (previous) previous(t, ctx, msg);
     });
     IFstartCodecs();
-    // The overlay tests' helpers may have made the application of this process already.
-    QApplication* q = qnzvtest::qtApp("viewer_tools_tests");
+    QApplication* q = qnzvtest::qtApp("viewer_measure_tests");
     GRinitialize();
     // A private settings store for the whole process.
     static qnzvtest::TempDir home;

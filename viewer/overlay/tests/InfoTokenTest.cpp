@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "BAtext.h"
-#include "ToolsTestSupport.h"
+#include "InfoTestSupport.h"
 #include "ZVinfoLine.h"
 #include "QnResources.h"
 #include "QnUIappConfig.h"

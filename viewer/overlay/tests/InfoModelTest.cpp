@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "InfoTestSupport.h"
 #include "QnUIappConfig.h"
-#include "ToolsTestSupport.h"
 #include "ZVinfoModel.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "BAtext.h"
+#include "InfoTestSupport.h"
 #include "QnUser.h"
-#include "ToolsTestSupport.h"
 #include "ZVdisplayTextInfos.h"
 #include "ZVinfoPredef.h"
 #include "ZVtextInfoPainter.h"

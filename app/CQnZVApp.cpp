@@ -13,6 +13,7 @@
 #include "QnSingleInstance.h"
 #include "QnUIappConfig.h"
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "RPmanager.h"
 #include "SLconnectionList.h"
 #include "SYvolume.h"
@@ -21,6 +22,7 @@
 #include "ZVreaderLink.h"
 #include "ZVregisteredMessages.h"
 #include "ZVselectionWindow.h"
+#include "ZVstartSettings.h"
 #include "ZVtreeBridge.h"
 
 #include <QApplication>
@@ -183,11 +185,7 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
   if (cmd_.regServer || cmd_.unregServer) return RegistrationDone;  // no automation server to register
 
   // 1. One instance per user unless "MultInst" allows more.
-  uint32_t multInst = 0;
-  {
-    QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-    if (reg) reg->ReadDword(std::string(kProgramKey) + "\\General", "MultInst", multInst);
-  }
+  const uint32_t multInst = QnUIconfig::Settings<ZVstartSettings>().Get().multipleInstances;
   handover_ = std::make_unique<QnSingleInstance>();
   QString listenError;
   if (!handover_->listen(&listenError)) {
@@ -218,10 +216,8 @@ CQnZVApp::Result CQnZVApp::InitInstance(const QStringList& args, QString* error)
   // 6. Nothing but the bar state persists for this run; the numbered settings are read once.
   QnUIconfig::Factory::Instance().SetWriteSuppressed(true);
   QnUIappConfig::Instance().GetInt(APP_HELP_FILE, 0);
-  {
-    QnUIconfig::RegistryRef machine(QnUIconfig::Factory::Instance().GetLocalMachineRegistry());
-    SLconnectionList::SetDicomDirOptions(DCDreadOptions(machine.get()));
-  }
+  SLconnectionList::SetDicomDirOptions(
+      QnUIconfig::Settings<ZVmachineStartSettings>(QnUIconfig::Store::Machine).Get().dicomDir);
 
   // 7. The volume serial number for generated UIDs.
   rootFolder_ = envRoot();

@@ -5,11 +5,15 @@
 //     uint32_t loopMode = 0;                       // the default when the store holds nothing
 //     void Read(QnUIconfig::Registry& reg) { reg.ReadDword(key, "Loop Mode", loopMode); }
 //   };
-//   QnUIconfig::Settings<ViewSettings>& viewSettings() { static QnUIconfig::Settings<ViewSettings> s; return s; }
-//   ... viewSettings().Get().loopMode ...
+//   owner:   group_ = std::make_shared<QnUIconfig::Settings<ViewSettings>>();  view->UseSettings(group_);
+//   reader:  SettingsHandle<ViewSettings> settings_;  settings_.Use(g);  ... settings_.Values().loopMode ...
+//
+// A group belongs to the object that owns its readers (the main frame, the selection manager) and is
+// handed to them, so that one read serves them all.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -73,6 +77,33 @@ class Settings {
   bool loaded_ = false;
   std::string stamp_;
   T value_;
+};
+
+// A reader's hold on its group: the group its owner handed it (Use), else, while nobody has, one of
+// its own, so that a reader made on its own (a dialog opened alone, a test) reads the same store.
+// Groups are shared: a reader that outlives its owner (a context on the clipboard) keeps its group.
+template <class T>
+class SettingsHandle {
+ public:
+  using Group = std::shared_ptr<Settings<T>>;
+
+  explicit SettingsHandle(Store store = Store::User) : store_(store) {}
+  SettingsHandle(const SettingsHandle&) = delete;
+  SettingsHandle& operator=(const SettingsHandle&) = delete;
+
+  // The owner's group; an empty one goes back to a group of its own.
+  void Use(Group group) { handed_ = std::move(group); }
+  const Group& Get() {
+    if (handed_) return handed_;
+    if (!own_) own_ = std::make_shared<Settings<T>>(store_);
+    return own_;
+  }
+  T Values() { return Get()->Get(); }
+  bool Handed() const { return handed_ != nullptr; }
+
+ private:
+  const Store store_;
+  Group handed_, own_;
 };
 
 }  // namespace QnUIconfig

@@ -9,12 +9,25 @@
 #include "BAorientation.h"
 #include "QnUIappConfig.h"
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "QnUser.h"
 #include "QnWnd.h"
 
 namespace {
 
+std::string grKey() { return QnUIconfig::SectionKey(QnUIconfig::kProgramKey, "GR"); }
+
+// The library's settings, read once at its start-up and again when the store changes.
+struct GRsettings {
+  bool stored = false;  // a readable "CreateObjectForAllImages"
+  bool createForAllImages = false;
+  void Read(QnUIconfig::Registry& reg) {
+    stored = reg.ReadBool(grKey(), "CreateObjectForAllImages", createForAllImages);
+  }
+};
+
 struct LibraryState {
+  QnUIconfig::Settings<GRsettings> settings;
   bool selectionDisabled = false;
   bool createForAllImages = false;
   bool singleShot = true;
@@ -56,21 +69,13 @@ void GRclearClipboard() {
 
 const std::vector<CGRcore*>& GRclipboard() { return lib().clipboard; }
 
-namespace {
-std::string grKey() { return QnUIconfig::SectionKey(QnUIconfig::kProgramKey, "GR"); }
-}  // namespace
-
 void GRloadSettings() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  if (!reg) return;
-  bool on = lib().createForAllImages;
-  if (reg->ReadBool(grKey(), "CreateObjectForAllImages", on)) lib().createForAllImages = on;
+  const GRsettings s = lib().settings.Get();
+  if (s.stored) lib().createForAllImages = s.createForAllImages;
 }
 
-void GRsaveSettings() {
-  // Nothing of the library is stored: the flag is only ever read.
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-}
+// Nothing of the library is stored: the flag is only ever read.
+void GRsaveSettings() {}
 
 const QnPen& GRhandlePen() {
   static const QnPen pen(PS_SOLID, 1, Qt::black);

@@ -35,6 +35,7 @@
 #include "SLparam.h"
 #include "SLquery.h"
 #include "SLrecords.h"
+#include "SLsettings.h"
 #include "SLuri.h"
 #include "SYvolume.h"
 
@@ -45,13 +46,6 @@ namespace {
 CSLmanager::DriveEnumerator& driveEnumerator() {
   static CSLmanager::DriveEnumerator e;
   return e;
-}
-
-uint32_t readDword(const char* name, bool* found) {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  uint32_t v = 0;
-  *found = reg && reg->ReadDword(kSLsettingsKey, name, v);
-  return v;
 }
 
 void writeDword(const char* name, uint32_t v) {
@@ -84,7 +78,10 @@ std::string CSLmanager::DicomDirFile(const std::string& folder) { return dicomDi
 
 // ---------------------------------------------------------------- life
 
-CSLmanager::CSLmanager(QWidget* mainFrame, bool centreOnScreen) : QDialog(mainFrame), centreOnScreen_(centreOnScreen) {
+CSLmanager::CSLmanager(QWidget* mainFrame, bool centreOnScreen)
+    : QDialog(mainFrame),
+      centreOnScreen_(centreOnScreen),
+      settings_(std::make_shared<QnUIconfig::Settings<SLsettings>>()) {
   setObjectName(QStringLiteral("SelectionWindow"));
   setModal(false);
   setProperty("qnDialogId", IDD);
@@ -105,9 +102,7 @@ bool CSLmanager::Create() {
   connectionObserver_ = true;
   connections_->Init(true, this);
   // Image Level: missing or 0 means 1; any other value is kept as it is.
-  bool found = false;
-  uint32_t level = readDword("Image Level", &found);
-  imageLevel_ = (!found || level == 0) ? 1 : int32_t(level);
+  imageLevel_ = settings_->Get().imageLevel;
   SetLevelChecks();
 
   separator_ = new QFrame(this);
@@ -951,8 +946,8 @@ bool CSLmanager::ShowInformation(SLitem* item, QWidget* parent) {
   if (!item || !item->GetObject()) return false;
   const int32_t type = item->GetObjectType();
   if (type == OB_TYPE_PATIENT)
-    return SLshowPatientInformation(SLrecordAs<_patientOB>(item->GetObject()), parent ? parent : this) >= 0;
+    return SLshowPatientInformation(SLrecordAs<_patientOB>(item->GetObject()), parent ? parent : this, settings_) >= 0;
   if (type == OB_TYPE_STUDY)
-    return SLshowStudyInformation(SLrecordAs<_studyOB>(item->GetObject()), parent ? parent : this) >= 0;
+    return SLshowStudyInformation(SLrecordAs<_studyOB>(item->GetObject()), parent ? parent : this, settings_) >= 0;
   return false;
 }

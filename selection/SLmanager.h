@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "QnUIsettings.h"
 #include "SLdesktop.h"
 
 class QEventLoop;
@@ -23,6 +24,7 @@ class SLconnectionList;
 class SLdisplayConfig;
 class SLquery;
 struct SLconnectionEvent;
+struct SLsettings;
 namespace sys {
 class MountWatch;
 }
@@ -76,6 +78,8 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   void UpdateCommand(int id, bool* enabled, bool* checked);
 
   // ---- settings and state ----
+  // The selection window's settings group, read once for the window and what it opens.
+  const std::shared_ptr<QnUIconfig::Settings<SLsettings>>& Settings() const { return settings_; }
   int GetImageLevel() const { return imageLevel_; }
   void SetImageLevel(int level);
   bool IsStudyLevel() const { return imageLevel_ == 4; }
@@ -189,6 +193,7 @@ class CSLmanager : public QDialog, public SLdesktopHost {
   bool inModal_ = false;
   int32_t wantedType_ = -1;
   int32_t modalResult_ = 0;
+  std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings_;
   int32_t imageLevel_ = 1;
   int32_t reportsWanted_ = 0;
   bool keepOpened_ = false;

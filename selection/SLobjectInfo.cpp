@@ -204,8 +204,7 @@ QString SLageFromNow(const QDate& birth) { return SLageText(QDate::currentDate()
 
 // ---------------------------------------------------------------- the access check
 
-bool SLcanShowDiagnostics() {
-  const SLsettings settings = SLsettings::Current();
+bool SLcanShowDiagnostics(const SLsettings& settings) {
   const std::string& word = settings.diagnosticWord;
   const std::string& code = settings.diagnosticCode;
   auto fourDigits = [](const std::string& s) {
@@ -707,7 +706,7 @@ QString CSLobjectInfo::BuildTitle(int stringId) const {
   return title;
 }
 
-bool CSLobjectInfo::CanShowDiagnostics() { return SLcanShowDiagnostics(); }
+bool CSLobjectInfo::CanShowDiagnostics() { return SLcanShowDiagnostics(settings_.Values()); }
 
 void CSLobjectInfo::AddPage(CSLobjectInfoPage* page, const QString& title) {
   page->sheet = this;
@@ -955,14 +954,18 @@ int CSLstudyInfo::UpdateRecord() {
 
 // ---------------------------------------------------------------- the tree's entries
 
-int SLshowPatientInformation(_patientOB* patient, QWidget* parent) {
+int SLshowPatientInformation(_patientOB* patient, QWidget* parent,
+                             std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings) {
   if (!patient) return -1;
   CSLpatientInfo sheet(patient, false, 0, 0, parent);
+  sheet.UseSettings(std::move(settings));
   return sheet.DoModal();
 }
 
-int SLshowStudyInformation(_studyOB* study, QWidget* parent) {
+int SLshowStudyInformation(_studyOB* study, QWidget* parent,
+                           std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings) {
   if (!study || !study->patient) return -1;
   CSLstudyInfo sheet(study, false, 0, 0, parent);
+  sheet.UseSettings(std::move(settings));
   return sheet.DoModal();
 }

@@ -8,9 +8,6 @@ void SLsettings::Read(QnUIconfig::Registry& reg) {
   std::string v;
   if (reg.ReadString(kSLsettingsKey, kSLdiagnosticWordValue, v) && !v.empty()) diagnosticWord = v;
   if (reg.ReadString(kSLsettingsKey, kSLdiagnosticCodeValue, v)) diagnosticCode = v;
-}
-
-SLsettings SLsettings::Current() {
-  static QnUIconfig::Settings<SLsettings> settings;
-  return settings.Get();
+  uint32_t level = 0;
+  if (reg.ReadDword(kSLsettingsKey, "Image Level", level) && level != 0) imageLevel = int32_t(level);
 }

@@ -4,6 +4,7 @@
 #include "CQnZVApp.h"
 #include "QnResources.h"
 #include "QnSingleInstance.h"
+#include "SLconnectionList.h"
 #include "SLuri.h"
 #include "QnUIconfig.h"
 #include "QnzvQtTest.h"
@@ -151,6 +152,28 @@ TEST_F(AppTest, StartsAndShutsDownInOrder) {
   EXPECT_EQ(log_.back(), "destroy");
   EXPECT_EQ(a.mainFrame(), nullptr);
   EXPECT_EQ(a.ExitInstance(), 0);  // a second shutdown does nothing
+}
+
+// Start-up reads the file-set options from the machine-wide settings once and hands them to the
+// connection list: a constant the machine hive gives is the one the file sets are checked with.
+TEST_F(AppTest, TheMachinesFileSetOptionsReachTheConnectionList) {
+  const fs::path root = dir_ / "root";
+  makeRoot(root);
+  const fs::path hive = root / "etc" / "HKEY_LOCAL_MACHINE.reg.xml";
+  std::string text = qnzvtest::readFile(hive);
+  const std::string builtIn = "516E444449520729";
+  const size_t at = text.find(builtIn);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, builtIn.size(), "0102030405060708");
+  qnzvtest::writeFile(hive, text);
+  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  CQnZVApp a;
+  QString error;
+  ASSERT_EQ(a.InitInstance({QStringLiteral("Automated")}, &error), CQnZVApp::Started) << error.toStdString();
+  const DCDmarkConstant expected = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(SLconnectionList::DicomDirOptions().markConstant, expected);
+  a.ExitInstance();
+  SLconnectionList::SetDicomDirOptions(DCDoptions());
 }
 
 TEST_F(AppTest, DicomDirOnTheCommandLineWins) {

@@ -101,3 +101,29 @@ TEST_F(TypedSettings, MachineStoreAndSuppressedWrites) {
   EXPECT_EQ(user.Get().number, 7u) << "a suppressed write changes nothing";
   Factory::Instance().SetWriteSuppressed(false);
 }
+
+// Readers handed one group share its one read and see a change together; a reader nobody handed a
+// group reads the store through one of its own, and falls back to it when its owner's is taken back.
+TEST_F(TypedSettings, ReadersShareTheirOwnersGroup) {
+  write(3);
+  auto owner = std::make_shared<Settings<Sample>>();
+  SettingsHandle<Sample> a, b, alone;
+  a.Use(owner);
+  b.Use(owner);
+  EXPECT_TRUE(a.Handed());
+  EXPECT_FALSE(alone.Handed());
+  EXPECT_EQ(a.Values().number, 3u);
+  EXPECT_EQ(b.Values().number, 3u);
+  EXPECT_EQ(a.Get(), b.Get());
+  EXPECT_EQ(gReads, 1) << "two readers of one group: one read";
+  EXPECT_EQ(alone.Values().number, 3u);
+  EXPECT_EQ(gReads, 2);
+  write(4);
+  EXPECT_EQ(a.Values().number, 4u);
+  EXPECT_EQ(b.Values().number, 4u);
+  EXPECT_EQ(alone.Values().number, 4u);
+  EXPECT_EQ(gReads, 4);
+  a.Use(nullptr);
+  EXPECT_NE(a.Get(), owner);
+  EXPECT_EQ(a.Values().number, 4u);
+}

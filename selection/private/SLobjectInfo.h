@@ -10,9 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "QnUIsettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +31,7 @@ class QTreeWidget;
 struct OBheader;
 struct _patientOB;
 struct _studyOB;
+struct SLsettings;
 
 // ---- dates and ages ----
 // Today in the record date format ("DD-MON-YYYY").
@@ -173,6 +177,10 @@ class CSLobjectInfo : public QDialog {
   int GetSaveResult() const { return saveResult_; }
   virtual int ConfirmAndSave() = 0;
   virtual bool CanShowDiagnostics();
+  // The selection window's settings group the diagnostic page's check reads (its manager's).
+  void UseSettings(std::shared_ptr<QnUIconfig::Settings<SLsettings>> group) {
+    settings_.Use(std::move(group));
+  }
   virtual void OnCancelled() {}
   virtual bool BuildPages() = 0;
   // -1 without a record.
@@ -214,6 +222,7 @@ class CSLobjectInfo : public QDialog {
   bool secretShown_ = false;
   int result_ = 0;
   bool prepared_ = false;
+  QnUIconfig::SettingsHandle<SLsettings> settings_;
 };
 
 class CSLpatientInfo : public CSLobjectInfo {
@@ -262,9 +271,12 @@ class CSLstudyInfo : public CSLobjectInfo {
   _patientOB* patient_ = nullptr;
 };
 
-// The sheets the tree opens (mode 2); IDOK, IDCANCEL, or -1 when no sheet could be made.
-int SLshowPatientInformation(_patientOB* patient, QWidget* parent);
-int SLshowStudyInformation(_studyOB* study, QWidget* parent);
+// The sheets the tree opens (mode 2), reading the selection window's settings group; IDOK, IDCANCEL,
+// or -1 when no sheet could be made.
+int SLshowPatientInformation(_patientOB* patient, QWidget* parent,
+                             std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings = {});
+int SLshowStudyInformation(_studyOB* study, QWidget* parent,
+                           std::shared_ptr<QnUIconfig::Settings<SLsettings>> settings = {});
 
 // The settings of the diagnostic page's access check (under the selection window's key).
 inline constexpr const char* kSLdiagnosticWordValue = "Diagnostic Code Word";
@@ -272,4 +284,4 @@ inline constexpr const char* kSLdiagnosticCodeValue = "Diagnostic Code";
 // The access check of the diagnostic page: the environment variable "ZV_DISPLAY_INFO_LEVEL" holds the
 // code word or the four-digit code exactly, or a file named like the code word in the current folder
 // was accessed less than 86400 seconds ago.
-bool SLcanShowDiagnostics();
+bool SLcanShowDiagnostics(const SLsettings& settings);

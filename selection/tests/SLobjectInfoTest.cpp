@@ -24,6 +24,7 @@
 #include "SLconnectionList.h"
 #include "SLdisplayConfig.h"
 #include "SLobjectInfo.h"
+#include "SLsettings.h"
 #include "SLrecords.h"
 #include "SLtestUtil.h"
 
@@ -284,7 +285,7 @@ TEST_F(SheetTest, DiagnosticPageNeedsTheCodeOrAFreshMarkerFile) {
       const time_t now = std::time(nullptr);
       struct timespec times[2] = {{now - age, 0}, {now - age, 0}};
       EXPECT_EQ(utimensat(AT_FDCWD, "Orkney42", times, 0), 0);
-      const bool result = SLcanShowDiagnostics();
+      const bool result = SLcanShowDiagnostics(QnUIconfig::Settings<SLsettings>().Get());
       if (std::time(nullptr) == now) return result;  // the clock did not tick meanwhile
     }
   };
@@ -311,6 +312,28 @@ TEST_F(SheetTest, DiagnosticPageNeedsTheCodeOrAFreshMarkerFile) {
     EXPECT_EQ(sheet.DiagnosticPage()->Rows(), CSLsecret::DumpRows(SLheader(s)));
   }
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A sheet handed the selection window's group reads the check's code word through it: a word written
+// through the store opens the page at the sheet's next check, and the group holds it.
+TEST_F(SheetTest, TheDiagnosticCheckReadsTheGroupTheSheetIsHanded) {
+  _studyOB* s = madeStudy(0);
+  auto group = std::make_shared<QnUIconfig::Settings<SLsettings>>();
+  auto shown = [&] {
+    CSLpatientInfo sheet(s->patient, false, 0, 0, nullptr);
+    sheet.UseSettings(group);
+    EXPECT_TRUE(sheet.Prepare());
+    return sheet.DiagnosticPage() != nullptr;
+  };
+  setenv("ZV_DISPLAY_INFO_LEVEL", "Hebrides7", 1);
+  EXPECT_FALSE(shown());
+  {
+    QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
+    reg->WriteString(kSLsettingsKey, kSLdiagnosticWordValue, "Hebrides7");
+  }
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(group->Get().diagnosticWord, "Hebrides7");
+  unsetenv("ZV_DISPLAY_INFO_LEVEL");
 }
 
 }  // namespace

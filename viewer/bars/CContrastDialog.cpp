@@ -11,6 +11,7 @@
 #include "QnUser.h"
 #include "ZVframe.h"
 #include "ZVirc.h"
+#include "ZVmodelSettings.h"
 #include "ZVwindowLevel.h"
 
 namespace {
@@ -244,7 +245,7 @@ void CContrastDialog::FillPresets() {
   presets_->LoadPresets();
   presets_->RemoveTailRelease();
   if (name != "All") presets_->AddDefaultPresetsIfNamed();
-  presets_->AddPredef100();
+  presets_->AddPredef100(modelSettings_.Values());
   std::vector<ZVwindowLevel*> items;
   if (presets_->GetCount() > 0) items.push_back(presets_->GetAt(0));
   if (frame_)

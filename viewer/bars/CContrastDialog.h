@@ -11,6 +11,7 @@
 #include "CQnUIdialogBarEx.h"
 #include "QnMenu.h"
 #include "QnUIcommandIds.h"
+#include "QnUIsettings.h"
 #include "QnWnd.h"
 #include "ZVdisplayNotice.h"
 
@@ -45,6 +46,8 @@ double ZVparseNumber(const QString& text);
 // The value of an edit box's text for a default range: a text whose first "%" is its last character
 // is a percentage of the range, from its low end (`span` false) or as a width (`span` true).
 float ZVcontrastValue(const QString& text, float defLow, float defHigh, bool span);
+
+struct ZVmodelSettings;
 
 class CContrastDialog : public CQnUIdialogBarEx {
  public:
@@ -83,6 +86,10 @@ class CContrastDialog : public CQnUIdialogBarEx {
   QnHwnd viewWindow() const { return viewWnd_; }
   // Where the view messages go (tests); by default QnSendMessage to the view window.
   void SetSender(std::function<void(QnHwnd, uint32_t, WPARAM, LPARAM)> fn) { sender_ = std::move(fn); }
+  // The image model's settings group its presets read (the main frame's).
+  void UseModelSettings(std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>> group) {
+    modelSettings_.Use(std::move(group));
+  }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -102,4 +109,5 @@ class CContrastDialog : public CQnUIdialogBarEx {
   CZVframe* frame_ = nullptr;
   ZVdisplayFollower notices_;
   std::function<void(QnHwnd, uint32_t, WPARAM, LPARAM)> sender_;
+  QnUIconfig::SettingsHandle<ZVmodelSettings> modelSettings_;
 };

@@ -135,7 +135,7 @@ const QnCmdMap<CQnMainFrame>& CQnMainFrame::commandMap() {
   return map;
 }
 
-CQnMainFrame::CQnMainFrame() {
+CQnMainFrame::CQnMainFrame() : groups_(ZVsettingsGroups::Make()) {
   g_frame = this;
   setObjectName(QStringLiteral("JRV_ZV_MAINFRM"));
   useMessageMap(this, messageMap());
@@ -368,7 +368,11 @@ void CQnMainFrame::createDialogBars() {
     if (!QnResources::instance().dialog(b.tmpl)) continue;
     QnDialogBar* bar = nullptr;
     if (b.tmpl == CZVorderNavDlg::kTemplate) bar = new CZVorderNavDlg();
-    else if (b.tmpl == CContrastDialog::kTemplate) bar = new CContrastDialog();
+    else if (b.tmpl == CContrastDialog::kTemplate) {
+      auto* contrast = new CContrastDialog();
+      contrast->UseModelSettings(groups_.model);
+      bar = contrast;
+    }
     else if (b.tmpl == CLutCorrectionDialog::kTemplate) bar = new CLutCorrectionDialog();
     else bar = new QnDialogBar(b.tmpl);
     if (!bar->Create(this, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT | CBRS_TOOLTIPS | CBRS_FLYBY, b.id)) {

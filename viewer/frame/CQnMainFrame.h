@@ -9,6 +9,7 @@
 #include "ZVdisplaySession.h"
 #include "ZVframeSettings.h"
 #include "ZVmouseActions.h"
+#include "ZVsettingsGroups.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -119,6 +120,9 @@ class CQnMainFrame : public QnMDIFrame {
 
   QnMDIChildFrame* GetActiveSeriesFrame() const;
   QnView* GetActiveSeriesView() const;
+
+  // The settings groups the viewer windows read.
+  const ZVsettingsGroups& SettingsGroups() const { return groups_; }
 
   const ZVframeSettings& settings() const { return settings_; }
   ZVframeSettings& settings() { return settings_; }
@@ -239,6 +243,7 @@ class CQnMainFrame : public QnMDIFrame {
   void onWindowNew();
 
   ZVframeSettings settings_;
+  ZVsettingsGroups groups_;
   MouseActions mouse_;
   DisplaySession session_;
   CineViewList cine_;

@@ -27,6 +27,7 @@
 #include "ZVirc.h"
 #include "ZVregisteredMessages.h"
 #include "ZVviewerItems.h"
+#include "ZVmodelSettings.h"
 #include "ZVwindowLevel.h"
 
 namespace {
@@ -297,7 +298,7 @@ CQnUInewMenu::ListMenuItem* CZVpopupMenuView::presets() {
   list->LoadPresets();
   list->RemoveTailRelease();
   if (name != "All") list->AddDefaultPresetsIfNamed();
-  list->AddPredef100();
+  list->AddPredef100(view_->ModelSettings()->Get());
   auto* l = new ListMenuItem();
   bool marked = false;
   auto add = [&](ZVwindowLevel* w) {

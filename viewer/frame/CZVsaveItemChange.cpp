@@ -84,4 +84,4 @@ void CZVsaveItemChange::OnOK() {
   QnDialog::OnOK();
 }
 
-int ZVsaveGetDisplayWindow() { return ZVviewerSettings::Current().saveDisplayWindow; }
+int ZVsaveGetDisplayWindow(const ZVviewerSettings& settings) { return settings.saveDisplayWindow; }

@@ -29,6 +29,8 @@
 #include "QnUIconfig.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
+#include "ZVmodelSettings.h"
+#include "ZVviewerSettings.h"
 #include "ZVirc.h"
 #include "QnOriginalImage.h"
 #include "ZVimageItem.h"
@@ -188,6 +190,30 @@ CZVview::CZVview() : viewNumber_(++s_viewCounter) {
 }
 
 CZVview::~CZVview() = default;
+
+void CZVview::OnInitialUpdate() {
+  if (QnMDIChildFrame* child = GetParentFrame())
+    if (auto* main = dynamic_cast<CQnMainFrame*>(child->GetMDIFrame())) UseSettings(main->SettingsGroups());
+  CBaseView::OnInitialUpdate();
+}
+
+void CZVview::UseSettings(const ZVsettingsGroups& groups) {
+  viewerSettings_.Use(groups.viewer);
+  modelSettings_.Use(groups.model);
+  pageSettings_.Use(groups.page);
+}
+
+const std::shared_ptr<QnUIconfig::Settings<ZVviewerSettings>>& CZVview::ViewerSettings() {
+  return viewerSettings_.Get();
+}
+
+const std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>>& CZVview::ModelSettings() {
+  return modelSettings_.Get();
+}
+
+const std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>& CZVview::PageSettings() {
+  return pageSettings_.Get();
+}
 
 void CZVview::ReloadLoopMode() {
   uint32_t v = 0;
@@ -703,15 +729,16 @@ void CZVview::OnPrint(QnDC* dc, QnPrintInfo* info) {
 }
 
 void CZVview::onPrint() {
-  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(), PageOverlay());
+  ZVprintCommand::Print(this, GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(),
+                        PageOverlay(), PageSettings());
 }
 
 void CZVview::onPrintPreview() {
   QnMDIChildFrame* f = GetParentFrame();
   const QRect g = f ? f->geometry() : QRect();
   ZVprintCommand::Preview(window(), GetDocument() ? GetDocument()->GetTitle() : QString(), PageRenderer(),
-                          PageOverlay());
+                          PageOverlay(), PageSettings());
   if (f) f->setGeometry(g);
 }
 
-void CZVview::onPageSetup() { ZVprintCommand::PageSetup(this); }
+void CZVview::onPageSetup() { ZVprintCommand::PageSetup(this, PageSettings()); }

@@ -15,6 +15,7 @@
 #include "QnDocView.h"
 #include "ZVdisplayNotice.h"
 #include "ZVprintCommand.h"
+#include "ZVsettingsGroups.h"
 
 class CDIBlayout;
 class CIrc;
@@ -47,6 +48,13 @@ class CZVview : public CBaseView, public ZVframeView {
   static int LoopMode();
   static void SetLoopMode(int mode);  // written back to "Loop Mode"
   static void ReloadLoopMode();
+
+  // The groups this view and its contexts read: the main frame's, which the view takes as it opens
+  // in one (a view made outside a main frame reads groups of its own).
+  virtual void UseSettings(const ZVsettingsGroups& groups);
+  const std::shared_ptr<QnUIconfig::Settings<ZVviewerSettings>>& ViewerSettings();
+  const std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>>& ModelSettings();
+  const std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>& PageSettings();
 
   int ViewNumber() const { return viewNumber_; }
   virtual CDIBlayout* GetDIBlayout() const { return nullptr; }
@@ -106,6 +114,7 @@ class CZVview : public CBaseView, public ZVframeView {
   static QString ExtensionOf(ZVsaveFormat f);
 
  protected:
+  void OnInitialUpdate() override;
   void OnDraw(QnDC* dc) override;
   void paintEvent(QPaintEvent* e) override;
   void OnPrint(QnDC* dc, QnPrintInfo* info) override;
@@ -158,6 +167,9 @@ class CZVview : public CBaseView, public ZVframeView {
   QRect tileInView(int tile) const;  // a tile's rectangle in view coordinates
 
   ZVdisplayNotifier notices_;
+  QnUIconfig::SettingsHandle<ZVviewerSettings> viewerSettings_;
+  QnUIconfig::SettingsHandle<ZVmodelSettings> modelSettings_;
+  QnUIconfig::SettingsHandle<ZVpageSettings> pageSettings_;
   std::vector<int> deferred_;
   struct WindowOnly {
     int tile;

@@ -14,6 +14,7 @@
 #include "QnUIcommandIds.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
+#include "ZVmodelSettings.h"
 #include "ZVviewerSettings.h"
 #include "QnResources.h"
 #include "ZVdisplayTextInfos.h"
@@ -120,6 +121,7 @@ int CZVviewMosaic::BuildDisplayOrder(CIrc* irc, const std::vector<CZVframe*>* fr
   for (CZVframe* f : *frames) {
     CIrc* dup = previous->Duplicate(f, opt);
     if (!dup) continue;
+    dup->UseModelSettings(ModelSettings());
     if (ZVwindowLevel* w = dup->GetWindowLevel()) {
       // Each frame starts from its own range (and its own header window when it has one).
       w->SetDefaultRange(f->GetMinValue(), f->GetMaxValue());
@@ -324,7 +326,12 @@ void CZVviewMosaic::TrueSize() {
   Refresh(false);
 }
 
-double CZVviewMosaic::ScreenPixelSizeY() { return ZVviewerSettings::Current().screenPixelSizeY; }
+double CZVviewMosaic::ScreenPixelSizeY() { return ViewerSettings()->Get().screenPixelSizeY; }
+
+void CZVviewMosaic::UseSettings(const ZVsettingsGroups& groups) {
+  CZVview::UseSettings(groups);
+  if (order_) order_->ForEach([&](CIrc* c) { c->UseModelSettings(ModelSettings()); });
+}
 
 void CZVviewMosaic::onRenumber() {
   if (!order_) return;

@@ -45,7 +45,9 @@ class CZVviewMosaic : public CZVview {
   void ZoomOneToOne();
   void TrueSize();
   // The setting "Screen Pixel Size Y" of "General" in millimetres; 0 when unset.
-  static double ScreenPixelSizeY();
+  double ScreenPixelSizeY();
+  // Its contexts read the model's group handed here.
+  void UseSettings(const ZVsettingsGroups& groups) override;
   void Refresh(bool whole = false) override;
   void ActivateTile(int tile) override;
   // Moves the first tile so that irc lands in tile n (1-based).

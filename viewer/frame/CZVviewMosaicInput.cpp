@@ -1,4 +1,5 @@
 #include "CZVviewMosaicInput.h"
+#include "ZVviewerSettings.h"
 #include "ZVviewBarUpdates.h"
 
 #include <QApplication>
@@ -415,7 +416,8 @@ bool CZVviewMosaicInput::ApplyShortcutPreset(int number) {
   if (!a || !a->GetWindowLevel()) return false;
   CZVimage* im = a->GetImage();
   ZVwindowLevelShortcut k;
-  if (!ZVfindWindowLevelShortcut(im ? im->GetModality() : std::string(), number, &k)) return false;
+  const std::string modality = im ? im->GetModality() : std::string();
+  if (!ZVfindWindowLevelShortcut(ViewerSettings()->Get(), modality, number, &k)) return false;
   ZVwindowLevel* w = a->GetWindowLevelForChange();
   if (!w) return false;
   w->SetCenterWidth(k.center, k.width);

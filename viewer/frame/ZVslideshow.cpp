@@ -18,11 +18,6 @@ int ZVslideshowLoadSettingsFrom(QnUIconfig::Registry* reg) {
   return 1;
 }
 
-int ZVslideshowLoadSettings() {
-  QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
-  return ZVslideshowLoadSettingsFrom(reg.get());
-}
-
 int ZVslideshowIsEnabled() { return g_enabled.load(); }
 uint32_t ZVslideshowGetDelay() { return g_delay.load(); }
 void ZVslideshowReset() {

@@ -57,8 +57,3 @@ void ZVviewerSettings::Read(QnUIconfig::Registry& reg) {
     if (any) shortcuts.emplace(ZVshortcutSetKey(set), s);
   }
 }
-
-ZVviewerSettings ZVviewerSettings::Current() {
-  static QnUIconfig::Settings<ZVviewerSettings> settings;
-  return settings.Get();
-}

@@ -2,9 +2,9 @@
 
 #include "ZVviewerSettings.h"
 
-bool ZVfindWindowLevelShortcut(const std::string& modality, int number, ZVwindowLevelShortcut* out) {
+bool ZVfindWindowLevelShortcut(const ZVviewerSettings& settings, const std::string& modality, int number,
+                               ZVwindowLevelShortcut* out) {
   if (number < 2 || number > 12) return false;
-  const ZVviewerSettings settings = ZVviewerSettings::Current();
   auto find = [&](const std::string& set) {
     if (set.empty() || set.find('\\') != std::string::npos) return false;  // a set name is one key
     const auto it = settings.shortcuts.find(ZVshortcutSetKey(set));

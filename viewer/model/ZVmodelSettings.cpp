@@ -19,8 +19,3 @@ void ZVmodelSettings::Read(QnUIconfig::Registry& reg) {
     screenPixelSizeY = r.ec == std::errc() && v > 0 && std::isfinite(v) ? v : 0;
   }
 }
-
-ZVmodelSettings ZVmodelSettings::Current() {
-  static QnUIconfig::Settings<ZVmodelSettings> settings;
-  return settings.Get();
-}

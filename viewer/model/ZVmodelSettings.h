@@ -1,4 +1,5 @@
-// The image model's settings, read once into one struct and again when the store changes.
+// The image model's settings, read once into one group that the main frame owns and hands to the
+// views, their contexts and the contrast bar, and again when the store changes.
 #pragma once
 
 namespace QnUIconfig {
@@ -12,6 +13,4 @@ struct ZVmodelSettings {
   double screenPixelSizeY = 0;
 
   void Read(QnUIconfig::Registry& reg);
-  // The values as the store holds them now.
-  static ZVmodelSettings Current();
 };

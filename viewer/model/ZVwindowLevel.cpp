@@ -438,8 +438,8 @@ void CZVwindowLevelList::AddDefaultPresetsIfNamed() {
   levels_.insert(levels_.begin(), front.begin(), front.end());
 }
 
-void CZVwindowLevelList::AddPredef100() {
-  if (!ZVmodelSettings::Current().predef100) return;
+void CZVwindowLevelList::AddPredef100(const ZVmodelSettings& settings) {
+  if (!settings.predef100) return;
   auto* w = new ZVwindowLevel();
   w->SetName("100%");
   w->SetState(ZVwindowLevel::Default);

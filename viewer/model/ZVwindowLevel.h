@@ -12,6 +12,7 @@ class DCdataLut;
 class ZVlutTable;
 class ZVmodalityLut;
 class ZVlutCorrection;
+struct ZVmodelSettings;
 
 // "%.2g" when |x| < 1, "%d" when x - floor(x) < 0.001, else "%.2f" (locale-free).
 std::string ZVwindowLevelFormatValue(float value);
@@ -113,8 +114,8 @@ class CZVwindowLevelList {
   void LoadPresets();
   // Unless the list is "All", the "All" presets go in front (in their order).
   void AddDefaultPresetsIfNamed();
-  // "100%" (state 1) in front unless the per-user DWORD "QnPredef100" reads 0.
-  void AddPredef100();
+  // "100%" (state 1) in front unless the settings' "QnPredef100" reads 0.
+  void AddPredef100(const ZVmodelSettings& settings);
   // Appends with one more reference.
   void AddHeadRef(ZVwindowLevel* level);
   void AddFront(ZVwindowLevel* level);  // takes the caller's reference

@@ -40,11 +40,6 @@ void ZVpageSettings::Read(QnUIconfig::Registry& reg) {
   if (reg.ReadString(key, "Comment", c)) comment = QString::fromStdString(c);
 }
 
-ZVpageSettings ZVpageSettings::Load() {
-  static QnUIconfig::Settings<ZVpageSettings> settings;
-  return settings.Get();
-}
-
 uint32_t ZVpageSettings::CenteringAndZoom() const {
   return (fitToPage ? 1u : 0u) | (centreVertically ? 2u : 0u) | (centreHorizontally ? 4u : 0u) | (printComment ? 8u : 0u);
 }
@@ -71,7 +66,9 @@ void ZVpageSettings::ApplyTo(ZVprintInfo& job) const {
   job.comment = comment;
 }
 
-CPageSetup::CPageSetup(QWidget* parent) : QnDialog(kTemplate, parent) {
+CPageSetup::CPageSetup(QWidget* parent, std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page)
+    : QnDialog(kTemplate, parent),
+      page_(page ? std::move(page) : std::make_shared<QnUIconfig::Settings<ZVpageSettings>>()) {
   OnCommand(IDC_FIT, BN_CLICKED, [this] { enableZoom(); });
   OnCommand(IDC_COMMENT_ON, BN_CLICKED, [this] { enableComment(); });
   OnScroll(IDC_ZOOM_SPIN, [this](int code, int pos) {
@@ -99,7 +96,7 @@ bool CPageSetup::OnInitDialog() {
       QObject::connect(spin, &QSpinBox::valueChanged, this, [this, editId = editId](int v) { SetDlgItemInt(editId, v); });
   if (auto* spin = item<QSpinBox>(IDC_ZOOM_SPIN))
     QObject::connect(spin, &QSpinBox::valueChanged, this, [this](int v) { SetDlgItemText(IDC_ZOOM, zoomText(v)); });
-  s_ = ZVpageSettings::Load();
+  s_ = page_->Get();
   fit_ = s_.fitToPage, centreV_ = s_.centreVertically, centreH_ = s_.centreHorizontally, comment_ = s_.printComment;
   UpdateData(false);
   SetPos(IDC_BOTTOM_SPIN, s_.bottom);

@@ -35,8 +35,10 @@ std::function<ZVprinter*(ZVprinterList&)>& ZVprintCommand::ChoiceHook() {
   return h;
 }
 
+
 int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRenderer& render,
-                          const ZVpageOverlay& overlay) {
+                          const ZVpageOverlay& overlay, ZVpageSettingsGroup pageSettings) {
+  if (!pageSettings) pageSettings = std::make_shared<QnUIconfig::Settings<ZVpageSettings>>();
   ZVprinterList list;
   if (!list.Load() || list.Printers().empty()) return 0;
   ZVprinter* printer = nullptr;
@@ -51,7 +53,7 @@ int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRen
   printer->SetParentWindow(parent);
   ZVprintInfo job(printer);
   job.ResetDefaults();
-  ZVpageSettings::Load().ApplyTo(job);
+  pageSettings->Get().ApplyTo(job);
   job.title = title;
   if (!printer->BeginPrinting(job)) return 0;
   CQnUIdibSection page;
@@ -75,7 +77,8 @@ int ZVprintCommand::Print(QWidget* parent, const QString& title, const ZVpageRen
 }
 
 int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render,
-                            const ZVpageOverlay& overlay) {
+                            const ZVpageOverlay& overlay, ZVpageSettingsGroup pageSettings) {
+  if (!pageSettings) pageSettings = std::make_shared<QnUIconfig::Settings<ZVpageSettings>>();
   ZVprinterList list;
   if (!list.Load() || !list.GetWindowsPrinter()) return IDCANCEL;
   ZVprinterWindows* printer = list.GetWindowsPrinter();
@@ -89,7 +92,7 @@ int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageR
     printer->UsePrinter(p);
     ZVprintInfo job(printer);
     job.ResetDefaults();
-    ZVpageSettings::Load().ApplyTo(job);
+    pageSettings->Get().ApplyTo(job);
     job.title = title;
     if (!printer->BeginPrinting(job)) return;
     CQnUIdibSection page;
@@ -105,8 +108,8 @@ int ZVprintCommand::Preview(QWidget* parent, const QString& title, const ZVpageR
   return dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-int ZVprintCommand::PageSetup(QWidget* parent) {
-  CPageSetup dlg(parent);
+int ZVprintCommand::PageSetup(QWidget* parent, ZVpageSettingsGroup pageSettings) {
+  CPageSetup dlg(parent, std::move(pageSettings));
   return dlg.DoModal();
 }
 

@@ -6,13 +6,41 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "CScreenCapture.h"
+#include "QnUIsettings.h"
 
 class CQnUIdibSection;
 class QWidget;
 class ZVprinter;
 class ZVprinterList;
+class ZVprintInfo;
+namespace QnUIconfig {
+class Registry;
+}
+
+// The page settings of a print (margins, fit or zoom, centring, comment line) and their stored form
+// under "PrinterConfig".
+struct ZVpageSettings {
+  int left = 20, right = 20, top = 20, bottom = 20;  // millimetres
+  bool fitToPage = true;
+  bool centreVertically = false;    // check 6059, bit 1
+  bool centreHorizontally = true;   // check 6056, bit 2
+  bool printComment = false;
+  int zoom = 100;  // percent
+  QString comment;
+
+  // The stored values; the defaults where a value is missing.
+  void Read(QnUIconfig::Registry& reg);
+  bool Save() const;
+  void ApplyTo(ZVprintInfo& job) const;
+  uint32_t CenteringAndZoom() const;
+};
+
+// The page settings' group: its owner (the main frame) hands it to every print; a print without one
+// reads a group of its own.
+using ZVpageSettingsGroup = std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>>;
 
 // The view's picture limited to a size (grey when asked); false when there is none.
 using ZVpageRenderer = std::function<bool(int maxWidth, int maxHeight, bool grey, CQnUIdibSection& out)>;
@@ -24,12 +52,12 @@ class ZVprintCommand {
   // The print: printer choice, page settings, the printer's begin, one page and end, then the choice
   // stored. 1 printed, 0 cancelled or failed.
   static int Print(QWidget* parent, const QString& title, const ZVpageRenderer& render,
-                   const ZVpageOverlay& overlay = {});
+                   const ZVpageOverlay& overlay = {}, ZVpageSettingsGroup page = {});
   // The print preview of the system printer with the page settings; IDOK or IDCANCEL.
   static int Preview(QWidget* parent, const QString& title, const ZVpageRenderer& render,
-                     const ZVpageOverlay& overlay = {});
+                     const ZVpageOverlay& overlay = {}, ZVpageSettingsGroup page = {});
   // The page setup dialog; IDOK or IDCANCEL.
-  static int PageSetup(QWidget* parent);
+  static int PageSetup(QWidget* parent, ZVpageSettingsGroup page = {});
   // Answers the printer choice instead of the dialog (tests): null cancels.
   static std::function<ZVprinter*(ZVprinterList&)>& ChoiceHook();
 };

@@ -703,7 +703,8 @@ int CIrc::ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry) {
         case DCOD_SIZE_SCALE_TO_FIT: disp_->zoomMode = 2; break;
         case DCOD_SIZE_TRUE_SIZE: {
           // Millimetres per pixel of the image's rows over those of the screen.
-          const double spacing = da->pixelSpacing[1], screen = ZVscreenPixelSizeY();
+          if (!modelSettings_) modelSettings_ = std::make_shared<QnUIconfig::Settings<ZVmodelSettings>>();
+          const double spacing = da->pixelSpacing[1], screen = modelSettings_->Get().screenPixelSizeY;
           if (spacing > 0 && screen > 0) {
             disp_->zoomMode = 3;
             disp_->zoom = static_cast<float>(spacing / screen);
@@ -725,7 +726,9 @@ int CIrc::ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry) {
   return 1;
 }
 
-double ZVscreenPixelSizeY() { return ZVmodelSettings::Current().screenPixelSizeY; }
+void CIrc::UseModelSettings(std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>> settings) {
+  modelSettings_ = std::move(settings);
+}
 
 int CIrc::LoadPresentationState(CIrc* other) {
   DCODpresentationStateList* list = frame_ ? frame_->FindPresentationState() : nullptr;
@@ -871,6 +874,7 @@ CGRmanager* CIrc::CreateAnnotationManager() {
 
 int CIrc::CopyFrom(CIrc* s, CZVframe* frame, const ZVircCopyOptions& opt, const GRframeIndex* annotationFrame) {
   if (!s) return 0;
+  modelSettings_ = s->modelSettings_;
   flags |= s->flags & (OwnAnnotations | OverlaysOff);
   frameIndex = s->frameIndex;
   frameNumber = s->frameNumber;

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BAorientation.h"
 #include "QnGdi.h"
+#include "QnUIsettings.h"
 
 struct GPobject;
 class CZVframe;
@@ -24,6 +26,7 @@ class DCODpresentationState;
 struct DCODdisplayedArea;
 struct ZVimageTagParameters;
 struct GRframeIndex;
+struct ZVmodelSettings;
 class CGRmanager;
 class CIrc;
 
@@ -289,6 +292,9 @@ class CIrc : public ZVcounted<CIrc> {
   // Applies the held state: the window level it gives (out, or null), and with applyGeometry its
   // displayed area (zoom mode and zoom). 1 when a state was applied.
   int ApplyPresentationState(ZVwindowLevel** out, bool applyGeometry);
+  // The image model's settings group of the view that shows this context (a copy takes its
+  // source's); a context nobody gave one reads a group of its own.
+  void UseModelSettings(std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>> settings);
   const DCODdisplayedArea* GetDisplayedArea() const;
   QnRect DisplayedAreaRect() const;
   // Holds the first state filed for the frame (sharing `other`'s holder when it holds the same one);
@@ -354,11 +360,8 @@ class CIrc : public ZVcounted<CIrc> {
   CGRmanager* annotations_ = nullptr;  // owned
   mutable const DCODdisplayedArea* displayedArea_ = nullptr;
   mutable bool displayedAreaLooked_ = false;
+  std::shared_ptr<QnUIconfig::Settings<ZVmodelSettings>> modelSettings_;
 };
-
-// The setting "Screen Pixel Size Y" of the program's "General" section, in millimetres; 0 when unset
-// or not a positive number.
-double ZVscreenPixelSizeY();
 
 // Render flags.
 enum : int { ZV_RENDER_NO_OVERLAYS = 2, ZV_RENDER_OVERLAY_SINGLE_COLOUR = 4 };

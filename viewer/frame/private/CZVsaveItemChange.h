@@ -6,6 +6,8 @@
 
 #include "QnDialog.h"
 
+struct ZVviewerSettings;
+
 class CZVsaveItemChange : public QnDialog {
  public:
   static constexpr int32_t kTemplate = 6305;
@@ -47,5 +49,5 @@ class CZVsaveItemChange : public QnDialog {
   bool storedPs_ = true;
 };
 
-// The stored "DisplayWindow" (1 when it cannot be read).
-int ZVsaveGetDisplayWindow();
+// The stored "DisplayWindow" as the viewer's settings hold it (1 when it cannot be read).
+int ZVsaveGetDisplayWindow(const ZVviewerSettings& settings);

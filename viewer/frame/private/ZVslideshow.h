@@ -7,9 +7,8 @@ namespace QnUIconfig {
 class Registry;
 }
 
-// Reads "Enabled" and "Delay"; a stored 0 does not switch an enabled slideshow off. 1.
-int ZVslideshowLoadSettings();
-// The same from a given registry (tests; null reads nothing).
+// Reads "Enabled" and "Delay" from the registry the main frame loads its settings from (null reads
+// nothing); a stored 0 does not switch an enabled slideshow off. 1.
 int ZVslideshowLoadSettingsFrom(QnUIconfig::Registry* reg);
 int ZVslideshowIsEnabled();
 uint32_t ZVslideshowGetDelay();

@@ -1,5 +1,5 @@
-// The viewer windows' settings read where they are used, in one struct, read once and again when the
-// store changes.
+// The viewer windows' settings, read once into one group that the main frame owns and its views
+// read, and again when the store changes.
 #pragma once
 
 #include <map>
@@ -29,6 +29,4 @@ struct ZVviewerSettings {
   std::map<std::string, ShortcutSet> shortcuts;
 
   void Read(QnUIconfig::Registry& reg);
-  // The values as the store holds them now.
-  static ZVviewerSettings Current();
 };

@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct ZVviewerSettings;
+
 struct ZVwindowLevelShortcut {
   float center = 0, width = 0;
   std::string set;  // the set it came from
@@ -13,6 +15,7 @@ struct ZVwindowLevelShortcut {
 constexpr const char* kZVshortcutSection = "ContrastShortcutConfigs";
 constexpr const char* kZVshortcutDefaultSet = "All";
 
-// The shortcut of key F`number` (2 to 12) for the modality, else of the default set; false when
-// neither holds a valid one (a width above 0).
-bool ZVfindWindowLevelShortcut(const std::string& modality, int number, ZVwindowLevelShortcut* out);
+// The shortcut of key F`number` (2 to 12) for the modality, else of the default set, as the settings
+// hold them; false when neither holds a valid one (a width above 0).
+bool ZVfindWindowLevelShortcut(const ZVviewerSettings& settings, const std::string& modality, int number,
+                               ZVwindowLevelShortcut* out);

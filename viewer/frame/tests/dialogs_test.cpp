@@ -11,6 +11,8 @@
 #include "FrameTestApp.h"
 #include "QnUser.h"
 #include "ZVframeSettings.h"
+#include "QnUIsettings.h"
+#include "ZVviewerSettings.h"
 #include "ZVviewerItems.h"
 
 namespace {
@@ -73,7 +75,7 @@ TEST_F(DialogsTest, OnlyTheDisplayWindowIsWrittenUnlessTheLastSettingsAreKept) {
     uint32_t v = 7;
     EXPECT_TRUE(reg()->ReadDword(kSave, "DisplayWindow", v));
     EXPECT_EQ(v, 0u);
-    EXPECT_EQ(ZVsaveGetDisplayWindow(), 0);
+    EXPECT_EQ(ZVsaveGetDisplayWindow(QnUIconfig::Settings<ZVviewerSettings>().Get()), 0);
     const bool stored = reg()->ReadDword(kSave, "ImageTag", v);
     EXPECT_EQ(stored, useLast == 1) << useLast;
     if (stored) EXPECT_EQ(v, 3u);  // tag (first button) + 2 x image

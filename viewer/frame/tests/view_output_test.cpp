@@ -377,7 +377,7 @@ namespace {
 TEST_F(ViewOutputTest, TrueSizeUsesTheScreensPixelSize) {
   open(4, 2, 2);
   reg()->WriteString(std::string(ZVframeSettings::kProgramKey) + "\\General", "Screen Pixel Size Y", "0.25");
-  EXPECT_DOUBLE_EQ(CZVviewMosaic::ScreenPixelSizeY(), 0.25);
+  EXPECT_DOUBLE_EQ(view_->ScreenPixelSizeY(), 0.25);
   ASSERT_TRUE(view_->SendCommand(38204));
   for (int t = 1; t <= 4; ++t) {
     EXPECT_EQ(view_->GetDIBlayout()->GetTileIrc(t)->GetZoomMode(), 3) << t;

@@ -1,6 +1,7 @@
 // The function-key window levels as the viewer's settings hold them.
 #include "FrameTestApp.h"
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "ZVviewerSettings.h"
 #include "ZVwindowLevelShortcuts.h"
 
@@ -18,6 +19,7 @@ class ViewerSettingsTest : public StoreFixture {
     ASSERT_TRUE(reg()->WriteString(k, "Center", centre));
     ASSERT_TRUE(reg()->WriteString(k, "Width", width));
   }
+  QnUIconfig::Settings<ZVviewerSettings> settings_;
 };
 
 }  // namespace
@@ -47,7 +49,7 @@ TEST_F(ViewerSettingsTest, ShortcutsByModalityElseTheDefaultSet) {
   };
   for (const Case& c : cases) {
     ZVwindowLevelShortcut s;
-    const bool found = ZVfindWindowLevelShortcut(c.modality, c.key, &s);
+    const bool found = ZVfindWindowLevelShortcut(settings_.Get(), c.modality, c.key, &s);
     EXPECT_EQ(found, c.found) << c.modality << " F" << c.key;
     if (!found || !c.found) continue;
     EXPECT_FLOAT_EQ(s.center, c.center) << c.modality << " F" << c.key;
@@ -57,7 +59,7 @@ TEST_F(ViewerSettingsTest, ShortcutsByModalityElseTheDefaultSet) {
   // A change takes effect at the next look-up.
   write("US", 2, "7", "8");
   ZVwindowLevelShortcut s;
-  ASSERT_TRUE(ZVfindWindowLevelShortcut("US", 2, &s));
+  ASSERT_TRUE(ZVfindWindowLevelShortcut(settings_.Get(), "US", 2, &s));
   EXPECT_EQ(s.set, "US");
   EXPECT_FLOAT_EQ(s.center, 7);
 }

@@ -9,7 +9,9 @@
 #include "ModelTestSupport.h"
 #include "QnOriginalImage.h"
 #include "QnUIconfig.h"
+#include "QnUIsettings.h"
 #include "ZVimageItem.h"
+#include "ZVmodelSettings.h"
 #include "ZVwindowLevel.h"
 #include "ZVlutTable.h"
 
@@ -222,7 +224,7 @@ TEST_F(Presets, ListsWithUserEntryDefaultsAndHundredPercent) {
   ASSERT_EQ(l->GetCount(), 4);
   EXPECT_EQ(l->GetAt(0)->GetName(), "Bone");
   EXPECT_EQ(l->GetAt(1)->GetName(), "Soft");
-  l->AddPredef100();
+  l->AddPredef100(QnUIconfig::Settings<ZVmodelSettings>().Get());
   ASSERT_EQ(l->GetCount(), 5);
   EXPECT_EQ(l->GetAt(0)->GetName(), "100%");
   EXPECT_EQ(l->GetAt(0)->GetState(), 1);
@@ -236,7 +238,7 @@ TEST_F(Presets, ListsWithUserEntryDefaultsAndHundredPercent) {
   EXPECT_EQ(all->GetCount(), 3);
   QnUIconfig::RegistryRef reg(QnUIconfig::Factory::Instance().GetRegistry());
   reg->WriteDword("Software\\TAVELIN\\QnZV", "QnPredef100", 0);
-  all->AddPredef100();
+  all->AddPredef100(QnUIconfig::Settings<ZVmodelSettings>().Get());
   EXPECT_EQ(all->GetCount(), 3);
   all->Release();
 }

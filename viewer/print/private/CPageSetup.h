@@ -1,33 +1,13 @@
-// The page settings of a print (margins, fit or zoom, centring, comment line), the dialog that edits
-// them and their stored form under "PrinterConfig".
+// The dialog that edits the page settings of a print.
 #pragma once
 
 #include <QString>
 
+#include <memory>
+
 #include "QnDialog.h"
-
-class ZVprintInfo;
-namespace QnUIconfig {
-class Registry;
-}
-
-struct ZVpageSettings {
-  int left = 20, right = 20, top = 20, bottom = 20;  // millimetres
-  bool fitToPage = true;
-  bool centreVertically = false;    // check 6059, bit 1
-  bool centreHorizontally = true;   // check 6056, bit 2
-  bool printComment = false;
-  int zoom = 100;  // percent
-  QString comment;
-
-  // The stored values; the defaults where a value is missing (read once, and again when the store
-  // changes).
-  static ZVpageSettings Load();
-  void Read(QnUIconfig::Registry& reg);
-  bool Save() const;
-  void ApplyTo(ZVprintInfo& job) const;
-  uint32_t CenteringAndZoom() const;
-};
+#include "QnUIsettings.h"
+#include "ZVprintCommand.h"
 
 // The leading digits of a zoom text ("250%" gives 250); -1 without a digit at the start.
 int ZVleadingNumber(const QString& text);
@@ -40,7 +20,9 @@ class CPageSetup : public QnDialog {
                        IDC_FIT = 6049, IDC_CENTRE_V = 6059, IDC_CENTRE_H = 6056, IDC_ZOOM = 6052,
                        IDC_ZOOM_SPIN = 6054, IDC_ZOOM_LABEL = 6065, IDC_COMMENT_ON = 6069, IDC_COMMENT = 6070,
                        IDC_COMMENT_LABEL = 6071;
-  explicit CPageSetup(QWidget* parent = nullptr);
+  // Shows the values of the page settings' group (its owner's, else one of its own).
+  explicit CPageSetup(QWidget* parent = nullptr,
+                      std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page = {});
   bool OnInitDialog() override;
   void DoDataExchange(QnDataExchange& dx) override;
   void OnOK() override;
@@ -49,6 +31,7 @@ class CPageSetup : public QnDialog {
  private:
   void enableZoom();
   void enableComment();
+  std::shared_ptr<QnUIconfig::Settings<ZVpageSettings>> page_;
   ZVpageSettings s_;
   int fit_ = 1, centreV_ = 0, centreH_ = 1, comment_ = 0;
 };

@@ -106,7 +106,7 @@ TEST_F(PrintDialogs, PageSetupStoresItsValues) {
   // And the print reads them.
   ZVprintInfo job(nullptr);
   job.ResetDefaults();
-  ZVpageSettings::Load().ApplyTo(job);
+  QnUIconfig::Settings<ZVpageSettings>().Get().ApplyTo(job);
   EXPECT_EQ(job.leftMargin, 15);
   EXPECT_EQ(job.rightMargin, 25);
   EXPECT_EQ(job.bottomMargin, 1000);

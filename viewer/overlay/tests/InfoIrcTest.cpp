@@ -80,7 +80,7 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) changed += picture.pixel(x, y) != rendered.pixel(x, y);
   EXPECT_GT(changed, 200);
-  const auto path = qnzvtest::buildDir() / "viewer" / "tools" / "ct_small_tile_rendered.png";
+  const auto path = qnzvtest::screenshotPath("ct_small_tile_rendered.png");
   EXPECT_TRUE(picture.save(QString::fromStdString(path.string())));
   configs->Release();
   list->Release();

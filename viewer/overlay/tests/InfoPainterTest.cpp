@@ -485,7 +485,7 @@ TEST(InfoPainter, CtSmallTileForAPerson) {
   CZVdisplayTextInfosList* configs = new CZVdisplayTextInfosList(CZVdisplayTextInfosList::Printer);
   ZVinfoPredef::Instance().SetDisplayList(configs);
   ASSERT_EQ(ZVinfoPredef::Instance().LoadFile((qnzvtest::sourceDir() / "data/image_infos.xml").string()), 1);
-  const std::filesystem::path out = qnzvtest::buildDir() / "viewer" / "tools";
+  const std::filesystem::path out = qnzvtest::screenshotPath("");
   for (const char* name : {"Default", "Standard"}) {
     ZVdisplayTextInfos* config = configs->FindOrCreate(name);
     const QImage tile = pixels.convertToFormat(QImage::Format_RGB32).scaled(256, 256);

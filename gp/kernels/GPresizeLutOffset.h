@@ -200,7 +200,13 @@ class RowTable {
     first_ = first;
     if (!ptr_.allocate(int64_t(last) - first + 1)) return false;
     T* row = data;
-    for (int32_t r = 0; r <= last; ++r) {
+    int32_t r = 0;
+    if (a->rank > 1 && a->layout > 1) {
+      // Rows a fixed stride apart: the first one in one step (the address nextRow reaches row by row).
+      row += int64_t(first) * a->strides[1];
+      r = first;
+    }
+    for (; r <= last; ++r) {
       if (r >= first) ptr_[r - first] = row;
       if (r < last) row = GPresize::nextRow(a, row);
     }

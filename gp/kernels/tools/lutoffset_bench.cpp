@@ -1,8 +1,8 @@
 // Benchmark of the grey-level display path: the offset LUT resizes drawing one tile of a scaled image.
 //
 //   gp_kernels_lutoffset_bench [--method NN|BL|BLI|BC|CS|all] [--src WxH] [--type s|S|c|C]
-//                              [--tile WxH] [--zoom Z] [--reps N]
-//   gp_kernels_lutoffset_bench --sweep [--method ...] [--type ...] [--reps N]
+//                              [--tile WxH] [--zoom Z] [--reps N] [--runs N]
+//   gp_kernels_lutoffset_bench --sweep [--method ...] [--type ...] [--reps N] [--runs N]
 //
 // Without --src it runs the standard cases: a 512x512 16-bit CT into a 1024x1024 tile, a 4096x4096
 // 16-bit image fitted into 1024x1024, and 4096x4096 into 2048x2048. The zoom defaults to fitting the
@@ -14,6 +14,11 @@
 // --sweep runs the fits a viewer makes (an image fitted into a window: zooms that are not whole numbers)
 // and 20 zooms between 0.1 and 8 drawn from a fixed seed, one line a case, then the worst ratio of each
 // method against its counterpart.
+//
+// --runs N measures each method N times, each time best of the repetitions and followed at once by its
+// counterpart, and reports the median of the N ratios (and the median times): on a shared machine a single
+// best-of run of either side drifts with the load, a median of interleaved pairs much less. The sweep's
+// summary is then the worst median, and a second line gives the widest spread of a case's N ratios.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -46,6 +51,7 @@ struct Run {
   char type = 's';
   double zoom = 0.0;  // 0: fit
   int32_t reps = 0;   // 0: chosen from the size
+  int32_t runs = 1;   // interleaved measurements of each method and its counterpart
 };
 
 bool parseInt(const char* b, const char* e, int32_t* v) {
@@ -91,12 +97,28 @@ GPtest::Array makeSource(char type, int32_t w, int32_t h, int32_t* smallest) {
   return a;
 }
 
-// Ratios of one case against the counterparts (0 where not measured).
+// Ratios of one case against the counterparts (0 where not measured): medians over the runs, and the
+// spread of the runs (largest less smallest, relative to the median).
 struct Ratios {
   double against[5] = {0, 0, 0, 0, 0};
+  double spread[5] = {0, 0, 0, 0, 0};
   double splineArea = 0.0;  // the spline against INTER_AREA, when shrinking
   bool shrink = false;
 };
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double spreadOf(const std::vector<double>& v) {
+  if (v.size() < 2) return 0.0;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const double m = median(v);
+  return m > 0 ? (*hi - *lo) / m : 0.0;
+}
 
 template <class F>
 double bestOf(int32_t reps, F f) {
@@ -163,16 +185,17 @@ Ratios runCase(const Run& r, bool oneLine = false) {
   if (oneLine)
     std::printf("%5dx%-5d -> %5dx%-5d zoom %7.4f ", r.sw, r.sh, tw, th, zoom);
   else
-    std::printf("source %dx%d '%c', scaled %dx%d (zoom %.4g), tile %dx%d at (%d, %d), best of %d\n", r.sw, r.sh,
-                r.type, Wv, Hv, zoom, tw, th, sx, sy, reps);
+    std::printf("source %dx%d '%c', scaled %dx%d (zoom %.4g), tile %dx%d at (%d, %d), best of %d%s\n", r.sw, r.sh,
+                r.type, Wv, Hv, zoom, tw, th, sx, sy, reps, r.runs > 1 ? ", median of the runs" : "");
+  const int32_t runs = std::max(r.runs, 1);
   for (int32_t m = 0; m < 5; ++m) {
     if (r.method >= 0 && r.method != m) continue;
     int32_t status = 0;
-    const double ms = bestOf(reps, [&]() {
-      status = GPtest::evaluate(kOperations[m], {lut.get(), src.get(), params.get()}, tile.get());
-    });
-    if (!oneLine) std::printf("  %-4s %9.3f ms/tile %8.3f ns/pixel", kNames[m], ms, ms * 1e6 / pixels);
-    if (status != 0) std::printf("  %s status %d", kNames[m], status);
+    auto kernel = [&]() {
+      return bestOf(reps, [&]() {
+        status = GPtest::evaluate(kOperations[m], {lut.get(), src.get(), params.get()}, tile.get());
+      });
+    };
 #ifdef QNZV_BENCH_OPENCV
     const bool shrink = Wv < r.sw && Hv < r.sh;
     struct Counterpart {
@@ -183,23 +206,43 @@ Ratios runCase(const Run& r, bool oneLine = false) {
     else if (m == 3 || m == 4) cp = {cv::INTER_CUBIC, "INTER_CUBIC"};
     else if (m == 2 && shrink) cp = {cv::INTER_AREA, "INTER_AREA"};
     else cp = {cv::INTER_LINEAR, "INTER_LINEAR"};
-    const double cvMs = openCvTime(cp.interpolation, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
-    out.against[m] = ms / cvMs;
+    // The spline's goal when shrinking is set against the area average.
+    const bool area = m == 4 && shrink;
+    std::vector<double> times, cvTimes, areaTimes, ratios, areaRatios;
+    for (int32_t i = 0; i < runs; ++i) {
+      times.push_back(kernel());
+      cvTimes.push_back(
+          openCvTime(cp.interpolation, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps));
+      ratios.push_back(times.back() / cvTimes.back());
+      if (area) {
+        areaTimes.push_back(
+            openCvTime(cv::INTER_AREA, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps));
+        areaRatios.push_back(times.back() / areaTimes.back());
+      }
+    }
+    const double ms = median(times);
+    out.against[m] = median(ratios);
+    out.spread[m] = spreadOf(ratios);
+    if (!oneLine) std::printf("  %-4s %9.3f ms/tile %8.3f ns/pixel", kNames[m], ms, ms * 1e6 / pixels);
+    if (status != 0) std::printf("  %s status %d", kNames[m], status);
     if (oneLine)
-      std::printf(" %s %.2f", kNames[m], ms / cvMs);
+      std::printf(" %s %.2f", kNames[m], out.against[m]);
     else
-      std::printf("   | OpenCV %-13s + LUT %9.3f ms  ratio %.2f", cp.name, cvMs, ms / cvMs);
-    if (m == 4 && shrink) {
-      // The spline's goal when shrinking is set against the area average.
-      const double areaMs =
-          openCvTime(cv::INTER_AREA, src.get(), r.type, Wv, Hv, sx, sy, tw, th, entries, -smallest, reps);
-      out.splineArea = ms / areaMs;
+      std::printf("   | OpenCV %-13s + LUT %9.3f ms  ratio %.2f", cp.name, median(cvTimes), out.against[m]);
+    if (!oneLine && runs > 1) std::printf(" (spread %.0f%%)", 100.0 * out.spread[m]);
+    if (area) {
+      out.splineArea = median(areaRatios);
       if (oneLine)
-        std::printf(" (AREA %.2f)", ms / areaMs);
+        std::printf(" (AREA %.2f)", out.splineArea);
       else
-        std::printf("  | INTER_AREA + LUT %9.3f ms  ratio %.2f", areaMs, ms / areaMs);
+        std::printf("  | INTER_AREA + LUT %9.3f ms  ratio %.2f", median(areaTimes), out.splineArea);
     }
 #else
+    std::vector<double> times;
+    for (int32_t i = 0; i < runs; ++i) times.push_back(kernel());
+    const double ms = median(times);
+    if (!oneLine) std::printf("  %-4s %9.3f ms/tile %8.3f ns/pixel", kNames[m], ms, ms * 1e6 / pixels);
+    if (status != 0) std::printf("  %s status %d", kNames[m], status);
     if (oneLine) std::printf(" %s %.3f ms", kNames[m], ms);
 #endif
     if (!oneLine) std::printf("\n");
@@ -236,10 +279,13 @@ void runSweep(const Run& base) {
     r.zoom = std::exp(logZoom(rng));
     runs.push_back(r);
   }
-  double worst[5] = {0, 0, 0, 0, 0}, worstCsEnlarge = 0, worstCsArea = 0;
+  double worst[5] = {0, 0, 0, 0, 0}, widest[5] = {0, 0, 0, 0, 0}, worstCsEnlarge = 0, worstCsArea = 0;
   for (const Run& r : runs) {
     const Ratios q = runCase(r, true);
-    for (int32_t m = 0; m < 5; ++m) worst[m] = std::max(worst[m], q.against[m]);
+    for (int32_t m = 0; m < 5; ++m) {
+      worst[m] = std::max(worst[m], q.against[m]);
+      widest[m] = std::max(widest[m], q.spread[m]);
+    }
     if (q.shrink) {
       worstCsArea = std::max(worstCsArea, q.splineArea);
     } else {
@@ -251,6 +297,9 @@ void runSweep(const Run& base) {
   std::printf("worst: NN %.2f (goal 0.8)  BL %.2f (goal 1.0)  BLI %.2f (goal 1.0)  BC %.2f (goal 1.0)"
               "  CS enlarging %.2f (goal 1.0), shrinking against INTER_AREA %.2f (goal 1.5)\n",
               worst[0], worst[1], worst[2], worst[3], worstCsEnlarge, worstCsArea);
+  if (base.runs > 1)
+    std::printf("widest spread of a case's %d ratios: NN %.0f%%  BL %.0f%%  BLI %.0f%%  BC %.0f%%  CS %.0f%%\n",
+                base.runs, 100 * widest[0], 100 * widest[1], 100 * widest[2], 100 * widest[3], 100 * widest[4]);
 #endif
 }
 
@@ -263,8 +312,8 @@ int32_t methodOf(const char* s) {
 void usage() {
   std::fprintf(stderr,
                "usage: gp_kernels_lutoffset_bench [--method NN|BL|BLI|BC|CS|all] [--src WxH] [--type s|S|c|C]\n"
-               "                                  [--tile WxH] [--zoom Z] [--reps N]\n"
-               "       gp_kernels_lutoffset_bench --sweep [--method ...] [--type ...] [--reps N]\n");
+               "                                  [--tile WxH] [--zoom Z] [--reps N] [--runs N]\n"
+               "       gp_kernels_lutoffset_bench --sweep [--method ...] [--type ...] [--reps N] [--runs N]\n");
 }
 
 }  // namespace
@@ -309,7 +358,9 @@ int main(int argc, char** argv) {
       if (r.ec != std::errc() || r.ptr != end || !(run.zoom > 0)) return usage(), 2;
       custom = true;
     } else if (a == "--reps") {
-      if (!parseInt(v, v + std::strlen(v), &run.reps)) return usage(), 2;
+      if (!parseInt(v, v + std::strlen(v), &run.reps) || run.reps < 0) return usage(), 2;
+    } else if (a == "--runs") {
+      if (!parseInt(v, v + std::strlen(v), &run.runs) || run.runs < 1) return usage(), 2;
     } else {
       usage();
       return 2;

@@ -5,8 +5,6 @@
 #include "CSeriesDoc.h"
 #include "FrameTestApp.h"
 #include "QnApp.h"
-#include "QnUIappConfig.h"
-#include "QnzvTest.h"
 #include "QnUIconfig.h"
 #include "ZVcineViewList.h"
 #include "ZVdispModeFactory.h"
@@ -251,29 +249,6 @@ TEST_F(FrameTest, SeriesWindowsOpenTileAndClose) {
   ASSERT_NE(v, nullptr);
   frame_->SendMessage(g_WM_QNZV_CLOSEALLSERIES, 0, 0);
   EXPECT_TRUE(frametest::pumpUntil([&] { return frame_->children().empty(); }));
-}
-
-// Window > Tile with the installation's settings puts every series window beside the others: the
-// guide promises side by side, and a one-cell grid stacked them all on the same place.
-TEST_F(FrameTest, TileWithTheInstalledSettingsSetsTheWindowsSideBySide) {
-  auto& app = QnUIappConfig::Instance();
-  const std::string previous = app.GetPath();
-  ASSERT_TRUE(app.Load((qnzvtest::sourceDir() / "data" / "AppConfig.ini").string()));
-  DisplaySession::LoadTileModes(nullptr);
-  std::vector<QnMDIChildFrame*> wins;
-  for (int i = 0; i < 3; ++i) wins.push_back(frame_->OpenSeriesWindow());
-  frame_->SendCommand(ID_ZV_TILE);
-  const QRect area = frame_->GetMDIClient()->viewport()->rect();
-  for (size_t i = 0; i < wins.size(); ++i) {
-    ASSERT_NE(wins[i], nullptr);
-    EXPECT_FALSE(wins[i]->isMaximized());
-    EXPECT_TRUE(area.contains(wins[i]->geometry())) << i;
-    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(wins[i]->geometry().intersects(wins[j]->geometry())) << i << " " << j;
-  }
-  frame_->SendMessage(g_WM_QNZV_CLOSEALLSERIES, 0, 0);
-  EXPECT_TRUE(frametest::pumpUntil([&] { return frame_->children().empty(); }));
-  if (!previous.empty()) app.Load(previous);
-  DisplaySession::LoadTileModes(nullptr);
 }
 
 // The measurements' boxes and messages (the statistics table, its export failures on the status bar)

@@ -81,6 +81,7 @@ TEST(InfoIrc, ContextValuesAndARenderedTile) {
     for (int x = 0; x < picture.width(); ++x) changed += picture.pixel(x, y) != rendered.pixel(x, y);
   EXPECT_GT(changed, 200);
   const auto path = qnzvtest::buildDir() / "viewer" / "tools" / "ct_small_tile_rendered.png";
+  std::filesystem::create_directories(path.parent_path());  // a fresh build folder has none
   EXPECT_TRUE(picture.save(QString::fromStdString(path.string())));
   configs->Release();
   list->Release();

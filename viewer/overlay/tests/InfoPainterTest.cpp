@@ -486,6 +486,7 @@ TEST(InfoPainter, CtSmallTileForAPerson) {
   ZVinfoPredef::Instance().SetDisplayList(configs);
   ASSERT_EQ(ZVinfoPredef::Instance().LoadFile((qnzvtest::sourceDir() / "data/image_infos.xml").string()), 1);
   const std::filesystem::path out = qnzvtest::buildDir() / "viewer" / "tools";
+  std::filesystem::create_directories(out);  // a fresh build folder has none
   for (const char* name : {"Default", "Standard"}) {
     ZVdisplayTextInfos* config = configs->FindOrCreate(name);
     const QImage tile = pixels.convertToFormat(QImage::Format_RGB32).scaled(256, 256);

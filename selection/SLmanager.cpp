@@ -240,12 +240,14 @@ void CSLmanager::Layout(bool restoreSize) {
     else CentreUnlessOnScreen();
   }
   QRect client = rect();
-  if (choicePrompt_ && choicePrompt_->isVisible()) {
-    const int h = choicePrompt_->sizeHint().height();
-    choicePrompt_->setGeometry(10, 6, client.width() - 20, h);
+  // Laid out also while the window is hidden (the choice shows it afterwards): isHidden, not isVisible.
+  if (choicePrompt_ && !choicePrompt_->isHidden()) {
+    const int w = client.width() - 20;
+    const int h = std::max(choicePrompt_->sizeHint().height(), choicePrompt_->heightForWidth(w));
+    choicePrompt_->setGeometry(10, 6, w, h);
     client.setTop(h + 10);
   }
-  if (choiceButtons_ && choiceButtons_->isVisible()) {
+  if (choiceButtons_ && !choiceButtons_->isHidden()) {
     const int h = choiceButtons_->sizeHint().height();
     choiceButtons_->setGeometry(10, client.bottom() - h - 6, client.width() - 20, h);
     client.setBottom(client.bottom() - h - 12);

@@ -2,6 +2,10 @@
 // choice of a study, its settings and commands, and the automatic connection of removable media.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+
+#include <QLabel>
+
 #include <QTabBar>
 #include <QTimer>
 
@@ -195,6 +199,21 @@ TEST_F(ManagerTest, ModalSelectAnswersTheChosenStudyWithReferencesOrNothing) {
   QTimer::singleShot(0, m, [m, item] {
     EXPECT_TRUE(m->InModal());
     EXPECT_EQ(m->ModalWantedType(), OB_TYPE_STUDY);
+    auto* prompt = m->findChild<QLabel*>("choicePrompt");
+    auto* buttons = m->findChild<QDialogButtonBox*>("choiceButtons");
+    ASSERT_TRUE(prompt && buttons);
+    // Laid out while the window is hidden, as the choice does before it shows the window again: the
+    // prompt above the tree and the buttons below it take the window's size, none over the other.
+    m->hide();
+    m->resize(m->width() + 160, m->height() + 120);
+    m->Layout(false);
+    EXPECT_EQ(prompt->width(), m->width() - 20);
+    EXPECT_NEAR(buttons->geometry().bottom(), m->height() - 7, 2);
+    m->show();
+    EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width()));
+    EXPECT_FALSE(prompt->geometry().intersects(buttons->geometry()));
+    EXPECT_GT(buttons->geometry().top(), m->height() / 2);
+    EXPECT_LE(buttons->geometry().bottom(), m->height());
     // The patient's row fills the lower pane with its studies.
     m->Desktop()->Tree().SelectOnly(item->Parent());
     m->Desktop()->Tree().SelectOnly(item);

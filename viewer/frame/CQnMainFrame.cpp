@@ -29,6 +29,7 @@
 #include "QnUser.h"
 #include "SYprocess.h"
 #include "ZVfacades.h"
+#include "ZVmesFloatingBox.h"
 #include "ZVregisteredMessages.h"
 #include "ZVslideshow.h"
 #include "ZVtoolbarTable.h"
@@ -200,6 +201,8 @@ int CQnMainFrame::OnCreate() {
   cineTickMs_ = 20;
   GetMDIClient()->setBackground(QBrush(Qt::black));
   ZVinstallMdiAreaMenu(this);
+  // The measurements' floating boxes open over this window and report on its status bar.
+  ZVmesSetMainWindow(this);
 
   if (!CreateStatusBar({ID_SEPARATOR, ID_SEPARATOR, ID_ZV_STATUS_PANE, ID_ZV_MEMORY_PANE, ID_INDICATOR_CAPS,
                         ID_INDICATOR_NUM, ID_INDICATOR_SCRL}))

@@ -494,6 +494,19 @@ ZVsaveFormat CZVview::FormatOfFilter(int index, bool withDicom, bool cine, bool 
   }
 }
 
+// A name typed with the extension of a format the dialog offers is saved in that format, whatever
+// entry of the type list is selected: "a.png" written as a bitmap would not open as what it says.
+ZVsaveFormat CZVview::FormatOfPath(const QString& path, ZVsaveFormat filtered, bool withDicom, bool cine, bool sequence) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  if (cine) return ZVsaveFormat::Avi;
+  if (ext == QLatin1String("bmp")) return ZVsaveFormat::Bmp;
+  if (ext == QLatin1String("png")) return ZVsaveFormat::Png;
+  if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return ZVsaveFormat::Jpeg;
+  if (ext == QLatin1String("dcm") && withDicom) return ZVsaveFormat::Dicom;
+  if (ext == QLatin1String("avi") && sequence) return ZVsaveFormat::Avi;
+  return filtered;
+}
+
 QString CZVview::ExtensionOf(ZVsaveFormat f) {
   switch (f) {
     case ZVsaveFormat::Png: return QStringLiteral(".png");
@@ -517,8 +530,8 @@ void CZVview::onSaveAs() {
   if (!cine && g_lastFilter >= 1 && g_lastFilter <= list.size()) dlg.selectNameFilter(list[g_lastFilter - 1]);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   const int index = int(list.indexOf(dlg.selectedNameFilter())) + 1;
-  const ZVsaveFormat format = FormatOfFilter(index, withDicom, cine, sequence);
   QString path = dlg.selectedFiles().front();
+  const ZVsaveFormat format = FormatOfPath(path, FormatOfFilter(index, withDicom, cine, sequence), withDicom, cine, sequence);
   if (QFileInfo(path).suffix().isEmpty()) path += ExtensionOf(format);
   g_lastFolder = QFileInfo(path).absolutePath();
   if (!cine) g_lastFilter = index;

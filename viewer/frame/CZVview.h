@@ -112,6 +112,8 @@ class CZVview : public CBaseView, public ZVframeView {
   static QString SaveFilters(bool withDicom, bool cine, bool sequence = false);
   static ZVsaveFormat FormatOfFilter(int index, bool withDicom, bool cine, bool sequence = false);
   static QString ExtensionOf(ZVsaveFormat f);
+  static ZVsaveFormat FormatOfPath(const QString& path, ZVsaveFormat filtered, bool withDicom, bool cine,
+                                   bool sequence = false);
 
  protected:
   void OnInitialUpdate() override;

@@ -222,6 +222,20 @@ bool SeriesItem::Open() {
       frame->SetMessageText(QStringLiteral("Opening %1 cancelled.").arg(GetWindowTitle()));
       return false;
     }
+    // Images none of which could be read would open as a black window that says nothing.
+    int displayable = 0;
+    for (ImageItem* i : Images()) displayable += i->sopClass != kRawDataStorage ? 1 : 0;
+    if (!ImageModel() && displayable > 0) {
+      const QString title = GetWindowTitle();
+      CloseAndRelease();
+      QnMessageBox(frame,
+                   QStringLiteral("%1: none of its %2 images could be read (a file without pixel data, a missing "
+                                  "file, or a format the viewer cannot decode).")
+                       .arg(title)
+                       .arg(displayable),
+                   QStringLiteral("Opening a series"), MB_OK | MB_ICONWARNING);
+      return false;
+    }
     s_opening = this;
     QnMDIChildFrame* c = frame->OpenSeriesWindow();
     s_opening = nullptr;

@@ -10,6 +10,7 @@
 #include "ZVdispModeFactory.h"
 #include "ZVfacades.h"
 #include "ZVinterpolationNames.h"
+#include "ZVmesFloatingBox.h"
 #include "ZVregisteredMessages.h"
 #include "ZVtoolbarTable.h"
 
@@ -248,6 +249,13 @@ TEST_F(FrameTest, SeriesWindowsOpenTileAndClose) {
   ASSERT_NE(v, nullptr);
   frame_->SendMessage(g_WM_QNZV_CLOSEALLSERIES, 0, 0);
   EXPECT_TRUE(frametest::pumpUntil([&] { return frame_->children().empty(); }));
+}
+
+// The measurements' boxes and messages (the statistics table, its export failures on the status bar)
+// belong to the main window the frame makes: without it a failed export said nothing and the box
+// opened at the screen's corner.
+TEST_F(FrameTest, MeasurementBoxesAndMessagesGoToTheMainFrame) {
+  EXPECT_EQ(ZVmesMainWindow(), static_cast<QWidget*>(frame_));
 }
 
 TEST_F(FrameTest, ShutdownRunsOnceAndStopsTheViews) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "QnOriginalImage.h"
+#include "QnUser.h"
 #include "ZVimageItem.h"
 #include "ZVpixelLoading.h"
 #include "SeriesFixture.h"
@@ -183,6 +184,51 @@ TEST_F(SeriesWindowTest, SeriesOfOnlyRawDataClosesAfterLoading) {
   EXPECT_TRUE(frametest::pumpUntil([&] { return frame_->children().empty(); }));
   EXPECT_EQ(series->childFrame, nullptr);
   EXPECT_EQ(series->document, nullptr);
+}
+
+// A file set whose one image carries no pixels (an archive's header-only copy): opening its series
+// says why nothing is shown instead of opening a black window.
+TEST_F(SeriesWindowTest, SeriesWithoutPixelsSaysSo) {
+  qnzvtest::TempDir dir;
+  int status = 0;
+  const std::string out = python(pydicomDataset("1.2.840.10008.5.1.4.1.1.1") + R"(
+from pydicom.fileset import FileSet
+d.PatientName = 'No^Pixels'; d.PatientID = 'NP1'; d.StudyInstanceUID = generate_uid(); d.SeriesInstanceUID = generate_uid()
+d.StudyDate = '20200101'; d.StudyTime = '120000'; d.StudyID = '1'; d.AccessionNumber = 'A1'
+d.Modality = 'CR'; d.SeriesNumber = 1; d.InstanceNumber = 1
+d.Rows = 64; d.Columns = 64; d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'
+d.BitsAllocated = 16; d.BitsStored = 12; d.HighBit = 11; d.PixelRepresentation = 0
+d.is_little_endian = True; d.is_implicit_VR = False
+fs = FileSet(); fs.add(d); fs.write(')" + dir.path().string() + R"(')
+)",
+                                 &status);
+  ASSERT_EQ(status, 0) << out;
+  root_ = new ZVitem(0);
+  ASSERT_GT(ZVbuildItemsFromDicomDir(dir.path().string(), root_), 0);
+  SeriesItem* series = nullptr;
+  for (auto* p : root_->ChildrenOfType<PatientItem>(ZVitem::TypePatient))
+    for (StudyItem* st : p->Studies())
+      for (SeriesItem* s : st->Series()) series = s;
+  ASSERT_NE(series, nullptr);
+  static std::vector<QString> said;
+  said.clear();
+  QnSetMessageBoxHook([](const QString& text, const QString&, uint32_t) {
+    said.push_back(text);
+    return IDOK;
+  });
+  EXPECT_FALSE(series->Open());
+  EXPECT_TRUE(frame_->children().empty());
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].contains(series->GetWindowTitle())) << said[0].toStdString();
+  EXPECT_TRUE(said[0].contains(QStringLiteral("none of its 1 images could be read"))) << said[0].toStdString();
+  // A readable series says nothing.
+  ASSERT_GT(ZVbuildItemsFromDicomDir(dicomdirTests().string(), root_), 0);
+  SeriesItem* ct = findSeries(root_, "CT2");
+  ASSERT_NE(ct, nullptr);
+  EXPECT_TRUE(ct->Open());
+  EXPECT_EQ(frame_->children().size(), 1u);
+  EXPECT_EQ(said.size(), 1u);
+  QnSetMessageBoxHook(nullptr);
 }
 
 TEST_F(SeriesWindowTest, StateBit14ClearOpensNothing) {

@@ -2,7 +2,10 @@
 // reference tools, the AVI of a sequence, the clipboard and a print to PDF.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -291,6 +294,41 @@ TEST_F(ViewOutputTest, SaveDialogFiltersEachFormatWithItsOwnEntry) {
     EXPECT_TRUE(s.back().contains(QStringLiteral("avi")));
     EXPECT_EQ(CZVview::FormatOfFilter(int(s.size()), dicom, false, true), ZVsaveFormat::Avi);
     EXPECT_EQ(CZVview::FormatOfFilter(2, dicom, false, true), ZVsaveFormat::Png);
+  }
+}
+
+// File > Save as driven through its dialog as a user does: the extension typed decides the format,
+// whichever entry of the type list stays selected; a name without one takes the selected entry's.
+TEST_F(ViewOutputTest, SaveAsWritesTheFormatTheTypedNameSays) {
+  open(1, 1, 1);
+  struct Case {
+    const char* typed;
+    const char* filter;  // the type entry left selected
+    const char* written;
+    std::string magic;
+    size_t at;
+  } cases[] = {{"a.png", "Bitmap", "a.png", "\x89PNG", 0},
+               {"b.BMP", "PNG", "b.BMP", "BM", 0},
+               {"c.dcm", "Bitmap", "c.dcm", "DICM", 128},
+               {"d", "PNG", "d.png", "\x89PNG", 0}};
+  for (const Case& c : cases) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      seen = true;
+      for (const QString& f : d->nameFilters())
+        if (f.startsWith(QLatin1String(c.filter))) d->selectNameFilter(f);
+      d->selectFile(QString::fromStdString((dir_ / c.typed).string()));
+      static_cast<QDialog*>(d)->accept();  // as its Save button does
+    });
+    view_->OnCmdMsg(ID_FILE_SAVE_AS, QnCmdCode::Command, nullptr);
+    ASSERT_TRUE(seen) << c.typed;
+    std::ifstream in((dir_ / c.written).string(), std::ios::binary);
+    ASSERT_TRUE(in) << c.written;
+    std::string head(c.at + c.magic.size(), '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    EXPECT_EQ(head.substr(c.at), c.magic) << c.typed << " with " << c.filter;
   }
 }
 

@@ -1,6 +1,7 @@
 // One QApplication for the tests, the resource libraries of the build, and a private settings store.
 #pragma once
 
+#include "QnCmdTarget.h"
 #include "QnResources.h"
 #include "QnUIconfig.h"
 #include "QnzvTest.h"
@@ -25,6 +26,24 @@ inline QApplication* app() {
     return q;
   }();
   return a;
+}
+
+// What a command's update handler says of it: its check state (-1 when it sets none) and whether it
+// is enabled.
+class CmdState : public QnCmdUI {
+ public:
+  using QnCmdUI::QnCmdUI;
+  void SetCheck(int state) override { check = state; }
+  void Enable(bool on) override { enabled = on; }
+  int check = -1;
+  bool enabled = true;
+  bool handled = false;  // some update handler answered
+};
+
+inline CmdState cmdState(QnCmdTarget* t, uint32_t id) {
+  CmdState ui(id);
+  ui.handled = t->OnCmdMsg(id, QnCmdCode::Update, &ui);
+  return ui;
 }
 
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {

@@ -111,12 +111,8 @@ TEST_F(CommandTableTest, TheMaskingButtonsAreGreyed) {
   CQnWinView* view = openLoaded("CT2");
   ASSERT_NE(view, nullptr);
   for (uint32_t id : {ID_MASKING_AND, ID_MASKING_NAND}) {
-    struct State : QnCmdUI {
-      using QnCmdUI::QnCmdUI;
-      void Enable(bool on) override { enabled = on; }
-      bool enabled = true;
-    } ui(id);
-    EXPECT_TRUE(frame_->OnCmdMsg(id, QnCmdCode::Update, &ui)) << id;
+    const frametest::CmdState ui = frametest::cmdState(frame_, id);
+    EXPECT_TRUE(ui.handled) << id;
     EXPECT_FALSE(ui.enabled) << id;
   }
 }

@@ -371,16 +371,6 @@ TEST_F(StoreFixture, TheInstalledLayoutCreatesTheSixToolbars) {
   delete f;
 }
 
-namespace {
-class CheckState : public QnCmdUI {
- public:
-  using QnCmdUI::QnCmdUI;
-  void SetCheck(int state) override { check = state; }
-  void Enable(bool on) override { enabled = on; }
-  int check = -1;
-  bool enabled = false;
-};
-}  // namespace
 
 // The processing toolbar (the measurements) starts hidden: the View menu and every toolbar's context
 // menu show and hide each toolbar, and shown toolbars take further lines instead of hiding buttons.
@@ -403,8 +393,8 @@ TEST_F(FrameTest, TheViewMenuShowsAndHidesEachToolbarAndTheShownOnesWrapIntoLine
     CCustomToolBar* b = frame_->toolbar(row);
     ASSERT_NE(b, nullptr);
     const bool before = b->isVisibleTo(frame_);
-    CheckState ui(id);
-    ASSERT_TRUE(frame_->OnCmdMsg(id, QnCmdCode::Update, &ui));
+    const frametest::CmdState ui = frametest::cmdState(frame_, id);
+    ASSERT_TRUE(ui.handled);
     EXPECT_TRUE(ui.enabled);
     EXPECT_EQ(ui.check, before ? 1 : 0) << id;
     ASSERT_TRUE(frame_->OnCmdMsg(id, QnCmdCode::Command, nullptr));
@@ -448,9 +438,7 @@ TEST_F(StoreFixture, TheBarsShownAtExitAreShownAtTheNextStart) {
     EXPECT_TRUE(f->toolbar(ZV_TB_PROCESSING)->isVisibleTo(f));
     EXPECT_FALSE(f->toolbar(ZV_TB_GRAPHIC)->isVisibleTo(f));
     EXPECT_TRUE(f->toolbar(ZV_TB_STANDARD)->isVisibleTo(f));
-    CheckState ui(ID_VIEW_ORDER_BAR);
-    f->OnCmdMsg(ID_VIEW_ORDER_BAR, QnCmdCode::Update, &ui);
-    EXPECT_EQ(ui.check, 1);
+    EXPECT_EQ(frametest::cmdState(f, ID_VIEW_ORDER_BAR).check, 1);
   });
   EXPECT_TRUE(QnUIconfig::Factory::Instance().IsWriteSuppressed());
   QnUIconfig::Factory::Instance().SetWriteSuppressed(false);

@@ -687,20 +687,7 @@ TEST_F(MosaicInteractionTest, TileSelectorGridPickerAndTheScreensTileModes) {
 
 namespace {
 
-class CmdState : public QnCmdUI {
- public:
-  using QnCmdUI::QnCmdUI;
-  void SetCheck(int state) override { check = state; }
-  void Enable(bool on) override { enabled = on; }
-  int check = -1;
-  bool enabled = true;
-};
-
-CmdState cmdState(QnCmdTarget* t, uint32_t id) {
-  CmdState ui(id);
-  t->OnCmdMsg(id, QnCmdCode::Update, &ui);
-  return ui;
-}
+using frametest::cmdState;
 
 void writeShortcut(QnUIconfig::Registry* reg, const std::string& set, int key, const char* centre, const char* width) {
   const std::string k = QnUIconfig::SectionKey(QnUIconfig::kProgramKey, kZVshortcutSection) + "\\" + set + "\\F" +

@@ -336,20 +336,9 @@ TEST_F(ViewOutputTest, SaveAsWritesTheFormatTheTypedNameSays) {
 
 namespace {
 
-class CheckRecorder : public QnCmdUI {
- public:
-  using QnCmdUI::QnCmdUI;
-  void SetCheck(int state) override { check = state; }
-  void Enable(bool on) override { enabled = on; }
-  int check = -1;
-  bool enabled = true;
-};
+using CheckRecorder = frametest::CmdState;
 
-int checkOf(QnCmdTarget* t, uint32_t id) {
-  CheckRecorder ui(id);
-  t->OnCmdMsg(id, QnCmdCode::Update, &ui);
-  return ui.check;
-}
+int checkOf(QnCmdTarget* t, uint32_t id) { return frametest::cmdState(t, id).check; }
 
 TEST_F(ViewOutputTest, LoopModeCommandsToggleAndPersist) {
   open(1, 1, 1);

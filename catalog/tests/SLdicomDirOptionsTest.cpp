@@ -15,7 +15,7 @@ namespace {
 
 using Fresh = sltest::FreshList;
 
-sltest::ImageSpec spec(int image) {
+sltest::ImageSpec imageFile(int image) {
   sltest::ImageSpec s;
   s.patientId = "P1";
   s.patientName = "OPTIONS^TEST";
@@ -30,9 +30,9 @@ sltest::ImageSpec spec(int image) {
 
 TEST(DicomDirOptions, ConnectionsCheckAndWriteWithTheListsOptions) {
   qnzvtest::TempDir src, set;
-  ASSERT_TRUE(sltest::makeImage(src / "a", spec(1)));
+  ASSERT_TRUE(sltest::makeImage(src / "a", imageFile(1)));
   ASSERT_TRUE(sltest::buildSet(set.path(), {src / "a"}));  // marked with the built-in constant
-  ASSERT_TRUE(sltest::makeImage(src / "b", spec(2)));
+  ASSERT_TRUE(sltest::makeImage(src / "b", imageFile(2)));
   const std::string file = (set / "DICOMDIR").string();
   DCDoptions site;
   site.markConstant = {3, 1, 4, 1, 5, 9, 2, 6};

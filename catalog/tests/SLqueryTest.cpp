@@ -16,6 +16,24 @@
 
 namespace {
 
+// Connects the file set and lists the three images of its series 1.2.826.0.1.1.1; the caller frees
+// the patient and releases the list.
+::testing::AssertionResult listThreeImages(const std::filesystem::path& set, SLconnectionList** list,
+                                           SLconnection** c, _patientOB** patient, _seriesOB** series,
+                                           OBheader** images) {
+  *list = SLconnectionList::GetInstance();
+  (*list)->AddRef();
+  *c = (*list)->CreateTemporaryDicomDir(set.c_str());
+  if (!*c) return ::testing::AssertionFailure() << "no connection for " << set;
+  if (const int rc = (*c)->FindBySeriesUid("1.2.826.0.1.1.1", patient, nullptr); rc != 0 || !*patient)
+    return ::testing::AssertionFailure() << "series not found: " << rc;
+  *series = (*patient)->studies->series;
+  int n = 0;
+  if (const int rc = (*c)->ListImages(*series, images, &n, nullptr); rc != 0 || n != 3)
+    return ::testing::AssertionFailure() << "listing the images: " << rc << ", " << n << " images";
+  return ::testing::AssertionSuccess();
+}
+
 _imageOB* familyImage() {
   auto* p = DBallocPatient();
   auto* st = DBallocStudy();
@@ -100,16 +118,12 @@ TEST(QueryResults, LoadingAListReportsEachEntry) {
     if (r.type == "IMAGE" && r.values["0004,1511"] == "1.2.826.0.1.1.1.2") gone = r.values["0004,1500"];
   std::replace(gone.begin(), gone.end(), '\\', '/');
   ASSERT_TRUE(std::filesystem::remove(set / gone)) << gone;
-  SLconnectionList* list = SLconnectionList::GetInstance();
-  list->AddRef();
-  SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
+  SLconnectionList* list = nullptr;
+  SLconnection* c = nullptr;
   _patientOB* patient = nullptr;
-  ASSERT_EQ(c->FindBySeriesUid("1.2.826.0.1.1.1", &patient, nullptr), 0);
-  _seriesOB* series = static_cast<_patientOB*>(patient)->studies->series;
+  _seriesOB* series = nullptr;
   OBheader* images = nullptr;
-  int n = 0;
-  ASSERT_EQ(c->ListImages(series, &images, &n, nullptr), 0);
-  ASSERT_EQ(n, 3);
+  ASSERT_TRUE(listThreeImages(set.path(), &list, &c, &patient, &series, &images));
   auto* results = new SLqueryCompleteSeries(series);
   for (auto* i = static_cast<OBheader*>(images); i; i = i->next) results->Add(new SLqueryComplete(i));
   Observer observer;
@@ -156,16 +170,12 @@ TEST(QueryResults, AnImageReadForTheViewerIsNotReadAgainByTheNextList) {
     ASSERT_TRUE(sltest::makeImage(files.back(), s));
   }
   ASSERT_TRUE(sltest::buildSet(set.path(), files));
-  SLconnectionList* list = SLconnectionList::GetInstance();
-  list->AddRef();
-  SLconnection* c = list->CreateTemporaryDicomDir(set.path().c_str());
+  SLconnectionList* list = nullptr;
+  SLconnection* c = nullptr;
   _patientOB* patient = nullptr;
-  ASSERT_EQ(c->FindBySeriesUid("1.2.826.0.1.1.1", &patient, nullptr), 0);
-  _seriesOB* series = static_cast<_patientOB*>(patient)->studies->series;
+  _seriesOB* series = nullptr;
   OBheader* images = nullptr;
-  int n = 0;
-  ASSERT_EQ(c->ListImages(series, &images, &n, nullptr), 0);
-  ASSERT_EQ(n, 3);
+  ASSERT_TRUE(listThreeImages(set.path(), &list, &c, &patient, &series, &images));
   std::vector<_imageOB*> records;
   std::map<_imageOB*, std::string> names;
   for (auto* i = static_cast<OBheader*>(images); i; i = i->next) {

@@ -83,6 +83,13 @@ class AppTest : public ::testing::Test {
     QnUIconfig::Factory::Instance().SetWriteSuppressed(false);
     unsetenv("TAVELIN_ZV_ROOT_FOLDER");
   }
+  // A root folder under the test's folder, made and named to the program as its root.
+  fs::path useRoot() {
+    const fs::path root = dir_ / "root";
+    makeRoot(root);
+    setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+    return root;
+  }
   qnzvtest::TempDir dir_;
   std::vector<std::string> log_;
 };
@@ -191,9 +198,7 @@ TEST_F(AppTest, DicomDirOnTheCommandLineWins) {
 // Without a selection window the viewer opens the first series of the file set, or the file given.
 TEST_F(AppTest, WithoutASelectionWindowTheFileSetOrFileOpensASeries) {
   ZVstartupRegistration();
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   const fs::path data = qnzvtest::pydicomDataDir() / "test_files";
   ASSERT_TRUE(fs::exists(data / "dicomdirtests" / "DICOMDIR")) << "pydicom data missing";
   struct Case {
@@ -224,9 +229,7 @@ TEST_F(AppTest, WithoutASelectionWindowTheFileSetOrFileOpensASeries) {
 // series window opens, shown otherwise.
 TEST_F(AppTest, TheSplashStaysOffTheFirstSeries) {
   ZVstartupRegistration();
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   const fs::path data = qnzvtest::pydicomDataDir() / "test_files";
   ASSERT_TRUE(fs::exists(data / "dicomdirtests" / "DICOMDIR")) << "pydicom data missing";
   auto splashShown = [] {
@@ -270,9 +273,7 @@ TEST_F(AppTest, AMissingResourceLibraryEndsStartUpWithItsName) {
 }
 
 TEST_F(AppTest, ASecondProcessHandsItsUriOverAndExits) {
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   CQnZVApp first;
   ASSERT_EQ(first.InitInstance({QStringLiteral("Automated")}), CQnZVApp::Started);
   ASSERT_NE(first.handover(), nullptr);
@@ -332,9 +333,7 @@ std::set<std::string> dumpedPatientIds(const fs::path& dicomdir) {
 }  // namespace
 
 TEST_F(AppTest, DicomDirOnTheCommandLineShowsItsPatientsInTheSelectionWindow) {
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
   ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
   const std::set<std::string> expected = dumpedPatientIds(set / "DICOMDIR");
@@ -371,9 +370,7 @@ TEST_F(AppTest, DicomDirOnTheCommandLineShowsItsPatientsInTheSelectionWindow) {
 
 TEST_F(AppTest, ASeriesUriOpensTheSeriesFromTheTreeInAMosaicWindow) {
   ZVstartupRegistration();
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
   ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
   // The first series UID of the file set, as dcmdump reads it.
@@ -423,9 +420,7 @@ class AppDragTest : public AppTest {
 
 void AppDragTest::dragRowOntoAView(bool imageRow) {
   ZVstartupRegistration();
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
   ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
   // The series UIDs of the file set, as dcmdump reads them.
@@ -555,9 +550,7 @@ std::map<std::string, int> opensUnder(const fs::path& folder) {
 // the browser decoded, then reads the pixels.
 TEST_F(AppTest, OpeningASeriesFromTheBrowserReadsTheDicomDirAndEachImageOnce) {
   ZVstartupRegistration();
-  const fs::path root = dir_ / "root";
-  makeRoot(root);
-  setenv("TAVELIN_ZV_ROOT_FOLDER", root.c_str(), 1);
+  const fs::path root = useRoot();
   const fs::path set = qnzvtest::pydicomDataDir() / "test_files" / "dicomdirtests";
   ASSERT_TRUE(fs::exists(set / "DICOMDIR")) << set;
   {
